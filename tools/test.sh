@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test:
+#  1. the whole tree under AddressSanitizer and UndefinedBehaviorSanitizer, all CTest tests;
+#  2. the libFuzzer targets (clang), each for a short fixed time.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+tools/deps.sh
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+tools/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE=ON -DZEL_BENCH=ON
+ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-10}
+CC=clang CXX=clang++ tools/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_FUZZ=ON -DZEL_GUI=OFF -DZEL_BENCH=OFF -DZEL_TESTS=OFF
+shopt -s nullglob
+for f in build-fuzz/bin/fuzz_*; do
+  name=$(basename "$f")
+  work=$(mktemp -d)
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  echo "fuzzing $name for ${FUZZ_SECONDS}s"
+  ( cd "$work" && "$top/$f" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 "$work" "${seeds[@]/#/$top/}" >"$work/log" 2>&1 ) || {
+    tail -50 "$work/log"; echo "fuzz target $name failed"; exit 1; }
+  rm -rf "$work"
+done
+echo "all tests and fuzz runs finished"
