@@ -20,7 +20,10 @@ enum {
     ZELD_ENOITEM = 5,      /* the requested item does not exist */
     ZELD_ETYPE = 6,        /* end type other than 1 or 2 */
     ZELD_EINDEX = 7,       /* put index outside the array */
-    ZELD_ENOFILE = 8       /* file missing or access denied */
+    ZELD_ENOFILE = 8,      /* file missing or access denied */
+    ZELD_EDELIMITER = 9    /* ZELDENDPUT: a text holds the field delimiter
+                              (chZELDDelimiter) or the end-of-data byte 0x1A,
+                              which the file cannot carry; nothing was written */
 };
 
 /* End types of ZELDENDPUT. */
