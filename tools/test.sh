@@ -14,7 +14,8 @@ tools/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE=ON -D
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
-CC=clang CXX=clang++ tools/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_FUZZ=ON -DZEL_GUI=OFF -DZEL_BENCH=OFF -DZEL_TESTS=OFF
+CC=clang CXX=clang++ cmake -S "$top" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_FUZZ=ON -DZEL_BENCH=OFF -DZEL_TESTS=OFF >/dev/null
+cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_all
 shopt -s nullglob
 for f in build-fuzz/bin/fuzz_*; do
   name=$(basename "$f")
