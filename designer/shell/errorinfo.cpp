@@ -1,0 +1,60 @@
+#include "errorinfo.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "sjis.h"
+
+namespace zeldesk {
+
+ErrorInfo::ErrorInfo(ErrorReport &report, QWidget *mainWindow)
+    : QDialog(mainWindow), report_(report), mainWindow_(mainWindow) {
+    setObjectName("ErrorInfo");
+    setWindowTitle("Error Information");
+    setModal(true);
+    QFont fixed("Terminal");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    auto *layout = new QVBoxLayout(this);
+    for (int i = 0; i < 5; ++i) {
+        lines_[i] = new QLabel(this);
+        lines_[i]->setObjectName("ErrorText");
+        lines_[i]->setProperty("index", i);
+        lines_[i]->setFont(fixed);
+        lines_[i]->setTextFormat(Qt::PlainText);
+        lines_[i]->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(48, 'M')));
+        layout->addWidget(lines_[i]);
+    }
+    ok_ = new QPushButton("OK", this);
+    ok_->setObjectName("C_OK");
+    ok_->setDefault(true);
+    layout->addWidget(ok_, 0, Qt::AlignHCenter);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void ErrorInfo::centreOverMainWindow() {
+    adjustSize();
+    if (!mainWindow_) return;
+    QRect m = mainWindow_->frameGeometry();
+    QRect d = frameGeometry();
+    move(m.left() + (m.width() - d.width()) / 2, m.top() + (m.height() - d.height()) / 2);
+}
+
+void ErrorInfo::activate() {
+    for (int i = 0; i < 5; ++i) lines_[i]->setText(fromSjis(report_.detailLine(i)));
+}
+
+void ErrorInfo::showErrorInfo() {
+    if (!loaded_) {
+        centreOverMainWindow();
+        loaded_ = true;
+    }
+    activate();
+    exec();
+}
+
+void ErrorInfo::on_C_OK_clicked() { hide(); }
+
+}  // namespace zeldesk

@@ -1,0 +1,44 @@
+// Fixed-width text fields: Shift-JIS bytes, blank-padded, no terminator.
+#ifndef ZELDESK_FIXEDTEXT_H
+#define ZELDESK_FIXEDTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zeldesk {
+
+// True for a Shift-JIS lead byte (the first byte of a double-byte character).
+inline bool isSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The longest prefix of s that fits in width bytes without splitting a
+// double-byte character.
+std::string_view sjisCut(std::string_view s, std::size_t width);
+
+// Stores s in a field of width bytes: cut to the width, blank-padded.
+void setField(char *field, std::size_t width, std::string_view s);
+template <std::size_t N> void setField(char (&field)[N], std::string_view s) { setField(field, N, s); }
+
+// The text of a field: bytes up to the first NUL (or the width), blanks
+// trimmed at both ends.
+std::string fieldText(const char *field, std::size_t width);
+template <std::size_t N> std::string fieldText(const char (&field)[N]) { return fieldText(field, N); }
+
+// Blanks trimmed at both ends of a text.
+std::string trimBlanks(std::string_view s);
+
+// Name comparison of the designer: both sides trimmed, exact, case-sensitive.
+template <std::size_t N> bool sameName(const char (&field)[N], std::string_view name) {
+    return fieldText(field) == trimBlanks(name);
+}
+template <std::size_t N, std::size_t M> bool sameName(const char (&a)[N], const char (&b)[M]) {
+    return fieldText(a) == fieldText(b);
+}
+
+// A decimal number as the designer writes it: one leading blank when not negative.
+std::string numberText(long n);
+
+}  // namespace zeldesk
+
+#endif
