@@ -1,0 +1,171 @@
+/* ZELSERV: definitions, layouts, numbering, lists, blank forms and logging on
+ * the form server (libzelserv.so).  Every export is C, upper case, and
+ * returns a 16-bit status (ZELS_...) unless its comment says otherwise.
+ * Strings in and out are NUL-terminated Shift-JIS. */
+#ifndef QUORVANE_ZELSERV_H
+#define QUORVANE_ZELSERV_H
+
+#include <stdint.h>
+#include "ledra.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+enum {
+    ZELS_OK = 0,
+    ZELS_EPLATFORM = 1,    /* a platform call failed (error box shown), or a lookup gave no entry */
+    ZELS_ENOSERVER = 2,    /* "$QV_FormServer" is not set */
+    ZELS_ENOITEM = 3,      /* an item the operation reads is missing */
+    ZELS_ENOTFOUND = 4,    /* form ID, layout ID or reserved key not found */
+    ZELS_ENUMBERING = 5,   /* numbering settings or last number unusable */
+    ZELS_ECONFLICT = 6,    /* the document was saved by another writer while open */
+    ZELS_EARG = 7,         /* bad argument */
+    ZELS_EEXHAUSTED = 8,   /* number range or ID sequence used up */
+    ZELS_ESHORTID = 9,     /* stored last ID shorter than 8 characters */
+    ZELS_EBADSEQ = 10,     /* stored last ID's sequence part is not base 32 */
+    ZELS_ENOLAYOUT = 11,   /* layout item missing or not a file attachment */
+    ZELS_ENOMEM = 13,      /* out of memory */
+    ZELS_ETOOMANY = 14,    /* a view of 20 or more columns, or an entry of 20 or more items */
+    ZELS_EDOWN = 15        /* the server cannot be reached (no error box) */
+};
+
+/* Database paths on the form server; ZELDEFS and ZELFNUM override them. */
+#define ZELS_DEFS_PATH "Quorvane\\ZELDEFS.LDB"
+#define ZELS_FNUM_PATH "Quorvane\\ZELFNUM.LDB"
+
+#pragma pack(push, 1)
+typedef struct ZELFORMDEF {
+    char    *contents;        /* the definition file image */
+    uint16_t length;          /* bytes of the image */
+    char FormID[9];
+    char FormTitle[60];
+    char AdmiName[257];
+    char AdmiContact[256];
+    char NumberFormat[20];
+    char NumberFrom[11];
+    char NumberTo[11];
+    char InsertPos[3];
+} ZELFORMDEF;
+
+typedef struct ZELLAYOUTREC {
+    char FormID[9];
+    char LayoutID[9];
+    char Path[261];           /* the local layout file */
+} ZELLAYOUTREC;
+
+typedef struct ZELBLANKFORM {
+    char    *contents;        /* the blank-form definition file image */
+    uint16_t length;
+    char FormID[9];
+    char FormTitle[60];
+} ZELBLANKFORM;
+
+typedef struct ZELDBENTRY {   /* a directory entry; a member is NULL when absent */
+    char *title;
+    char *path;
+    char *type;
+    char *info;
+} ZELDBENTRY;
+
+typedef struct ZELFDCOLUMN {
+    char   *title;            /* Shift-JIS */
+    char   *itemName;
+    int16_t width;            /* characters */
+} ZELFDCOLUMN;
+
+typedef struct ZELFDITEM {
+    char   *value;            /* Shift-JIS text; NULL for an item without value */
+    char   *name;
+    int16_t type;             /* the platform data type */
+} ZELFDITEM;
+
+typedef struct ZELFDENTRY {
+    ZELFDITEM **items;        /* one per summary item, ended by NULL */
+    int32_t     noteId;
+    int16_t     count;        /* items that have a value */
+} ZELFDENTRY;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(ZELFORMDEF) == 8 + 2 + 9 + 60 + 257 + 256 + 20 + 11 + 11 + 3, "ZELFORMDEF");
+static_assert(sizeof(ZELLAYOUTREC) == 279, "ZELLAYOUTREC");
+static_assert(sizeof(ZELBLANKFORM) == 8 + 2 + 9 + 60, "ZELBLANKFORM");
+static_assert(sizeof(ZELDBENTRY) == 32, "ZELDBENTRY");
+static_assert(sizeof(ZELFDCOLUMN) == 18, "ZELFDCOLUMN");
+static_assert(sizeof(ZELFDITEM) == 18, "ZELFDITEM");
+static_assert(sizeof(ZELFDENTRY) == 14, "ZELFDENTRY");
+#endif
+
+/* ---- Form numbering ---------------------------------------------------- */
+int16_t ZELGETINVOICENUMBER(const char *formId, char *number /* 20 */);
+int16_t ZELGETINVOICENUMBEREXT(const char *formId, int32_t count, char *pattern /* 20 */,
+                               int32_t *first, int32_t *last);
+int16_t ZELGETNUMBERFORMAT(const char *formId, char *format /* 20 */, char *from /* 11 */,
+                           char *to /* 11 */, char *insertPos /* 3 */);
+int16_t ZELSETNUMBERFORMAT(const char *formId, const char *format, const char *from, const char *to,
+                           const char *insertPos);
+
+/* ---- Form and layout IDs ----------------------------------------------- */
+int16_t ZELGETSERVERID(char *serverId /* 6 */);
+int16_t ZELGETNEWFORMID(char *formId /* 9 */);
+int16_t ZELGETNEWLAYOUTID(char *layoutId /* 9 */);
+
+/* ---- Definition and layout storage ------------------------------------- */
+int16_t ZELGETFORMLASTDT(const char *formId, const char *unused, char *stamp /* 15 */);
+int16_t ZELGETLAYOUTLASTDT(const char *layoutId, const char *unused, char *stamp /* 15 */);
+int16_t ZELREGISTFORMDEF(ZELFORMDEF *def);
+int16_t ZELREGISTLAYOUT(ZELLAYOUTREC *layout);
+int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId, const char *dstFormId,
+                      const char *dstLayoutId);
+int16_t ZELDELETEFORMDEF(const char *formId);
+int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId);
+int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def);  /* def->contents: free with ZELIFREE */
+void    ZELIFREE(void *block);
+int16_t ZELEXTRACTLAYOUT(const char *formId, const char *layoutId, const char *path);
+int16_t ZELGETNOTEID(const char *formId, int32_t *noteId);
+
+/* ---- Server, database and definition lists ----------------------------- */
+int16_t ZELSTARTFDVIEWDOC(uint16_t *handle, const char *viewName /* NULL or "" = "QVDefsView" */);
+int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t *count, uint16_t *signal);
+int16_t ZELENDFDVIEWDOC(uint16_t handle);
+int16_t ZELGETFDVIEWTITLE(uint16_t handle, ZELFDCOLUMN ***columns, int16_t *count);
+void    ZELFREEFDVIEWTITLE(ZELFDCOLUMN **columns);
+void    ZELFREEFDVIEWDOC(ZELFDENTRY *page, int32_t count);
+int16_t ZELGETFDTITLESTRING(uint16_t handle, char *out, int16_t size);
+int16_t ZELGETSERVERLIST(int16_t *count, char ***servers);
+void    ZELFREESERVERLIST(char **servers);
+int16_t ZELGETDBLIST(const char *server, const char *dir, ZELDBENTRY ***list, int16_t *count);
+void    ZELFREEDBLIST(ZELDBENTRY **list);
+LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const void *summary);
+
+/* ---- Blank form documents ---------------------------------------------- */
+int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, const char *dbPath, ZELBLANKFORM *form);
+int16_t ZELSETUSERITEM(uint16_t handle, const char *name, const char *value, int16_t type);
+int16_t ZELENDPUTBLANKFORM(uint16_t handle);
+int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName);
+LDSTATUS ZELSCANFIELDS(uint16_t flags, const char *name, uint16_t nameLen, const void *value,
+                       uint32_t valueLen, void *context);
+
+/* ---- Global variables, trace and time-stamp logs ----------------------- */
+int16_t ZELGETGLOBALVARIABLE(const char *name, char *out);
+int16_t ZELSETGLOBALVARIABLE(const char *name, int16_t value);
+int16_t PUTMESSAGETOLOG(const char *line);        /* 0, or -1: ZELILOGF unset or not writable */
+int16_t STARTTIMESTAMP(const char *path, const char *title);  /* 0 or -1 */
+void    PUTTIMESTAMP(const char *label);
+void    ENDTIMESTAMP(void);
+int16_t WEP(int16_t exitType);                    /* 1 */
+
+/* ---- Message boxes ----------------------------------------------------- */
+/* The host program shows ZELSERV's error boxes: text and caption are
+ * Shift-JIS.  NULL restores the default, which writes one line to standard
+ * error without ever blocking. */
+typedef void (*ZELMESSAGESINK)(const char *text, const char *caption, void *context);
+void ZELSETMESSAGESINK(ZELMESSAGESINK sink, void *context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,1502 @@
+// Databases, notes, items, objects, views and searches of libledra, over one
+// SQLite file per database (FORMAT.md, "Database files").
+#include "ledra_int.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ledra;
+
+namespace {
+
+// ---------------------------------------------------------------- handle tables
+
+template <class T> class Table {
+public:
+    uint32_t Add(std::unique_ptr<T> v) {
+        size_t slot = 1;
+        while (slot < slots_.size() && slots_[slot].value) ++slot;
+        if (slot > 0xFFFF) return 0;
+        if (slot == slots_.size()) slots_.emplace_back();
+        Slot &s = slots_[slot];
+        s.gen = uint16_t(s.gen + 1 ? s.gen + 1 : 1);
+        s.value = std::move(v);
+        return (uint32_t(s.gen) << 16) | uint32_t(slot);
+    }
+    T *Get(uint32_t h) {
+        uint32_t slot = h & 0xFFFF;
+        if (slot == 0 || slot >= slots_.size()) return nullptr;
+        Slot &s = slots_[slot];
+        if (!s.value || s.gen != (h >> 16)) return nullptr;
+        return s.value.get();
+    }
+    bool Remove(uint32_t h) {
+        if (!Get(h)) return false;
+        slots_[h & 0xFFFF].value.reset();
+        return true;
+    }
+    template <class F> void ForEach(F f) {
+        for (size_t i = 1; i < slots_.size(); ++i)
+            if (slots_[i].value) f((uint32_t(slots_[i].gen) << 16) | uint32_t(i), *slots_[i].value);
+    }
+    void Clear() { slots_.resize(1); }
+
+private:
+    struct Slot {
+        uint16_t gen = 0;
+        std::unique_ptr<T> value;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(1);
+};
+
+struct ViewDef {
+    LNOTEID id = 0;
+    ViewFormat fmt;
+    Selection sel;
+    int keyCol = -1;
+    bool valid = false;
+};
+
+struct Db {
+    sqlite3 *sql = nullptr;
+    bool isDir = false;
+    std::string root;  // the server's data directory
+    std::string rel;   // path below it
+    std::string full;  // file or folder
+    int64_t designVersion = -1;
+    std::vector<ViewDef> views;
+    std::map<const char *, sqlite3_stmt *> stmts;
+    ~Db() {
+        for (auto &[k, s] : stmts) sqlite3_finalize(s);
+        if (sql) sqlite3_close_v2(sql);
+    }
+};
+
+struct Item {
+    uint32_t uid = 0;
+    std::string name;
+    uint16_t flags = 0;
+    std::string raw;  // type word + data
+    uint16_t Type() const { return raw.size() >= 2 ? Get16(raw.data()) : 0; }
+    std::string_view Data() const { return std::string_view(raw).substr(std::min<size_t>(2, raw.size())); }
+};
+
+struct Note {
+    LDBHANDLE db = 0;
+    LNOTEID id = 0;
+    int64_t version = 0;
+    uint16_t cls = LNOTE_CLASS_DOCUMENT;
+    LORIGINATORID oid{};
+    LTIME modified{0};
+    std::vector<Item> items;
+    uint32_t nextUid = 1;
+    Item *Find(std::string_view name) {
+        for (auto &it : items)
+            if (EqualNoCase(it.name, name)) return &it;
+        return nullptr;
+    }
+    Item *ByUid(uint32_t uid) {
+        for (auto &it : items)
+            if (it.uid == uid) return &it;
+        return nullptr;
+    }
+};
+
+struct Coll {
+    LDBHANDLE db = 0;
+    LNOTEID view = 0;
+};
+
+Table<Db> g_dbs;
+Table<Note> g_notes;
+Table<Coll> g_colls;
+
+LUPDATEHOOK g_hook = nullptr;
+void *g_hookCtx = nullptr;
+bool g_inHook = false;
+bool g_lastWriterWins = false;
+uint32_t g_busyMs = 10000;
+uint32_t g_readLimit = 0;
+
+const char kSchema[] =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
+    "CREATE TABLE notes(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL,"
+    " version INTEGER NOT NULL, modified INTEGER NOT NULL, oid BLOB, name TEXT);"
+    "CREATE INDEX notes_class ON notes(class);"
+    "CREATE TABLE items(note INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
+    " flags INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY(note, seq)) WITHOUT ROWID;"
+    "CREATE TABLE objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL, data BLOB NOT NULL);"
+    "CREATE TABLE refs(note INTEGER NOT NULL, object INTEGER NOT NULL, PRIMARY KEY(note, object)) WITHOUT ROWID;"
+    "CREATE INDEX refs_object ON refs(object);"
+    "CREATE TABLE ventries(view INTEGER NOT NULL, k BLOB NOT NULL, note INTEGER NOT NULL,"
+    " summary BLOB NOT NULL, PRIMARY KEY(view, k, note)) WITHOUT ROWID;"
+    "CREATE INDEX ventries_note ON ventries(note);";
+
+// ---------------------------------------------------------------- SQLite helpers
+
+LDSTATUS SqlStatus(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_OK: case SQLITE_DONE: case SQLITE_ROW: return LNOERROR;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return LERR_DB_BUSY;
+    case SQLITE_NOMEM: return LERR_MEMORY;
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return LERR_DB_CORRUPT;
+    default: return LERR_DB_IO;
+    }
+}
+
+sqlite3_stmt *Stmt(Db &db, const char *sql) {
+    auto it = db.stmts.find(sql);
+    if (it != db.stmts.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db.sql, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
+    db.stmts[sql] = s;
+    return s;
+}
+
+int Exec(Db &db, const char *sql) { return sqlite3_exec(db.sql, sql, nullptr, nullptr, nullptr); }
+
+// Runs a write transaction; body returns a status.  Busy at BEGIN or COMMIT
+// past the time-out gives LERR_DB_BUSY.
+template <class F> LDSTATUS WriteTxn(Db &db, F body) {
+    int rc = Exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return SqlStatus(rc);
+    LDSTATUS st = body();
+    if (st == LNOERROR) {
+        rc = Exec(db, "COMMIT");
+        if (rc != SQLITE_OK) st = SqlStatus(rc);
+    }
+    if (st != LNOERROR) Exec(db, "ROLLBACK");
+    return st;
+}
+
+std::string ColumnBlob(sqlite3_stmt *s, int i) {
+    const void *p = sqlite3_column_blob(s, i);
+    int n = sqlite3_column_bytes(s, i);
+    return p ? std::string(static_cast<const char *>(p), size_t(n)) : std::string();
+}
+
+int64_t NowMicros() {
+    LTIME t;
+    OSCurrentTime(&t);
+    return t.micros;
+}
+
+Db *GetDb(LDBHANDLE h, bool needDatabase = true) {
+    Db *db = g_dbs.Get(h);
+    if (db && needDatabase && db->isDir) return nullptr;
+    return db;
+}
+
+// ---------------------------------------------------------------- views
+
+void LoadViews(Db &db) {
+    sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='design'");
+    int64_t version = (s && sqlite3_step(s) == SQLITE_ROW) ? sqlite3_column_int64(s, 0) : 0;
+    if (s) sqlite3_reset(s);  // a statement left on a row would pin an old snapshot
+    if (version == db.designVersion) return;
+    db.views.clear();
+    s = Stmt(db, "SELECT i.note, i.name, i.value FROM items i JOIN notes n ON n.id = i.note"
+                 " WHERE n.class = 8 ORDER BY i.note, i.seq");
+    if (!s) return;
+    std::map<LNOTEID, std::pair<std::string, std::string>> raw;  // format, selection
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        LNOTEID id = LNOTEID(sqlite3_column_int64(s, 0));
+        std::string name = reinterpret_cast<const char *>(sqlite3_column_text(s, 1));
+        auto &r = raw[id];
+        if (EqualNoCase(name, "$ViewFormat") && r.first.empty()) r.first = ColumnBlob(s, 2);
+        else if (EqualNoCase(name, "$Selection") && r.second.empty()) r.second = ColumnBlob(s, 2);
+    }
+    for (auto &[id, r] : raw) {
+        ViewDef v;
+        v.id = id;
+        v.valid = r.first.size() >= 2 && Get16(r.first.data()) == LTYPE_VIEW_FORMAT &&
+                  DecodeViewFormat(r.first.data() + 2, r.first.size() - 2, v.fmt) && r.second.size() >= 2 &&
+                  ParseSelection(std::string_view(r.second).substr(2), v.sel);
+        for (size_t i = 0; i < v.fmt.columns.size(); ++i)
+            if (v.fmt.columns[i].flags & LCOL_SORTED) { v.keyCol = int(i); break; }
+        db.views.push_back(std::move(v));
+    }
+    db.designVersion = version;
+}
+
+const Item *FindItem(const std::vector<Item> &items, std::string_view name) {
+    for (auto &it : items)
+        if (EqualNoCase(it.name, name)) return &it;
+    return nullptr;
+}
+
+bool Selected(const ViewDef &v, const std::vector<Item> &items) {
+    if (v.sel.all) return true;
+    for (auto &t : v.sel.terms) {
+        const Item *it = FindItem(items, t.item);
+        if (!it) return false;
+        if (!t.hasValue) continue;
+        if (it->Type() == LTYPE_TEXT) {
+            if (it->Data() != t.value) return false;
+        } else if (it->Type() == LTYPE_TEXT_LIST) {
+            std::vector<std::string_view> e;
+            auto d = it->Data();
+            if (!DecodeTextList(d.data(), d.size(), e) || std::find(e.begin(), e.end(), t.value) == e.end())
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keys of a document's entries in a view (one, or one per list value).
+std::vector<std::string> EntryKeys(const ViewDef &v, const std::vector<Item> &items) {
+    if (v.keyCol < 0) return {std::string()};
+    const ViewColumn &c = v.fmt.columns[size_t(v.keyCol)];
+    const Item *it = FindItem(items, c.item);
+    if (!it) return {std::string()};
+    if (it->Type() == LTYPE_TEXT_LIST) {
+        std::vector<std::string_view> e;
+        auto d = it->Data();
+        if (!DecodeTextList(d.data(), d.size(), e) || e.empty()) return {std::string()};
+        if (!(c.flags & LCOL_EACH)) return {std::string(e[0])};
+        return std::vector<std::string>(e.begin(), e.end());
+    }
+    return {std::string(it->Data())};
+}
+
+std::string EntrySummary(const ViewDef &v, const std::vector<Item> &items) {
+    std::vector<SummaryItem> s;
+    for (auto &c : v.fmt.columns) {
+        const Item *it = FindItem(items, c.item);
+        s.push_back(SummaryItem{c.item, it ? it->raw : std::string()});
+    }
+    return BuildSummary(s);
+}
+
+LDSTATUS IndexNote(Db &db, const ViewDef &v, LNOTEID id, const std::vector<Item> &items) {
+    if (!v.valid || !Selected(v, items)) return LNOERROR;
+    std::string summary = EntrySummary(v, items);
+    for (auto &k : EntryKeys(v, items)) {
+        sqlite3_stmt *s = Stmt(db, "INSERT OR IGNORE INTO ventries(view, k, note, summary) VALUES(?,?,?,?)");
+        if (!s) return LERR_DB_IO;
+        sqlite3_bind_int64(s, 1, v.id);
+        sqlite3_bind_blob(s, 2, k.data(), int(k.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 3, id);
+        sqlite3_bind_blob(s, 4, summary.data(), int(summary.size()), SQLITE_TRANSIENT);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    }
+    return LNOERROR;
+}
+
+LDSTATUS LoadItems(Db &db, LNOTEID id, std::vector<Item> &items, uint32_t &nextUid) {
+    sqlite3_stmt *s = Stmt(db, "SELECT name, flags, value FROM items WHERE note=? ORDER BY seq");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, id);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Item it;
+        it.uid = nextUid++;
+        it.name = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+        it.flags = uint16_t(sqlite3_column_int(s, 1));
+        it.raw = ColumnBlob(s, 2);
+        if (it.raw.size() < 2) return LERR_DB_CORRUPT;
+        items.push_back(std::move(it));
+    }
+    return rc == SQLITE_DONE ? LDSTATUS(LNOERROR) : SqlStatus(rc);
+}
+
+LDSTATUS RebuildView(Db &db, const ViewDef &v) {
+    sqlite3_stmt *s = Stmt(db, "DELETE FROM ventries WHERE view=?");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, v.id);
+    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    std::vector<LNOTEID> ids;
+    s = Stmt(db, "SELECT id FROM notes WHERE class=1 ORDER BY id");
+    if (!s) return LERR_DB_IO;
+    while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(LNOTEID(sqlite3_column_int64(s, 0)));
+    for (LNOTEID id : ids) {
+        std::vector<Item> items;
+        uint32_t uid = 1;
+        if (LDSTATUS st = LoadItems(db, id, items, uid)) return st;
+        if (LDSTATUS st = IndexNote(db, v, id, items)) return st;
+    }
+    return LNOERROR;
+}
+
+LDSTATUS BumpDesign(Db &db) {
+    return SqlStatus(Exec(db, "UPDATE meta SET value = value + 1 WHERE key='design'"));
+}
+
+// ---------------------------------------------------------------- objects
+
+std::vector<uint32_t> ObjectIds(const std::vector<Item> &items) {
+    std::vector<uint32_t> ids;
+    for (auto &it : items) {
+        auto d = it.Data();
+        if (it.Type() == LTYPE_OBJECT && d.size() >= sizeof(LFILEOBJECT)) {
+            LFILEOBJECT fo;
+            memcpy(&fo, d.data(), sizeof fo);
+            ids.push_back(fo.objectId);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// Replaces a note's object references; objects it no longer references and
+// nobody else does are deleted.
+LDSTATUS SetRefs(Db &db, LNOTEID id, const std::vector<uint32_t> &now) {
+    std::vector<uint32_t> old;
+    sqlite3_stmt *s = Stmt(db, "SELECT object FROM refs WHERE note=?");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, id);
+    while (sqlite3_step(s) == SQLITE_ROW) old.push_back(uint32_t(sqlite3_column_int64(s, 0)));
+    s = Stmt(db, "DELETE FROM refs WHERE note=?");
+    sqlite3_bind_int64(s, 1, id);
+    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    for (uint32_t o : now) {
+        s = Stmt(db, "INSERT OR IGNORE INTO refs(note, object) VALUES(?,?)");
+        sqlite3_bind_int64(s, 1, id);
+        sqlite3_bind_int64(s, 2, o);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    }
+    for (uint32_t o : old) {
+        if (std::binary_search(now.begin(), now.end(), o)) continue;
+        s = Stmt(db, "DELETE FROM objects WHERE id=? AND NOT EXISTS (SELECT 1 FROM refs WHERE object=?)");
+        sqlite3_bind_int64(s, 1, o);
+        sqlite3_bind_int64(s, 2, o);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    }
+    return LNOERROR;
+}
+
+LDSTATUS NewObject(Db &db, uint16_t cls, std::string_view data, uint32_t &id) {
+    return WriteTxn(db, [&]() -> LDSTATUS {
+        sqlite3_stmt *s = Stmt(db, "INSERT INTO objects(class, data) VALUES(?,?)");
+        if (!s) return LERR_DB_IO;
+        sqlite3_bind_int(s, 1, cls);
+        sqlite3_bind_blob(s, 2, data.data(), int(data.size()), SQLITE_TRANSIENT);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+        id = uint32_t(sqlite3_last_insert_rowid(db.sql));
+        return LNOERROR;
+    });
+}
+
+LDSTATUS ReadObjectAll(Db &db, uint32_t id, std::string &out) {
+    sqlite3_stmt *s = Stmt(db, "SELECT data FROM objects WHERE id=?");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, id);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return LERR_OBJECT_NOT_FOUND;
+    if (rc != SQLITE_ROW) return SqlStatus(rc);
+    out = ColumnBlob(s, 0);
+    sqlite3_reset(s);
+    return LNOERROR;
+}
+
+// ---------------------------------------------------------------- items
+
+Note *GetNote(LNOTEHANDLE h) { return g_notes.Get(h); }
+
+bool NameOk(const char *name) { return name && *name && strlen(name) <= 255; }
+
+LDSTATUS SetItem(Note &n, const char *name, uint16_t type, uint16_t flags, std::string_view data) {
+    if (!NameOk(name)) return LERR_BAD_ARG;
+    if (data.size() > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
+    std::string raw = TypedValue(type, data);
+    bool placed = false;
+    for (size_t i = 0; i < n.items.size();) {
+        if (EqualNoCase(n.items[i].name, name)) {
+            if (!placed) {
+                n.items[i].raw = std::move(raw);
+                n.items[i].flags = flags;
+                n.items[i].uid = n.nextUid++;
+                placed = true;
+                ++i;
+            } else {
+                n.items.erase(n.items.begin() + long(i));
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (!placed) n.items.push_back(Item{n.nextUid++, name, flags, std::move(raw)});
+    return LNOERROR;
+}
+
+LDSTATUS TextArg(const char *text, uint32_t len, std::string_view &out) {
+    if (!text && len && len != LDB_TEXT_TERMINATED) return LERR_BAD_ARG;
+    if (len == LDB_TEXT_TERMINATED) out = text ? std::string_view(text) : std::string_view();
+    else out = std::string_view(text ? text : "", text ? len : 0);
+    return LNOERROR;
+}
+
+void Describe(const Note &n, const Item &it, LNOTEHANDLE h, LITEMBLOCK *item, uint16_t *type,
+              const void **value, uint32_t *valueLen) {
+    if (item) *item = LITEMBLOCK{h, it.uid};
+    if (type) *type = it.Type();
+    if (value) *value = it.raw.data();
+    if (valueLen) *valueLen = uint32_t(it.raw.size());
+}
+
+std::string RandomBytes(size_t n) {
+    static std::random_device rd;
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(char(rd() & 0xff));
+    return s;
+}
+
+}  // namespace
+
+// ================================================================ process and hooks
+
+extern "C" LDSTATUS LedraProcessInit(void) {
+    LEDRA_LOCK();
+    Config cfg;
+    return LoadConfig(cfg);
+}
+
+extern "C" LDSTATUS LedraProcessTerm(void) {
+    LEDRA_LOCK();
+    g_colls.Clear();
+    g_notes.Clear();
+    g_dbs.Clear();
+    return LNOERROR;
+}
+
+extern "C" void LedraTestSetUpdateHook(LUPDATEHOOK proc, void *ctx) {
+    LEDRA_LOCK();
+    g_hook = proc;
+    g_hookCtx = ctx;
+}
+extern "C" void LedraTestSetLastWriterWins(int on) { LEDRA_LOCK(); g_lastWriterWins = on != 0; }
+extern "C" void LedraTestSetBusyTimeout(uint32_t ms) { LEDRA_LOCK(); g_busyMs = ms; }
+extern "C" void LedraTestSetReadLimit(uint32_t bytes) { LEDRA_LOCK(); g_readLimit = bytes; }
+
+// ================================================================ databases
+
+bool ledra::CreateDatabaseFile(const std::string &file, const std::string &title, const std::string &info,
+                               std::string *error) {
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0) {
+        if (error) *error = file + ": exists";
+        return false;
+    }
+    sqlite3 *sql = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(sql, kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        rc = sqlite3_prepare_v2(sql, "INSERT INTO meta(key, value) VALUES('format','ledra 1'),('design',0),"
+                                     "('title',?),('info',?)", -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, info.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+        }
+        sqlite3_finalize(s);
+    }
+    if (rc != SQLITE_OK && error) *error = file + ": " + (sql ? sqlite3_errmsg(sql) : "cannot create");
+    sqlite3_close_v2(sql);
+    return rc == SQLITE_OK;
+}
+
+static LDSTATUS OpenSql(Db &db) {
+    int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return SqlStatus(rc) == LERR_DB_IO ? LDSTATUS(LERR_DB_CORRUPT) : SqlStatus(rc);
+    sqlite3_busy_timeout(db.sql, int(g_busyMs));
+    Exec(db, "PRAGMA synchronous=FULL");
+    sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='format'");
+    if (!s) return LERR_DB_CORRUPT;
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_BUSY) return LERR_DB_BUSY;
+    const unsigned char *v = rc == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
+    bool ok = v && std::string_view(reinterpret_cast<const char *>(v)) == "ledra 1";
+    sqlite3_reset(s);
+    return ok ? LNOERROR : LERR_DB_CORRUPT;
+}
+
+LDSTATUS ledra::OpenDatabaseFile(const std::string &file, LDBHANDLE *handle) {
+    LEDRA_LOCK();
+    *handle = 0;
+    auto db = std::make_unique<Db>();
+    db->full = file;
+    if (LDSTATUS st = OpenSql(*db)) return st;
+    *handle = g_dbs.Add(std::move(db));
+    return *handle ? LNOERROR : LERR_MEMORY;
+}
+
+extern "C" LDSTATUS LDBDbOpen(const char *netPath, LDBHANDLE *handle) {
+    LEDRA_LOCK();
+    if (!netPath || !handle) return LERR_BAD_ARG;
+    *handle = 0;
+    std::string server, path, rel;
+    SplitNetPath(netPath, server, path);
+    if (!SafeRelPath(path, rel)) return LERR_BAD_PATH;
+    Config cfg;
+    if (LDSTATUS st = LoadConfig(cfg)) return st;
+    auto db = std::make_unique<Db>();
+    if (server.empty()) {
+        if (cfg.localDir.empty()) return LERR_SERVER_UNKNOWN;
+        db->root = cfg.localDir;
+    } else {
+        const ServerEntry *e = nullptr;
+        for (auto &s : cfg.servers)
+            if (SameName(s.canonical, server)) { e = &s; break; }
+        if (!e) return LERR_SERVER_UNKNOWN;
+        struct stat st;
+        if (e->down || stat(e->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return LERR_SERVER_DOWN;
+        db->root = e->dir;
+    }
+    db->rel = rel;
+    db->full = rel.empty() ? db->root : db->root + "/" + rel;
+    struct stat st;
+    if (stat(db->full.c_str(), &st) != 0) return LERR_DB_NOT_FOUND;
+    if (S_ISDIR(st.st_mode)) {
+        db->isDir = true;
+    } else if (!S_ISREG(st.st_mode)) {
+        return LERR_DB_NOT_FOUND;
+    } else {
+        if (LDSTATUS st = OpenSql(*db)) return st;
+    }
+    *handle = g_dbs.Add(std::move(db));
+    return *handle ? LNOERROR : LERR_MEMORY;
+}
+
+extern "C" LDSTATUS LDBDbClose(LDBHANDLE db) {
+    LEDRA_LOCK();
+    return g_dbs.Remove(db) ? LNOERROR : LERR_BAD_HANDLE;
+}
+
+// ================================================================ notes
+
+extern "C" LDSTATUS LDBNoteCreate(LDBHANDLE dbh, LNOTEHANDLE *note) {
+    LEDRA_LOCK();
+    if (!note) return LERR_BAD_ARG;
+    *note = 0;
+    if (!GetDb(dbh)) return LERR_BAD_HANDLE;
+    auto n = std::make_unique<Note>();
+    n->db = dbh;
+    memcpy(n->oid.bytes, RandomBytes(16).data(), 16);
+    *note = g_notes.Add(std::move(n));
+    return *note ? LNOERROR : LERR_MEMORY;
+}
+
+extern "C" LDSTATUS LDBNoteOpen(LDBHANDLE dbh, LNOTEID id, uint16_t flags, LNOTEHANDLE *note) {
+    LEDRA_LOCK();
+    if (!note) return LERR_BAD_ARG;
+    *note = 0;
+    Db *db = GetDb(dbh);
+    if (!db) return LERR_BAD_HANDLE;
+    auto n = std::make_unique<Note>();
+    n->db = dbh;
+    n->id = id;
+    // One read transaction, so that version and items are of the same save.
+    int rc = Exec(*db, "BEGIN");
+    if (rc != SQLITE_OK) return SqlStatus(rc);
+    LDSTATUS st = LNOERROR;
+    sqlite3_stmt *s = Stmt(*db, "SELECT class, version, modified, oid FROM notes WHERE id=?");
+    if (!s) st = LERR_DB_IO;
+    else {
+        sqlite3_bind_int64(s, 1, id);
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            n->cls = uint16_t(sqlite3_column_int(s, 0));
+            n->version = sqlite3_column_int64(s, 1);
+            n->modified.micros = sqlite3_column_int64(s, 2);
+            std::string oid = ColumnBlob(s, 3);
+            if (oid.size() == 16) memcpy(n->oid.bytes, oid.data(), 16);
+            sqlite3_reset(s);
+            st = LoadItems(*db, id, n->items, n->nextUid);
+        } else {
+            st = rc == SQLITE_DONE ? LDSTATUS(LERR_NOTE_NOT_FOUND) : SqlStatus(rc);
+        }
+    }
+    Exec(*db, "COMMIT");
+    if (st) return st;
+    *note = g_notes.Add(std::move(n));
+    return *note ? LNOERROR : LERR_MEMORY;
+}
+
+extern "C" LDSTATUS LDBNoteClose(LNOTEHANDLE note) {
+    LEDRA_LOCK();
+    return g_notes.Remove(note) ? LNOERROR : LERR_BAD_HANDLE;
+}
+
+extern "C" LDSTATUS LDBNoteDelete(LDBHANDLE dbh, LNOTEID id, uint16_t flags) {
+    LEDRA_LOCK();
+    Db *db = GetDb(dbh);
+    if (!db) return LERR_BAD_HANDLE;
+    return WriteTxn(*db, [&]() -> LDSTATUS {
+        sqlite3_stmt *s = Stmt(*db, "SELECT class FROM notes WHERE id=?");
+        if (!s) return LERR_DB_IO;
+        sqlite3_bind_int64(s, 1, id);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) return LERR_NOTE_NOT_FOUND;
+        if (rc != SQLITE_ROW) return SqlStatus(rc);
+        int cls = sqlite3_column_int(s, 0);
+        sqlite3_reset(s);
+        const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?",
+                              "DELETE FROM ventries WHERE view=?", "DELETE FROM notes WHERE id=?"};
+        for (const char *d : dels) {
+            sqlite3_stmt *q = Stmt(*db, d);
+            if (!q) return LERR_DB_IO;
+            sqlite3_bind_int64(q, 1, id);
+            if ((rc = sqlite3_step(q)) != SQLITE_DONE) return SqlStatus(rc);
+        }
+        if (LDSTATUS st = SetRefs(*db, id, {})) return st;
+        if (cls == LNOTE_CLASS_VIEW) return BumpDesign(*db);
+        return LNOERROR;
+    });
+}
+
+extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
+    LEDRA_LOCK();
+    if (g_hook && !g_inHook && GetNote(note)) {
+        g_inHook = true;
+        g_hook(note, g_hookCtx);
+        g_inHook = false;
+    }
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    Db *db = GetDb(n->db);
+    if (!db) return LERR_BAD_HANDLE;
+    int64_t now = NowMicros();
+    if (now <= n->modified.micros) now = n->modified.micros + 1;
+    LNOTEID id = n->id;
+    int64_t version = n->version;
+    std::string name;
+    if (n->cls != LNOTE_CLASS_DOCUMENT)
+        if (const Item *t = n->Find("$TITLE"); t && t->Type() == LTYPE_TEXT) name = t->Data();
+    LDSTATUS st = WriteTxn(*db, [&]() -> LDSTATUS {
+        sqlite3_stmt *s;
+        int rc;
+        if (id != 0) {
+            s = Stmt(*db, "SELECT version, class FROM notes WHERE id=?");
+            if (!s) return LERR_DB_IO;
+            sqlite3_bind_int64(s, 1, id);
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_DONE) return LERR_NOTE_DELETED;
+            if (rc != SQLITE_ROW) return SqlStatus(rc);
+            int64_t stored = sqlite3_column_int64(s, 0);
+            int oldClass = sqlite3_column_int(s, 1);
+            sqlite3_reset(s);
+            if (stored != version && !g_lastWriterWins) return LERR_NOTE_CONFLICT;
+            version = stored + 1;
+            s = Stmt(*db, "UPDATE notes SET class=?, version=?, modified=?, oid=?, name=? WHERE id=?");
+            if (!s) return LERR_DB_IO;
+            sqlite3_bind_int(s, 1, n->cls);
+            sqlite3_bind_int64(s, 2, version);
+            sqlite3_bind_int64(s, 3, now);
+            sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 6, id);
+            if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+            const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?"};
+            for (const char *d : dels) {
+                s = Stmt(*db, d);
+                sqlite3_bind_int64(s, 1, id);
+                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+            }
+            if (oldClass == LNOTE_CLASS_VIEW && n->cls != LNOTE_CLASS_VIEW) {
+                s = Stmt(*db, "DELETE FROM ventries WHERE view=?");
+                sqlite3_bind_int64(s, 1, id);
+                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                if (LDSTATUS b = BumpDesign(*db)) return b;
+            }
+        } else {
+            version = 1;
+            s = Stmt(*db, "INSERT INTO notes(class, version, modified, oid, name) VALUES(?,?,?,?,?)");
+            if (!s) return LERR_DB_IO;
+            sqlite3_bind_int(s, 1, n->cls);
+            sqlite3_bind_int64(s, 2, version);
+            sqlite3_bind_int64(s, 3, now);
+            sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+            if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+            id = LNOTEID(sqlite3_last_insert_rowid(db->sql));
+        }
+        int seq = 0;
+        for (auto &it : n->items) {
+            s = Stmt(*db, "INSERT INTO items(note, seq, name, flags, value) VALUES(?,?,?,?,?)");
+            if (!s) return LERR_DB_IO;
+            sqlite3_bind_int64(s, 1, id);
+            sqlite3_bind_int(s, 2, seq++);
+            sqlite3_bind_text(s, 3, it.name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(s, 4, it.flags);
+            sqlite3_bind_blob(s, 5, it.raw.data(), int(it.raw.size()), SQLITE_STATIC);
+            if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+        }
+        if (LDSTATUS r = SetRefs(*db, id, ObjectIds(n->items))) return r;
+        if (n->cls == LNOTE_CLASS_VIEW) {
+            if (LDSTATUS b = BumpDesign(*db)) return b;
+            LoadViews(*db);
+            for (auto &v : db->views)
+                if (v.id == id) return RebuildView(*db, v);
+            return LNOERROR;
+        }
+        if (n->cls == LNOTE_CLASS_DOCUMENT) {
+            LoadViews(*db);
+            for (auto &v : db->views)
+                if (LDSTATUS r = IndexNote(*db, v, id, n->items)) return r;
+        }
+        return LNOERROR;
+    });
+    if (st) {
+        db->designVersion = -1;  // a rolled-back view change must not stay cached
+        return st;
+    }
+    n->id = id;
+    n->version = version;
+    n->modified.micros = now;
+    return LNOERROR;
+}
+
+extern "C" LDSTATUS LDBNoteQuery(LNOTEHANDLE note, uint16_t member, void *value) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    if (!value) return LERR_BAD_ARG;
+    switch (member) {
+    case LNOTE_ID: memcpy(value, &n->id, sizeof n->id); return LNOERROR;
+    case LNOTE_OID: memcpy(value, &n->oid, sizeof n->oid); return LNOERROR;
+    case LNOTE_CLASS: memcpy(value, &n->cls, sizeof n->cls); return LNOERROR;
+    case LNOTE_MODIFIED: memcpy(value, &n->modified, sizeof n->modified); return LNOERROR;
+    case LNOTE_DB: memcpy(value, &n->db, sizeof n->db); return LNOERROR;
+    default: return LERR_BAD_ARG;
+    }
+}
+
+extern "C" LDSTATUS LDBNoteHeaderSet(LNOTEHANDLE note, uint16_t member, const void *value) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    if (!value) return LERR_BAD_ARG;
+    switch (member) {
+    case LNOTE_ID: {
+        LNOTEID id;
+        memcpy(&id, value, sizeof id);
+        if (id != 0 && id != n->id) return LERR_BAD_ARG;  // only "none" may be set
+        n->id = id;
+        if (id == 0) n->version = 0;
+        return LNOERROR;
+    }
+    case LNOTE_OID: memcpy(&n->oid, value, sizeof n->oid); return LNOERROR;
+    case LNOTE_CLASS: {
+        uint16_t c;
+        memcpy(&c, value, sizeof c);
+        if (c != LNOTE_CLASS_DOCUMENT && c != LNOTE_CLASS_FORM && c != LNOTE_CLASS_VIEW) return LERR_BAD_ARG;
+        n->cls = c;
+        return LNOERROR;
+    }
+    default: return LERR_BAD_ARG;
+    }
+}
+
+extern "C" LDSTATUS LDBNoteDuplicate(LNOTEHANDLE note, LNOTEHANDLE *copy) {
+    LEDRA_LOCK();
+    if (!copy) return LERR_BAD_ARG;
+    *copy = 0;
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    *copy = g_notes.Add(std::make_unique<Note>(*n));
+    return *copy ? LNOERROR : LERR_MEMORY;
+}
+
+extern "C" LDSTATUS LDBNewOriginatorID(LDBHANDLE db, LORIGINATORID *oid) {
+    LEDRA_LOCK();
+    if (!oid) return LERR_BAD_ARG;
+    if (!GetDb(db)) return LERR_BAD_HANDLE;
+    memcpy(oid->bytes, RandomBytes(16).data(), 16);
+    return LNOERROR;
+}
+
+// ================================================================ items
+
+extern "C" LDSTATUS LDBItemInfo(LNOTEHANDLE note, const char *name, LITEMBLOCK *item, uint16_t *type,
+                                const void **value, uint32_t *valueLen) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    const Item *it = name ? n->Find(name) : (n->items.empty() ? nullptr : &n->items[0]);
+    if (!it) return LERR_ITEM_NOT_FOUND;
+    Describe(*n, *it, note, item, type, value, valueLen);
+    return LNOERROR;
+}
+
+extern "C" LDSTATUS LDBItemInfoNextOf(LNOTEHANDLE note, LITEMBLOCK prev, const char *name, LITEMBLOCK *item,
+                                      uint16_t *type, const void **value, uint32_t *valueLen) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n || prev.note != note) return LERR_BAD_HANDLE;
+    size_t i = 0;
+    while (i < n->items.size() && n->items[i].uid != prev.item) ++i;
+    if (i == n->items.size()) return LERR_ITEM_NOT_FOUND;
+    for (++i; i < n->items.size(); ++i)
+        if (!name || EqualNoCase(n->items[i].name, name)) {
+            Describe(*n, n->items[i], note, item, type, value, valueLen);
+            return LNOERROR;
+        }
+    return LERR_NO_MORE_ITEMS;
+}
+
+extern "C" LDSTATUS LDBItemQueryName(LITEMBLOCK item, char *name, uint16_t size, uint16_t *nameLen,
+                                     uint16_t *flags) {
+    LEDRA_LOCK();
+    Note *n = GetNote(item.note);
+    const Item *it = n ? n->ByUid(item.item) : nullptr;
+    if (!it) return LERR_BAD_HANDLE;
+    if (flags) *flags = it->flags;
+    if (nameLen) *nameLen = uint16_t(it->name.size());
+    if (name) {
+        if (size <= it->name.size()) {
+            if (size) name[0] = '\0';
+            return LERR_BUFFER_TOO_SMALL;
+        }
+        memcpy(name, it->name.c_str(), it->name.size() + 1);
+    }
+    return LNOERROR;
+}
+
+extern "C" uint32_t LDBItemGetText(LNOTEHANDLE note, const char *name, char *buf, uint32_t size) {
+    LEDRA_LOCK();
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    Note *n = GetNote(note);
+    const Item *it = n && name ? n->Find(name) : nullptr;
+    if (!it) return 0;
+    std::string text;
+    if (it->Type() == LTYPE_TEXT) {
+        text = it->Data();
+    } else if (it->Type() == LTYPE_TEXT_LIST) {
+        std::vector<std::string_view> e;
+        auto d = it->Data();
+        if (!DecodeTextList(d.data(), d.size(), e)) return 0;
+        for (size_t i = 0; i < e.size(); ++i) {
+            if (i) text += ";";
+            text += e[i];
+        }
+    } else {
+        return 0;
+    }
+    size_t len = std::min<size_t>(text.size(), size - 1);
+    memcpy(buf, text.data(), len);
+    buf[len] = '\0';
+    return uint32_t(len);
+}
+
+extern "C" LDSTATUS LDBItemSetTextFlagged(LNOTEHANDLE note, const char *name, const char *text, uint32_t len,
+                                          uint16_t flags) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    std::string_view t;
+    if (LDSTATUS st = TextArg(text, len, t)) return st;
+    return SetItem(*n, name, LTYPE_TEXT, flags, t);
+}
+
+extern "C" LDSTATUS LDBItemSetText(LNOTEHANDLE note, const char *name, const char *text, uint32_t len) {
+    return LDBItemSetTextFlagged(note, name, text, len, LITEM_SUMMARY);
+}
+
+extern "C" LDSTATUS LDBItemSetTimeValue(LNOTEHANDLE note, const char *name, const LTIME *t) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    if (!t) return LERR_BAD_ARG;
+    std::string d;
+    Put64(d, uint64_t(t->micros));
+    return SetItem(*n, name, LTYPE_TIME, LITEM_SUMMARY, d);
+}
+
+extern "C" LDSTATUS LDBItemSetNumberValue(LNOTEHANDLE note, const char *name, double value) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    std::string d;
+    Put64(d, bits);
+    return SetItem(*n, name, LTYPE_NUMBER, LITEM_SUMMARY, d);
+}
+
+extern "C" LDSTATUS LDBItemCreateTextList(LNOTEHANDLE note, const char *name, const char *text, uint32_t len) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    std::string_view t;
+    if (LDSTATUS st = TextArg(text, len, t)) return st;
+    if (t.size() > 0xFFFF) return LERR_ITEM_TOO_LARGE;
+    return SetItem(*n, name, LTYPE_TEXT_LIST, LITEM_SUMMARY, EncodeTextList({std::string(t)}));
+}
+
+extern "C" LDSTATUS LDBItemAppendTextList(LNOTEHANDLE note, const char *name, const char *text, uint32_t len,
+                                          int allowDuplicate) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    std::string_view t;
+    if (LDSTATUS st = TextArg(text, len, t)) return st;
+    if (t.size() > 0xFFFF) return LERR_ITEM_TOO_LARGE;
+    if (!NameOk(name)) return LERR_BAD_ARG;
+    Item *it = n->Find(name);
+    if (!it) return SetItem(*n, name, LTYPE_TEXT_LIST, LITEM_SUMMARY, EncodeTextList({std::string(t)}));
+    std::vector<std::string_view> e;
+    auto d = it->Data();
+    if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e)) return LERR_ITEM_TYPE;
+    if (e.size() >= 0xFFFF) return LERR_ITEM_TOO_LARGE;
+    if (!allowDuplicate && std::find(e.begin(), e.end(), t) != e.end()) return LNOERROR;
+    std::vector<std::string> all(e.begin(), e.end());
+    all.emplace_back(t);
+    it->raw = TypedValue(LTYPE_TEXT_LIST, EncodeTextList(all));
+    it->uid = n->nextUid++;
+    return LNOERROR;
+}
+
+extern "C" uint16_t LDBItemTextListCount(LNOTEHANDLE note, const char *name) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    const Item *it = n && name ? n->Find(name) : nullptr;
+    if (!it) return 0;
+    if (it->Type() == LTYPE_TEXT) return 1;
+    std::vector<std::string_view> e;
+    auto d = it->Data();
+    if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e)) return 0;
+    return uint16_t(e.size());
+}
+
+extern "C" uint16_t LDBItemTextListGet(LNOTEHANDLE note, const char *name, uint16_t index, char *buf,
+                                       uint16_t size) {
+    LEDRA_LOCK();
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    Note *n = GetNote(note);
+    const Item *it = n && name ? n->Find(name) : nullptr;
+    if (!it) return 0;
+    std::string_view entry;
+    auto d = it->Data();
+    if (it->Type() == LTYPE_TEXT) {
+        if (index != 0) return 0;
+        entry = d;
+    } else {
+        std::vector<std::string_view> e;
+        if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e) || index >= e.size()) return 0;
+        entry = e[index];
+    }
+    size_t len = std::min<size_t>(entry.size(), size - 1u);
+    memcpy(buf, entry.data(), len);
+    buf[len] = '\0';
+    return uint16_t(len);
+}
+
+extern "C" LDSTATUS LDBListEntryText(const void *listData, uint32_t dataLen, uint16_t index, const char **text,
+                                     uint16_t *textLen) {
+    if (!listData || !text || !textLen) return LERR_BAD_ARG;
+    std::vector<std::string_view> e;
+    if (!DecodeTextList(listData, dataLen, e)) return LERR_ITEM_TYPE;
+    if (index >= e.size()) return LERR_BAD_ARG;
+    *text = e[index].data();
+    *textLen = uint16_t(e[index].size());
+    return LNOERROR;
+}
+
+extern "C" LDSTATUS LDBItemAdd(LNOTEHANDLE note, uint16_t flags, const char *name, uint16_t type,
+                               const void *value, uint32_t valueLen) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    if (!NameOk(name) || (!value && valueLen)) return LERR_BAD_ARG;
+    if (valueLen > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
+    n->items.push_back(Item{n->nextUid++, name, flags,
+                            TypedValue(type, std::string_view(static_cast<const char *>(value), valueLen))});
+    return LNOERROR;
+}
+
+extern "C" LDSTATUS LDBItemDelete(LNOTEHANDLE note, const char *name) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    if (!name) return LERR_BAD_ARG;
+    size_t before = n->items.size();
+    n->items.erase(std::remove_if(n->items.begin(), n->items.end(),
+                                  [&](const Item &it) { return EqualNoCase(it.name, name); }),
+                   n->items.end());
+    return n->items.size() == before ? LERR_ITEM_NOT_FOUND : LNOERROR;
+}
+
+extern "C" LDSTATUS LDBItemCopyTo(LITEMBLOCK item, LNOTEHANDLE target, const char *newName) {
+    LEDRA_LOCK();
+    Note *src = GetNote(item.note);
+    Note *dst = GetNote(target);
+    const Item *it = src ? src->ByUid(item.item) : nullptr;
+    if (!it || !dst) return LERR_BAD_HANDLE;
+    Item copy = *it;
+    copy.uid = dst->nextUid++;
+    if (newName) {
+        if (!NameOk(newName)) return LERR_BAD_ARG;
+        copy.name = newName;
+    }
+    if (copy.Type() == LTYPE_OBJECT && copy.Data().size() >= sizeof(LFILEOBJECT)) {
+        Db *sdb = GetDb(src->db);
+        Db *ddb = GetDb(dst->db);
+        if (!sdb || !ddb) return LERR_BAD_HANDLE;
+        LFILEOBJECT fo;
+        memcpy(&fo, copy.Data().data(), sizeof fo);
+        std::string data;
+        if (LDSTATUS st = ReadObjectAll(*sdb, fo.objectId, data)) return st;
+        if (LDSTATUS st = NewObject(*ddb, fo.objClass, data, fo.objectId)) return st;
+        memcpy(&copy.raw[2], &fo, sizeof fo);
+    }
+    dst->items.push_back(std::move(copy));
+    return LNOERROR;
+}
+
+extern "C" LDSTATUS LDBItemWalk(LNOTEHANDLE note, uint16_t flags, LITEMPROC proc, void *ctx) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    if (!proc) return LERR_BAD_ARG;
+    std::vector<Item> items = n->items;  // the callback may change the note
+    for (auto &it : items)
+        if (LDSTATUS st = proc(it.flags, it.name.data(), uint16_t(it.name.size()), it.raw.data(),
+                               uint32_t(it.raw.size()), ctx))
+            return st;
+    return LNOERROR;
+}
+
+// ================================================================ attachments and objects
+
+extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, const char *path,
+                                      const char *storedName, uint16_t encoding) {
+    LEDRA_LOCK();
+    Note *n = GetNote(note);
+    if (!n) return LERR_BAD_HANDLE;
+    Db *db = GetDb(n->db);
+    if (!db) return LERR_BAD_HANDLE;
+    if (!NameOk(itemName) || !path) return LERR_BAD_ARG;
+    std::string stored = storedName ? storedName : path;
+    if (stored.size() > 0xFFFF) return LERR_BAD_ARG;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return LERR_FILE_IO;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(LITEM_MAX_VALUE) * 16) {
+        close(fd);
+        return LERR_FILE_IO;
+    }
+    std::string data(size_t(st.st_size), '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t r = read(fd, &data[done], data.size() - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) { close(fd); return LERR_FILE_IO; }
+        done += size_t(r);
+    }
+    close(fd);
+    LFILEOBJECT fo{};
+    fo.objClass = LOBJ_FILE;
+    fo.fileSize = uint32_t(data.size());
+    fo.fileTime = int64_t(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+    fo.nameLen = uint16_t(stored.size());
+    if (LDSTATUS s = NewObject(*db, LOBJ_FILE, data, fo.objectId)) return s;
+    std::string value(reinterpret_cast<const char *>(&fo), sizeof fo);
+    value += stored;
+    n->items.push_back(Item{n->nextUid++, itemName, 7, TypedValue(LTYPE_OBJECT, value)});
+    return LNOERROR;
+}
+
+extern "C" LDSTATUS LDBNoteExtractFile(LITEMBLOCK item, const char *path) {
+    LEDRA_LOCK();
+    Note *n = GetNote(item.note);
+    const Item *it = n ? n->ByUid(item.item) : nullptr;
+    if (!it) return LERR_BAD_HANDLE;
+    if (!path || !*path) return LERR_BAD_ARG;
+    Db *db = GetDb(n->db);
+    if (!db) return LERR_BAD_HANDLE;
+    if (it->Type() != LTYPE_OBJECT || it->Data().size() < sizeof(LFILEOBJECT)) return LERR_ITEM_TYPE;
+    LFILEOBJECT fo;
+    memcpy(&fo, it->Data().data(), sizeof fo);
+    std::string data;
+    if (LDSTATUS st = ReadObjectAll(*db, fo.objectId, data)) return st;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return LERR_FILE_IO;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t w = write(fd, data.data() + done, data.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) { close(fd); return LERR_FILE_IO; }
+        done += size_t(w);
+    }
+    return close(fd) == 0 ? LNOERROR : LERR_FILE_IO;
+}
+
+extern "C" LDSTATUS LDBNoteDetachFile(LITEMBLOCK item) {
+    LEDRA_LOCK();
+    Note *n = GetNote(item.note);
+    if (!n) return LERR_BAD_HANDLE;
+    for (size_t i = 0; i < n->items.size(); ++i)
+        if (n->items[i].uid == item.item) {
+            if (n->items[i].Type() != LTYPE_OBJECT) return LERR_ITEM_TYPE;
+            n->items.erase(n->items.begin() + long(i));
+            return LNOERROR;
+        }
+    return LERR_BAD_HANDLE;
+}
+
+extern "C" LDSTATUS LDBDbAllocObject(LDBHANDLE dbh, uint32_t size, uint16_t objClass, uint32_t *objectId) {
+    LEDRA_LOCK();
+    Db *db = GetDb(dbh);
+    if (!db) return LERR_BAD_HANDLE;
+    if (!objectId) return LERR_BAD_ARG;
+    *objectId = 0;
+    if (size > LITEM_MAX_VALUE * 16u) return LERR_ITEM_TOO_LARGE;
+    return WriteTxn(*db, [&]() -> LDSTATUS {
+        sqlite3_stmt *s = Stmt(*db, "INSERT INTO objects(class, data) VALUES(?, zeroblob(?))");
+        if (!s) return LERR_DB_IO;
+        sqlite3_bind_int(s, 1, objClass);
+        sqlite3_bind_int64(s, 2, size);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+        *objectId = uint32_t(sqlite3_last_insert_rowid(db->sql));
+        return LNOERROR;
+    });
+}
+
+static LDSTATUS ObjectBlob(Db &db, uint32_t id, int write, sqlite3_blob **blob) {
+    int rc = sqlite3_blob_open(db.sql, "main", "objects", "data", id, write, blob);
+    if (rc == SQLITE_OK) return LNOERROR;
+    *blob = nullptr;
+    return rc == SQLITE_ERROR ? LDSTATUS(LERR_OBJECT_NOT_FOUND) : SqlStatus(rc);
+}
+
+extern "C" LDSTATUS LDBDbReadObject(LDBHANDLE dbh, uint32_t objectId, uint32_t offset, uint32_t length,
+                                    LMEMHANDLE *buffer) {
+    LEDRA_LOCK();
+    Db *db = GetDb(dbh);
+    if (!db) return LERR_BAD_HANDLE;
+    if (!buffer) return LERR_BAD_ARG;
+    *buffer = 0;
+    sqlite3_blob *b;
+    if (LDSTATUS st = ObjectBlob(*db, objectId, 0, &b)) return st;
+    uint64_t size = uint64_t(sqlite3_blob_bytes(b));
+    if (uint64_t(offset) + length > size) {
+        sqlite3_blob_close(b);
+        return LERR_OBJECT_RANGE;
+    }
+    LMEMHANDLE h;
+    LDSTATUS st = OSMemAlloc(0, length, &h);
+    if (st == LNOERROR) {
+        int rc = sqlite3_blob_read(b, OSHandleLock(h), int(length), int(offset));
+        OSHandleUnlock(h);
+        if (rc != SQLITE_OK) {
+            OSHandleFree(h);
+            st = SqlStatus(rc);
+        } else {
+            *buffer = h;
+        }
+    }
+    sqlite3_blob_close(b);
+    return st;
+}
+
+extern "C" LDSTATUS LDBDbWriteObject(LDBHANDLE dbh, uint32_t objectId, const void *buffer, uint32_t offset,
+                                     uint32_t length) {
+    LEDRA_LOCK();
+    Db *db = GetDb(dbh);
+    if (!db) return LERR_BAD_HANDLE;
+    if (!buffer && length) return LERR_BAD_ARG;
+    return WriteTxn(*db, [&]() -> LDSTATUS {
+        sqlite3_blob *b;
+        if (LDSTATUS st = ObjectBlob(*db, objectId, 1, &b)) return st;
+        LDSTATUS st = LNOERROR;
+        if (uint64_t(offset) + length > uint64_t(sqlite3_blob_bytes(b))) st = LERR_OBJECT_RANGE;
+        else if (length) st = SqlStatus(sqlite3_blob_write(b, buffer, int(length), int(offset)));
+        sqlite3_blob_close(b);
+        return st;
+    });
+}
+
+extern "C" LDSTATUS LDBItemAppendObject(LNOTEHANDLE note, uint16_t flags, const char *name,
+                                        const void *descriptor, uint32_t len) {
+    LEDRA_LOCK();
+    if (!descriptor || len < sizeof(LFILEOBJECT)) return LERR_BAD_ARG;
+    LFILEOBJECT fo;
+    memcpy(&fo, descriptor, sizeof fo);
+    if (len != sizeof fo + fo.nameLen) return LERR_BAD_ARG;
+    return LDBItemAdd(note, flags, name, LTYPE_OBJECT, descriptor, len);
+}
+
+// ================================================================ searches
+
+extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags, uint16_t classMask,
+                              LSEARCHPROC proc, void *ctx) {
+    LEDRA_LOCK();
+    Db *db = GetDb(dbh, false);
+    if (!db) return LERR_BAD_HANDLE;
+    if (!proc) return LERR_BAD_ARG;
+    if (db->isDir) {
+        bool databases = classMask & 0x8000;
+        bool folders = !databases && (classMask & 0x4000);
+        DIR *d = opendir(db->full.c_str());
+        if (!d) return LERR_DB_NOT_FOUND;
+        std::vector<std::string> names;
+        while (dirent *e = readdir(d)) {
+            std::string nm = e->d_name;
+            if (nm == "." || nm == ".." || nm[0] == '.') continue;
+            names.push_back(nm);
+        }
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        for (auto &nm : names) {
+            std::string full = db->full + "/" + nm;
+            struct stat st;
+            if (stat(full.c_str(), &st) != 0) continue;
+            std::string rel = db->rel.empty() ? nm : db->rel + "/" + nm;
+            std::replace(rel.begin(), rel.end(), '/', '\\');
+            std::string title = nm, info, type;
+            if (S_ISDIR(st.st_mode)) {
+                if (!folders) continue;
+                type = "Directory";
+            } else {
+                if (!databases || !S_ISREG(st.st_mode)) continue;
+                if (nm.size() < 4 || !EqualNoCase(std::string_view(nm).substr(nm.size() - 4), ".ldb")) continue;
+                sqlite3 *sql = nullptr;
+                if (sqlite3_open_v2(full.c_str(), &sql, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                    sqlite3_busy_timeout(sql, int(g_busyMs));
+                    sqlite3_stmt *s = nullptr;
+                    if (sqlite3_prepare_v2(sql, "SELECT key, value FROM meta WHERE key IN ('title','info')", -1, &s,
+                                           nullptr) == SQLITE_OK) {
+                        while (sqlite3_step(s) == SQLITE_ROW) {
+                            std::string k = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+                            const unsigned char *v = sqlite3_column_text(s, 1);
+                            (k == "title" ? title : info) = v ? reinterpret_cast<const char *>(v) : "";
+                        }
+                    }
+                    sqlite3_finalize(s);
+                }
+                sqlite3_close_v2(sql);
+                type = "Database";
+            }
+            std::string summary = BuildSummary({{"$TITLE", TypedValue(LTYPE_TEXT, title)},
+                                                {"$Path", TypedValue(LTYPE_TEXT, rel)},
+                                                {"$Type", TypedValue(LTYPE_TEXT, type)},
+                                                {"$Info", TypedValue(LTYPE_TEXT, info)}});
+            LSEARCHMATCH m{0, 0, LMATCH_YES, 0};
+            if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
+        }
+        return LNOERROR;
+    }
+    std::vector<std::pair<LNOTEID, uint16_t>> ids;
+    sqlite3_stmt *s = Stmt(*db, "SELECT id, class FROM notes ORDER BY id");
+    if (!s) return LERR_DB_IO;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        uint16_t cls = uint16_t(sqlite3_column_int(s, 1));
+        if (cls & classMask) ids.emplace_back(LNOTEID(sqlite3_column_int64(s, 0)), cls);
+    }
+    for (auto &[id, cls] : ids) {
+        std::vector<Item> items;
+        uint32_t uid = 1;
+        if (LDSTATUS st = LoadItems(*db, id, items, uid)) return st;
+        std::vector<SummaryItem> sum;
+        for (auto &it : items)
+            if (it.flags & LITEM_SUMMARY) sum.push_back(SummaryItem{it.name, it.raw});
+        std::string summary = BuildSummary(sum);
+        LSEARCHMATCH m{id, cls, LMATCH_YES, 0};
+        if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
+    }
+    return LNOERROR;
+}
+
+// ================================================================ views and collections
+
+extern "C" LDSTATUS LIXFindView(LDBHANDLE dbh, const char *name, uint16_t noteClass, LNOTEID *id) {
+    LEDRA_LOCK();
+    Db *db = GetDb(dbh);
+    if (!db) return LERR_BAD_HANDLE;
+    if (!name || !id) return LERR_BAD_ARG;
+    *id = 0;
+    sqlite3_stmt *s = Stmt(*db, "SELECT id, name FROM notes WHERE class=? ORDER BY id");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int(s, 1, noteClass);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const unsigned char *t = sqlite3_column_text(s, 1);
+        std::string_view title = t ? reinterpret_cast<const char *>(t) : "";
+        size_t start = 0;
+        while (start <= title.size()) {
+            size_t bar = title.find('|', start);
+            std::string_view syn = title.substr(start, bar == title.npos ? title.npos : bar - start);
+            if (EqualNoCase(syn, name)) {
+                *id = LNOTEID(sqlite3_column_int64(s, 0));
+                sqlite3_reset(s);
+                return LNOERROR;
+            }
+            if (bar == title.npos) break;
+            start = bar + 1;
+        }
+    }
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? LDSTATUS(LERR_VIEW_NOT_FOUND) : SqlStatus(rc);
+}
+
+extern "C" LDSTATUS LIXOpenCollection(LDBHANDLE dbh, LNOTEID viewId, uint16_t flags, LCOLLHANDLE *coll) {
+    LEDRA_LOCK();
+    if (!coll) return LERR_BAD_ARG;
+    *coll = 0;
+    Db *db = GetDb(dbh);
+    if (!db) return LERR_BAD_HANDLE;
+    LoadViews(*db);
+    const ViewDef *v = nullptr;
+    for (auto &x : db->views)
+        if (x.id == viewId) v = &x;
+    if (!v) return LERR_VIEW_NOT_FOUND;
+    if (!v->valid) return LERR_VIEW_FORMAT;
+    auto c = std::make_unique<Coll>();
+    c->db = dbh;
+    c->view = viewId;
+    *coll = g_colls.Add(std::move(c));
+    return *coll ? LNOERROR : LERR_MEMORY;
+}
+
+extern "C" LDSTATUS LIXCloseCollection(LCOLLHANDLE coll) {
+    LEDRA_LOCK();
+    return g_colls.Remove(coll) ? LNOERROR : LERR_BAD_HANDLE;
+}
+
+namespace {
+// The key kept in a position: uint16 length (0xFFFF: too long to keep), then the bytes.
+constexpr size_t kPosKeyMax = sizeof(LCOLLPOS::opaque) - 2;
+void SetPos(LCOLLPOS &pos, uint32_t ordinal, LNOTEID note, std::string_view key) {
+    memset(&pos, 0, sizeof pos);
+    pos.ordinal = ordinal;
+    pos.note = note;
+    uint16_t len = key.size() <= kPosKeyMax ? uint16_t(key.size()) : 0xFFFF;
+    memcpy(pos.opaque, &len, 2);
+    if (len != 0xFFFF) memcpy(pos.opaque + 2, key.data(), key.size());
+}
+bool PosKey(const LCOLLPOS &pos, std::string &key) {
+    uint16_t len;
+    memcpy(&len, pos.opaque, 2);
+    if (len > kPosKeyMax) return false;
+    key.assign(reinterpret_cast<const char *>(pos.opaque + 2), len);
+    return true;
+}
+bool PosIsStart(const LCOLLPOS &pos) { return pos.ordinal == 0 && pos.note == 0; }
+}  // namespace
+
+extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t flags, LCOLLPOS *pos,
+                                  uint32_t *matches) {
+    LEDRA_LOCK();
+    Coll *c = g_colls.Get(coll);
+    Db *db = c ? GetDb(c->db) : nullptr;
+    if (!db) return LERR_BAD_HANDLE;
+    if (!key || !pos) return LERR_BAD_ARG;
+    if (matches) *matches = 0;
+    size_t klen = strlen(key);
+    sqlite3_stmt *s = Stmt(*db, "SELECT note, (SELECT COUNT(*) FROM ventries WHERE view=?1 AND k=?2)"
+                                " FROM ventries WHERE view=?1 AND k=?2 ORDER BY note LIMIT 1");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, c->view);
+    sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return LERR_KEY_NOT_FOUND;
+    if (rc != SQLITE_ROW) return SqlStatus(rc);
+    LNOTEID note = LNOTEID(sqlite3_column_int64(s, 0));
+    uint32_t count = uint32_t(sqlite3_column_int64(s, 1));
+    sqlite3_reset(s);
+    uint32_t ordinal = 0;
+    if (klen > kPosKeyMax) {  // a long key is found again by its place
+        s = Stmt(*db, "SELECT COUNT(*) FROM ventries WHERE view=? AND k<?");
+        sqlite3_bind_int64(s, 1, c->view);
+        sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW) ordinal = uint32_t(sqlite3_column_int64(s, 0)) + 1;
+        sqlite3_reset(s);
+    }
+    SetPos(*pos, ordinal, note, std::string_view(key, klen));
+    if (matches) *matches = count;
+    return LNOERROR;
+}
+
+extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t skipNav, uint32_t skipCount,
+                                   uint16_t returnNav, uint32_t returnCount, uint32_t readMask,
+                                   LMEMHANDLE *buffer, uint32_t *numReturned, uint16_t *signal) {
+    LEDRA_LOCK();
+    if (buffer) *buffer = 0;
+    if (numReturned) *numReturned = 0;
+    if (signal) *signal = 0;
+    Coll *c = g_colls.Get(coll);
+    Db *db = c ? GetDb(c->db) : nullptr;
+    if (!db) return LERR_BAD_HANDLE;
+    if (!pos || !buffer || !numReturned) return LERR_BAD_ARG;
+    if ((skipNav != LNAV_NEXT && skipCount) || (returnNav != LNAV_NEXT && returnCount)) return LERR_BAD_ARG;
+    sqlite3_stmt *s;
+    std::string key;
+    uint32_t first;  // ordinal of the first entry returned
+    uint32_t offset;
+    if (PosIsStart(*pos)) {
+        offset = skipCount > 1 ? skipCount - 1 : 0;
+        first = 1 + offset;
+        s = Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 ORDER BY k, note LIMIT -1 OFFSET ?4");
+    } else if (PosKey(*pos, key)) {
+        offset = skipCount > 1 ? skipCount - 1 : 0;
+        first = pos->ordinal ? pos->ordinal + skipCount : 0;
+        s = skipCount == 0
+                ? Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>=?3))"
+                            " ORDER BY k, note LIMIT -1 OFFSET ?4")
+                : Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>?3))"
+                            " ORDER BY k, note LIMIT -1 OFFSET ?4");
+    } else {
+        if (pos->ordinal == 0) return LERR_BAD_ARG;
+        offset = pos->ordinal - 1 + skipCount;
+        first = offset + 1;
+        s = Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 ORDER BY k, note LIMIT -1 OFFSET ?4");
+    }
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, c->view);
+    sqlite3_bind_blob(s, 2, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 3, pos->note);
+    sqlite3_bind_int64(s, 4, offset);
+    uint32_t limit = g_readLimit ? g_readLimit : LIX_READ_BUFFER;
+    std::string out, lastKey;
+    LNOTEID lastNote = 0;
+    uint32_t n = 0;
+    bool more = false;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (n >= returnCount) { more = true; break; }
+        std::string entry;
+        LNOTEID note = LNOTEID(sqlite3_column_int64(s, 1));
+        if (readMask & LREAD_NOTEID) Put32(entry, note);
+        if (readMask & LREAD_SUMMARY) entry += ColumnBlob(s, 2);
+        if (n > 0 && out.size() + entry.size() > limit) { more = true; break; }
+        out += entry;
+        lastKey = ColumnBlob(s, 0);
+        lastNote = note;
+        ++n;
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlStatus(rc);
+    if (n == 0) return LNOERROR;
+    LMEMHANDLE h = NewBlock(out.data(), out.size());
+    if (!h) return LERR_MEMORY;
+    SetPos(*pos, first ? first + n - 1 : 0, lastNote, lastKey);
+    if (pos->ordinal == 0 && lastKey.size() > kPosKeyMax) {
+        OSHandleFree(h);
+        return LERR_BAD_ARG;
+    }
+    *buffer = h;
+    *numReturned = n;
+    if (signal && more) *signal = LSIGNAL_MORE;
+    return LNOERROR;
+}

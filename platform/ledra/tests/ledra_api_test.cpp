@@ -1,0 +1,599 @@
+// libledra against real SQLite files of a server seeded in a temporary directory.
+#include "ledra.h"
+#include "ledra_testing.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kDefs[] = "Quorvane\\ZELDEFS.LDB";
+const char kFnum[] = "Quorvane\\ZELFNUM.LDB";
+const char kForms[] = "Quorvane\\QVFORMS.LDB";
+
+class Ledra : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok()) << server.error();
+        LedraTestSetReadLimit(0);
+        LedraTestSetLastWriterWins(0);
+        LedraTestSetUpdateHook(nullptr, nullptr);
+        LedraTestSetBusyTimeout(10000);
+    }
+    LDBHANDLE Open(const char *db) {
+        LDBHANDLE h = 0;
+        EXPECT_EQ(LDBDbOpen(server.netPath(db).c_str(), &h), LNOERROR) << db;
+        return h;
+    }
+    LNOTEID NewDoc(LDBHANDLE db, const std::vector<std::pair<std::string, std::string>> &texts) {
+        LNOTEHANDLE n;
+        EXPECT_EQ(LDBNoteCreate(db, &n), LNOERROR);
+        for (auto &[k, v] : texts) EXPECT_EQ(LDBItemSetText(n, k.c_str(), v.data(), uint32_t(v.size())), LNOERROR);
+        EXPECT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+        LNOTEID id = 0;
+        LDBNoteQuery(n, LNOTE_ID, &id);
+        LDBNoteClose(n);
+        return id;
+    }
+    std::string Text(LNOTEHANDLE n, const char *item) {
+        char buf[512];
+        uint32_t len = LDBItemGetText(n, item, buf, sizeof buf);
+        return std::string(buf, len);
+    }
+    LNOTEID View(LDBHANDLE db, const char *name) {
+        LNOTEID id = 0;
+        EXPECT_EQ(LIXFindView(db, name, LNOTE_CLASS_VIEW, &id), LNOERROR) << name;
+        return id;
+    }
+    ledra::testing::TempServer server;
+};
+
+// ---------------------------------------------------------------- servers and paths
+
+TEST_F(Ledra, ServerNamesResolveAndUnknownDiffersFromDown) {
+    std::ofstream(server.config(), std::ios::app) << "server \"Down/Quorvane\" \"" << server.dir() << "\" offline\n";
+    struct Case { std::string net; LDSTATUS want; } cases[] = {
+        {"CN=Local/O=Quorvane::Quorvane\\ZELDEFS.LDB", LNOERROR},
+        {"Local/Quorvane::Quorvane/ZELDEFS.LDB", LNOERROR},
+        {"cn=local/o=quorvane::Quorvane\\ZELDEFS.LDB", LNOERROR},
+        {"Quorvane\\ZELDEFS.LDB", LNOERROR},  // the local machine
+        {"CN=Nowhere/O=Quorvane::Quorvane\\ZELDEFS.LDB", LERR_SERVER_UNKNOWN},
+        {"CN=Down/O=Quorvane::Quorvane\\ZELDEFS.LDB", LERR_SERVER_DOWN},
+        {"CN=Local/O=Quorvane::Quorvane\\MISSING.LDB", LERR_DB_NOT_FOUND},
+    };
+    for (auto &c : cases) {
+        LDBHANDLE db = 0;
+        EXPECT_EQ(LDBDbOpen(c.net.c_str(), &db), c.want) << c.net;
+        if (db) LDBDbClose(db);
+    }
+}
+
+TEST_F(Ledra, PathEscapesAreRefused) {
+    std::ofstream(server.dir() + "/outside.ldb") << "x";
+    const char *paths[] = {"/etc/passwd", "\\Quorvane\\ZELDEFS.LDB", "..\\outside.ldb", "Quorvane\\..\\..\\outside.ldb",
+                           "Quorvane/../../outside.ldb", "C:\\Quorvane\\ZELDEFS.LDB"};
+    for (const char *p : paths) {
+        LDBHANDLE db = 0;
+        EXPECT_EQ(LDBDbOpen((server.name() + "::" + p).c_str(), &db), LERR_BAD_PATH) << p;
+        EXPECT_EQ(db, 0u);
+    }
+}
+
+TEST_F(Ledra, NamesAndServerList) {
+    char out[LMAXNAME];
+    uint16_t len;
+    ASSERT_EQ(NameToCanonical("Local/Unit/Quorvane", out, sizeof out, &len), LNOERROR);
+    EXPECT_STREQ(out, "CN=Local/OU=Unit/O=Quorvane");
+    ASSERT_EQ(NameToAbbreviated(out, out, sizeof out, &len), LNOERROR);
+    EXPECT_STREQ(out, "Local/Unit/Quorvane");
+    EXPECT_EQ(len, 19);
+    char tiny[5];
+    EXPECT_EQ(NameToCanonical("Local/Quorvane", tiny, sizeof tiny, &len), LERR_BUFFER_TOO_SMALL);
+
+    LMEMHANDLE list;
+    ASSERT_EQ(NSGetServerList(nullptr, &list), LNOERROR);
+    const uint8_t *p = static_cast<const uint8_t *>(OSHandleLock(list));
+    uint16_t count, l0;
+    memcpy(&count, p, 2);
+    memcpy(&l0, p + 2, 2);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(p + 4), l0), "CN=Local/O=Quorvane");
+    OSHandleFree(list);
+
+    char net[24];
+    EXPECT_EQ(OSPathNetConstruct(nullptr, "CN=Local/O=Quorvane", kDefs, net, sizeof net), LERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(net[0], '\0');
+}
+
+TEST_F(Ledra, IniVariables) {
+    char buf[64];
+    ASSERT_EQ(OSIniGetString("$QV_FormServer", buf, sizeof buf), 19);  // seeded
+    EXPECT_STREQ(buf, "CN=Local/O=Quorvane");
+    EXPECT_EQ(OSIniSetString("$QV_Test", "a value"), LNOERROR);
+    char small[4] = "xyz";
+    EXPECT_EQ(OSIniGetString("$QV_Test", small, sizeof small), 7);  // too long: length, no cut text
+    EXPECT_STREQ(small, "");
+    for (const char *bad : {"a\nb", "a\rb"}) EXPECT_EQ(OSIniSetString("$QV_Test", bad), LERR_INI_BADVALUE);
+    EXPECT_EQ(OSIniSetString("bad=name", "v"), LERR_INI_BADVALUE);
+    EXPECT_EQ(OSIniGetString("$QV_Test", buf, sizeof buf), 7);
+    EXPECT_EQ(OSIniSetString("$QV_Test", ""), LNOERROR);
+    EXPECT_EQ(OSIniGetString("$QV_Test", buf, sizeof buf), 0);
+    EXPECT_EQ(OSIniGetString("$QV_FormServer", buf, sizeof buf), 19);
+}
+
+// ---------------------------------------------------------------- notes
+
+TEST_F(Ledra, ConflictBetweenTwoHandles) {
+    LDBHANDLE a = Open(kForms), b = Open(kForms);
+    LNOTEID id = NewDoc(a, {{"Count", "0"}});
+    LNOTEHANDLE na, nb;
+    ASSERT_EQ(LDBNoteOpen(a, id, 0, &na), LNOERROR);
+    ASSERT_EQ(LDBNoteOpen(b, id, 0, &nb), LNOERROR);
+    LDBItemSetText(na, "Count", "1", 1);
+    LDBItemSetText(nb, "Count", "2", 1);
+    EXPECT_EQ(LDBNoteUpdate(na, 0), LNOERROR);
+    EXPECT_EQ(LDBNoteUpdate(nb, 0), LERR_NOTE_CONFLICT);
+    EXPECT_EQ(LDBNoteUpdate(na, 0), LNOERROR);  // the winner may save again
+    LNOTEHANDLE check;
+    ASSERT_EQ(LDBNoteOpen(b, id, 0, &check), LNOERROR);
+    EXPECT_EQ(Text(check, "Count"), "1");
+    for (auto h : {na, nb, check}) LDBNoteClose(h);
+
+    // What the conflict prevents: with last-writer-wins the loser overwrites.
+    LedraTestSetLastWriterWins(1);
+    ASSERT_EQ(LDBNoteOpen(a, id, 0, &na), LNOERROR);
+    ASSERT_EQ(LDBNoteOpen(b, id, 0, &nb), LNOERROR);
+    LDBItemSetText(na, "Count", "3", 1);
+    LDBItemSetText(nb, "Count", "4", 1);
+    EXPECT_EQ(LDBNoteUpdate(na, 0), LNOERROR);
+    EXPECT_EQ(LDBNoteUpdate(nb, 0), LNOERROR);
+    LedraTestSetLastWriterWins(0);
+    for (auto h : {na, nb}) LDBNoteClose(h);
+    LDBDbClose(a);
+    LDBDbClose(b);
+}
+
+struct Rival {
+    std::string net;
+    LNOTEID id;
+    int saves = 0;
+};
+
+void RivalSave(LNOTEHANDLE, void *ctx) {
+    auto *r = static_cast<Rival *>(ctx);
+    LDBHANDLE db;
+    LNOTEHANDLE n;
+    if (LDBDbOpen(r->net.c_str(), &db)) return;
+    if (!LDBNoteOpen(db, r->id, 0, &n)) {
+        LDBItemSetText(n, "Count", "rival", 5);
+        if (!LDBNoteUpdate(n, 0)) ++r->saves;
+        LDBNoteClose(n);
+    }
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, UpdateHookInjectsARivalSave) {
+    LDBHANDLE db = Open(kForms);
+    LNOTEID id = NewDoc(db, {{"Count", "0"}});
+    Rival rival{server.netPath(kForms), id};
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteOpen(db, id, 0, &n), LNOERROR);
+    LDBItemSetText(n, "Count", "mine", 4);
+    LedraTestSetUpdateHook(RivalSave, &rival);
+    EXPECT_EQ(LDBNoteUpdate(n, 0), LERR_NOTE_CONFLICT);
+    LedraTestSetUpdateHook(nullptr, nullptr);
+    EXPECT_EQ(rival.saves, 1);
+    LDBNoteClose(n);
+    ASSERT_EQ(LDBNoteOpen(db, id, 0, &n), LNOERROR);
+    EXPECT_EQ(Text(n, "Count"), "rival");
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, ConflictBetweenTwoProcesses) {
+    LDBHANDLE db = Open(kForms);
+    LNOTEID id = NewDoc(db, {{"Count", "0"}});
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteOpen(db, id, 0, &n), LNOERROR);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        LDBHANDLE cdb;
+        LNOTEHANDLE cn;
+        int rc = 1;
+        if (!LDBDbOpen(server.netPath(kForms).c_str(), &cdb) && !LDBNoteOpen(cdb, id, 0, &cn)) {
+            LDBItemSetText(cn, "Count", "child", 5);
+            rc = LDBNoteUpdate(cn, 0) == LNOERROR ? 0 : 2;
+        }
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    LDBItemSetText(n, "Count", "parent", 6);
+    EXPECT_EQ(LDBNoteUpdate(n, 0), LERR_NOTE_CONFLICT);
+    LDBNoteClose(n);
+    ASSERT_EQ(LDBNoteOpen(db, id, 0, &n), LNOERROR);
+    EXPECT_EQ(Text(n, "Count"), "child");
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, BusyDatabaseTimesOutWithItsOwnStatus) {
+    LedraTestSetBusyTimeout(100);
+    LDBHANDLE db = Open(kForms);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteCreate(db, &n), LNOERROR);
+    sqlite3 *other;
+    ASSERT_EQ(sqlite3_open((server.serverDir() + "/Quorvane/QVFORMS.LDB").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(LDBNoteUpdate(n, 0), LERR_DB_BUSY);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, DeletedNoteIdsAreNeverReused) {
+    LDBHANDLE db = Open(kForms);
+    LNOTEID a = NewDoc(db, {{"N", "a"}});
+    LNOTEID b = NewDoc(db, {{"N", "b"}});
+    ASSERT_GT(b, a);
+    ASSERT_EQ(LDBNoteDelete(db, b, 0), LNOERROR);
+    LDBDbClose(db);
+    db = Open(kForms);  // a fresh connection must not reuse it either
+    LNOTEID c = NewDoc(db, {{"N", "c"}});
+    EXPECT_GT(c, b);
+    LNOTEHANDLE n;
+    EXPECT_EQ(LDBNoteOpen(db, b, 0, &n), LERR_NOTE_NOT_FOUND);
+    EXPECT_EQ(LDBNoteDelete(db, b, 0), LERR_NOTE_NOT_FOUND);
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, DeletedSinceOpenIsNotSavedBack) {
+    LDBHANDLE db = Open(kForms);
+    LNOTEID id = NewDoc(db, {{"N", "a"}});
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteOpen(db, id, 0, &n), LNOERROR);
+    ASSERT_EQ(LDBNoteDelete(db, id, 0), LNOERROR);
+    EXPECT_EQ(LDBNoteUpdate(n, 0), LERR_NOTE_DELETED);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+// ---------------------------------------------------------------- items
+
+TEST_F(Ledra, BinaryTextOf64KiBWithNulsRoundTrips) {
+    std::string data(65536, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7) % 256);
+    LDBHANDLE db = Open(kForms);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteCreate(db, &n), LNOERROR);
+    ASSERT_EQ(LDBItemSetTextFlagged(n, "_QVContents", data.data(), uint32_t(data.size()), 0), LNOERROR);
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LNOTEID id;
+    LDBNoteQuery(n, LNOTE_ID, &id);
+    LDBNoteClose(n);
+    ASSERT_EQ(LDBNoteOpen(db, id, 0, &n), LNOERROR);
+    uint16_t type;
+    const void *value;
+    uint32_t len;
+    ASSERT_EQ(LDBItemInfo(n, "_QVContents", nullptr, &type, &value, &len), LNOERROR);
+    EXPECT_EQ(type, LTYPE_TEXT);
+    ASSERT_EQ(len, data.size() + 2);
+    EXPECT_EQ(memcmp(static_cast<const char *>(value) + 2, data.data(), data.size()), 0);
+    std::vector<char> buf(len);
+    EXPECT_EQ(LDBItemGetText(n, "_QVContents", buf.data(), len), data.size());
+    EXPECT_EQ(memcmp(buf.data(), data.data(), data.size()), 0);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+LDSTATUS CollectNames(uint16_t, const char *name, uint16_t len, const void *, uint32_t, void *ctx) {
+    static_cast<std::vector<std::string> *>(ctx)->emplace_back(name, len);
+    return LNOERROR;
+}
+
+TEST_F(Ledra, ItemsKeepOrderTypesAndLists) {
+    LDBHANDLE db = Open(kForms);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteCreate(db, &n), LNOERROR);
+    LDBItemSetText(n, "Form", "F", 1);
+    LDBItemSetNumberValue(n, "Amount", 12.5);
+    LTIME t{1700000000000000};
+    LDBItemSetTimeValue(n, "When", &t);
+    LDBItemAppendTextList(n, "List", "one", 3, 0);
+    LDBItemAppendTextList(n, "List", "two", 3, 0);
+    LDBItemAppendTextList(n, "List", "one", 3, 0);  // no duplicate
+    LDBItemAdd(n, 0, "Dup", LTYPE_TEXT, "x", 1);
+    LDBItemAdd(n, 0, "Dup", LTYPE_TEXT, "y", 1);
+    LDBItemSetText(n, "form", "G", 1);  // replaces "Form" in its place, keeping its name
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LNOTEID id;
+    LDBNoteQuery(n, LNOTE_ID, &id);
+    LDBNoteClose(n);
+
+    ASSERT_EQ(LDBNoteOpen(db, id, 0, &n), LNOERROR);
+    std::vector<std::string> names;
+    ASSERT_EQ(LDBItemWalk(n, 0, CollectNames, &names), LNOERROR);
+    EXPECT_EQ(names, (std::vector<std::string>{"Form", "Amount", "When", "List", "Dup", "Dup"}));
+    EXPECT_EQ(Text(n, "Form"), "G");
+    EXPECT_EQ(LDBItemTextListCount(n, "List"), 2);
+    char e[8];
+    EXPECT_EQ(LDBItemTextListGet(n, "List", 1, e, sizeof e), 3);
+    EXPECT_STREQ(e, "two");
+    const void *value;
+    uint32_t len;
+    uint16_t type;
+    ASSERT_EQ(LDBItemInfo(n, "Amount", nullptr, &type, &value, &len), LNOERROR);
+    double d;
+    memcpy(&d, static_cast<const char *>(value) + 2, 8);
+    EXPECT_EQ(type, LTYPE_NUMBER);
+    EXPECT_EQ(d, 12.5);
+
+    // Walking all items with InfoNextOf ends with "no more items".
+    LITEMBLOCK it;
+    int count = 0;
+    LDSTATUS st = LDBItemInfo(n, nullptr, &it, nullptr, nullptr, nullptr);
+    while (st == LNOERROR) {
+        ++count;
+        st = LDBItemInfoNextOf(n, it, nullptr, &it, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(st, LERR_NO_MORE_ITEMS);
+    EXPECT_EQ(count, 6);
+    ASSERT_EQ(LDBItemInfo(n, "Dup", &it, nullptr, nullptr, nullptr), LNOERROR);
+    ASSERT_EQ(LDBItemInfoNextOf(n, it, "Dup", &it, nullptr, &value, &len), LNOERROR);
+    EXPECT_EQ(std::string(static_cast<const char *>(value) + 2, len - 2), "y");
+    EXPECT_EQ(LDBItemDelete(n, "Dup"), LNOERROR);
+    EXPECT_EQ(LDBItemDelete(n, "Dup"), LERR_ITEM_NOT_FOUND);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, AttachmentsAndObjects) {
+    std::string file = server.dir() + "/layout.xls", out = server.dir() + "/out.xls";
+    std::string bytes(10000, 'L');
+    bytes[5] = '\0';
+    std::ofstream(file, std::ios::binary) << bytes;
+    LDBHANDLE db = Open(kDefs);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteCreate(db, &n), LNOERROR);
+    ASSERT_EQ(LDBNoteAttachFile(n, "QVL01AAB", file.c_str(), "C:\\layout.xls", 0), LNOERROR);
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LITEMBLOCK it;
+    const void *value;
+    uint32_t len;
+    uint16_t type;
+    ASSERT_EQ(LDBItemInfo(n, "QVL01AAB", &it, &type, &value, &len), LNOERROR);
+    ASSERT_EQ(type, LTYPE_OBJECT);
+    LFILEOBJECT fo;
+    memcpy(&fo, static_cast<const char *>(value) + 2, sizeof fo);
+    EXPECT_EQ(fo.fileSize, bytes.size());
+    EXPECT_EQ(std::string(static_cast<const char *>(value) + 2 + sizeof fo, fo.nameLen), "C:\\layout.xls");
+    ASSERT_EQ(LDBNoteExtractFile(it, out.c_str()), LNOERROR);
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), bytes);
+
+    // Chunked copy into a new object, as a layout copy does it.
+    uint32_t copy;
+    ASSERT_EQ(LDBDbAllocObject(db, fo.fileSize, LOBJ_FILE, &copy), LNOERROR);
+    for (uint32_t off = 0; off < fo.fileSize; off += 4096) {
+        uint32_t chunk = std::min<uint32_t>(4096, fo.fileSize - off);
+        LMEMHANDLE buf;
+        ASSERT_EQ(LDBDbReadObject(db, fo.objectId, off, chunk, &buf), LNOERROR);
+        ASSERT_EQ(LDBDbWriteObject(db, copy, OSHandleLock(buf), off, chunk), LNOERROR);
+        OSHandleFree(buf);
+    }
+    LMEMHANDLE buf;
+    EXPECT_EQ(LDBDbReadObject(db, copy, 9000, 2000, &buf), LERR_OBJECT_RANGE);
+
+    // Detaching drops the object with the next save.
+    ASSERT_EQ(LDBNoteDetachFile(it), LNOERROR);
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    EXPECT_EQ(LDBDbReadObject(db, fo.objectId, 0, 1, &buf), LERR_OBJECT_NOT_FOUND);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+// ---------------------------------------------------------------- character sets
+
+TEST(Charset, ShiftJisAndUtf8BothWays) {
+    struct Case { const char *sjis, *utf8; } cases[] = {
+        {"ABC", "ABC"},
+        {"\xb1\xb2\xdf", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbe\x9f"},          // half-width katakana
+        {"\x95\x5c\x83\x5c", "\xe8\xa1\xa8\xe3\x82\xbd"},                   // trail byte 0x5C
+        {"\x82\xa0x\x8e\x9a", "\xe3\x81\x82x\xe5\xad\x97"},
+    };
+    for (auto &c : cases) {
+        char out[64];
+        uint32_t n = OSCharsetTranslate(LCHARSET_TO_PLATFORM, c.sjis, uint32_t(strlen(c.sjis)), out, sizeof out);
+        EXPECT_EQ(std::string(out, n), c.utf8);
+        n = OSCharsetTranslate(LCHARSET_TO_NATIVE, c.utf8, uint32_t(strlen(c.utf8)), out, sizeof out);
+        EXPECT_EQ(std::string(out, n), c.sjis);
+    }
+}
+
+TEST(Charset, NeverWritesPastOrSplits) {
+    // Three half-width katakana are nine UTF-8 bytes.
+    const char *in = "\xb1\xb2\xb3";
+    for (uint32_t size : {1u, 4u, 8u}) {
+        char out[16];
+        memset(out, '#', sizeof out);
+        EXPECT_EQ(OSCharsetTranslate(LCHARSET_TO_PLATFORM, in, 3, out, size), 0u) << size;
+        EXPECT_EQ(out[0], '\0');
+        for (uint32_t i = size; i < sizeof out; ++i) EXPECT_EQ(out[i], '#') << size;
+    }
+    char out[9];
+    EXPECT_EQ(OSCharsetTranslate(LCHARSET_TO_PLATFORM, in, 3, out, 9), 9u);  // fits exactly, no NUL
+    // A lone lead byte and invalid UTF-8 are refused.
+    EXPECT_EQ(OSCharsetTranslate(LCHARSET_TO_PLATFORM, "a\x82", 2, out, sizeof out), 0u);
+    EXPECT_EQ(OSCharsetTranslate(LCHARSET_TO_NATIVE, "\xe3\x81", 2, out, sizeof out), 0u);
+}
+
+// ---------------------------------------------------------------- views
+
+TEST_F(Ledra, SeededViewsFormsAndReservedDocuments) {
+    LDBHANDLE fnum = Open(kFnum);
+    LCOLLHANDLE coll;
+    ASSERT_EQ(LIXOpenCollection(fnum, View(fnum, "$QVFormNumbers"), 0, &coll), LNOERROR);
+    for (const char *key : {"99999999S", "99999999F", "99999999L"}) {
+        LCOLLPOS pos{};
+        uint32_t matches = 0;
+        EXPECT_EQ(LIXFindByName(coll, key, 0, &pos, &matches), LNOERROR) << key;
+        EXPECT_EQ(matches, 1u);
+    }
+    LCOLLPOS pos{};
+    uint32_t matches;
+    EXPECT_EQ(LIXFindByName(coll, "99999999s", 0, &pos, &matches), LERR_KEY_NOT_FOUND);
+    LIXCloseCollection(coll);
+    LDBDbClose(fnum);
+
+    LDBHANDLE defs = Open(kDefs);
+    for (const char *v : {"$QVDefsByFormID", "$QVLayouts", "QVDefsView", "defsview"}) View(defs, v);
+    LNOTEID form;
+    for (const char *f : {"($QVSkeletonForm)", "($QVSkeletonFormTail)", "QVSFACTW"})
+        EXPECT_EQ(LIXFindView(defs, f, LNOTE_CLASS_FORM, &form), LNOERROR) << f;
+    LNOTEID none;
+    EXPECT_EQ(LIXFindView(defs, "QVSFACTW", LNOTE_CLASS_VIEW, &none), LERR_VIEW_NOT_FOUND);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteOpen(defs, form, 0, &n), LNOERROR);
+    EXPECT_EQ(Text(n, "$$ScriptName"), "QVSFACTW");
+    uint16_t type;
+    EXPECT_EQ(LDBItemInfo(n, "$Body", nullptr, &type, nullptr, nullptr), LNOERROR);
+    EXPECT_EQ(type, LTYPE_COMPOSITE);
+    LDBNoteClose(n);
+    LDBDbClose(defs);
+}
+
+TEST_F(Ledra, KeyLookupTakesLowestIdAndSeesEverySave) {
+    LDBHANDLE db = Open(kDefs);
+    LNOTEID first = NewDoc(db, {{"Categories", "FORM"}, {"_QVFormID", "QVF01AAB"}});
+    NewDoc(db, {{"Categories", "FORM"}, {"_QVFormID", "QVF01AAB"}});
+    NewDoc(db, {{"Categories", "OTHER"}, {"_QVFormID", "QVF01AAC"}});  // not selected
+    LCOLLHANDLE coll;
+    ASSERT_EQ(LIXOpenCollection(db, View(db, "$QVDefsByFormID"), 0, &coll), LNOERROR);
+    LCOLLPOS pos{};
+    uint32_t matches;
+    ASSERT_EQ(LIXFindByName(coll, "QVF01AAB", 0, &pos, &matches), LNOERROR);
+    EXPECT_EQ(matches, 2u);
+    LMEMHANDLE buf;
+    uint32_t n;
+    uint16_t signal;
+    ASSERT_EQ(LIXReadEntries(coll, &pos, LNAV_NEXT, 0, LNAV_NEXT, matches, LREAD_NOTEID, &buf, &n, &signal),
+              LNOERROR);
+    ASSERT_EQ(n, 2u);
+    LNOTEID got;
+    memcpy(&got, OSHandleLock(buf), 4);
+    EXPECT_EQ(got, first);
+    OSHandleFree(buf);
+    EXPECT_EQ(LIXFindByName(coll, "QVF01AAC", 0, &pos, &matches), LERR_KEY_NOT_FOUND);
+
+    // A layout list gives one "$QVLayouts" entry per layout; a later save moves them.
+    LNOTEHANDLE note;
+    ASSERT_EQ(LDBNoteOpen(db, first, 0, &note), LNOERROR);
+    LDBItemAppendTextList(note, "_QVAttachedLayout", "QVL01AAB", 8, 0);
+    LDBItemAppendTextList(note, "_QVAttachedLayout", "QVL01AAC", 8, 0);
+    ASSERT_EQ(LDBNoteUpdate(note, 0), LNOERROR);
+    LCOLLHANDLE layouts;
+    ASSERT_EQ(LIXOpenCollection(db, View(db, "$QVLayouts"), 0, &layouts), LNOERROR);
+    for (const char *key : {"QVL01AAB", "QVL01AAC"}) EXPECT_EQ(LIXFindByName(layouts, key, 0, &pos, &matches), LNOERROR);
+    LDBItemDelete(note, "_QVAttachedLayout");
+    LDBItemCreateTextList(note, "_QVAttachedLayout", "QVL01AAC", 8);
+    ASSERT_EQ(LDBNoteUpdate(note, 0), LNOERROR);
+    EXPECT_EQ(LIXFindByName(layouts, "QVL01AAB", 0, &pos, &matches), LERR_KEY_NOT_FOUND);
+    EXPECT_EQ(LIXFindByName(layouts, "QVL01AAC", 0, &pos, &matches), LNOERROR);
+    LDBNoteClose(note);
+    LIXCloseCollection(layouts);
+    LIXCloseCollection(coll);
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, PagingWithATinyBufferReturnsEachEntryOnce) {
+    LDBHANDLE db = Open(kDefs);
+    std::set<LNOTEID> created;
+    for (int i = 0; i < 40; ++i) {
+        char id[9];
+        snprintf(id, sizeof id, "QVF%05d", (i * 17) % 40);  // not in key order
+        created.insert(NewDoc(db, {{"Categories", "FORM"}, {"_QVFormID", id}, {"_QVFormTitle", "T"}}));
+    }
+    for (uint32_t limit : {1u, 60u, 1000u}) {
+        LedraTestSetReadLimit(limit);
+        LCOLLHANDLE coll;
+        ASSERT_EQ(LIXOpenCollection(db, View(db, "QVDefsView"), 0, &coll), LNOERROR);
+        LCOLLPOS pos{};
+        std::vector<LNOTEID> seen;
+        std::string lastKey;
+        uint16_t signal;
+        int calls = 0;
+        do {
+            LMEMHANDLE buf;
+            uint32_t n;
+            ASSERT_EQ(LIXReadEntries(coll, &pos, LNAV_NEXT, 1, LNAV_NEXT, 0xFFFFFFFF, LREAD_NOTEID | LREAD_SUMMARY,
+                                     &buf, &n, &signal),
+                      LNOERROR);
+            ASSERT_GT(n, 0u);
+            const uint8_t *p = static_cast<const uint8_t *>(OSHandleLock(buf));
+            for (uint32_t i = 0; i < n; ++i) {
+                LNOTEID id;
+                memcpy(&id, p, 4);
+                seen.push_back(id);
+                uint16_t total;
+                memcpy(&total, p + 4, 2);
+                p += 4 + total;
+            }
+            OSHandleFree(buf);
+            ASSERT_LT(++calls, 100);
+        } while (signal == LSIGNAL_MORE);
+        EXPECT_EQ(seen.size(), created.size()) << limit;
+        EXPECT_EQ(std::set<LNOTEID>(seen.begin(), seen.end()), created) << limit;
+        if (limit == 1) {
+            EXPECT_EQ(calls, 40);
+        }
+        LIXCloseCollection(coll);
+    }
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, DirectorySearchListsDatabasesThenFolders) {
+    ASSERT_TRUE(server.seed("server \"Local/Quorvane\" dir \"local\"\n"
+                            "database \"Quorvane\\Sub\\EXTRA.LDB\" title \"Extra\"\n"));
+    LDBHANDLE dir = Open("Quorvane");
+    std::vector<std::string> seen;
+    auto proc = [](void *ctx, const LSEARCHMATCH *m, const void *summary) -> LDSTATUS {
+        const uint8_t *p = static_cast<const uint8_t *>(summary);
+        uint16_t count;
+        memcpy(&count, p + 2, 2);
+        size_t off = 4 + 4 * size_t(count);
+        std::string line;
+        for (uint16_t i = 0; i < count; ++i) {
+            uint16_t nl, vl;
+            memcpy(&nl, p + 4 + 4 * i, 2);
+            memcpy(&vl, p + 6 + 4 * i, 2);
+            line += std::string(reinterpret_cast<const char *>(p + off), nl) + "=" +
+                    std::string(reinterpret_cast<const char *>(p + off + nl + 2), vl - 2) + ";";
+            off += nl + vl;
+        }
+        static_cast<std::vector<std::string> *>(ctx)->push_back(line);
+        return LNOERROR;
+    };
+    ASSERT_EQ(LDBSearch(dir, nullptr, 6, LDIR_SEARCH_FOLDERS, proc, &seen), LNOERROR);
+    ASSERT_EQ(LDBSearch(dir, nullptr, 6, LDIR_SEARCH_DATABASES, proc, &seen), LNOERROR);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], "$TITLE=Sub;$Path=Quorvane\\Sub;$Type=Directory;$Info=;");
+    EXPECT_EQ(seen[1], "$TITLE=Quorvane Forms;$Path=Quorvane\\QVFORMS.LDB;$Type=Database;$Info=Blank forms;");
+    LNOTEHANDLE n;
+    EXPECT_EQ(LDBNoteCreate(dir, &n), LERR_BAD_HANDLE);  // a folder holds no notes
+    LDBDbClose(dir);
+}
+
+}  // namespace

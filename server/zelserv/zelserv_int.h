@@ -1,0 +1,76 @@
+// ZELSERV's internal ground, shared by all of its source files: database
+// access, key lookups, item texts with character-set conversion, the error
+// box and the trace log.
+//
+// Conventions of every export built on these helpers:
+//  - a helper that fails has already shown the error box where one is due
+//    (ShowPlatformError) and written its own failure line; the caller adds
+//    its own "Name(n)" line with TraceFail and releases what it opened;
+//  - statuses are the ZELS_... codes of zelserv.h;
+//  - Trace() lines appear only when ZELILOGF was set at load, TraceFail()
+//    lines whenever ZELILOGF is set.
+#ifndef ZELSERV_ZELSERV_INT_H
+#define ZELSERV_ZELSERV_INT_H
+
+#include "ledra.h"
+#include "zelserv.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelserv {
+
+// ---- trace log ----
+bool Tracing();                   // ZELILOGF was defined when the library was loaded
+void SetTracing(bool on);         // tests only
+// One line of the trace log when tracing ("FormID [%s]").
+void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void TraceStart(const char *name);  // "==> Starting " + name, when tracing
+void TraceEnd(const char *name);    // "==> Ending " + name, when tracing
+// The failure line "name(point)", written whenever ZELILOGF is set.
+void TraceFail(const char *name, int point);
+
+// ---- error box ----
+// Shows the platform's text for status (masked with 0x3fff) under caption,
+// the failing platform call's name, through the installed message sink.
+void ShowPlatformError(LDSTATUS status, const char *caption);
+
+// ---- databases and lookups ----
+// Opens path ("Quorvane\ZELDEFS.LDB", "Quorvane\ZELFNUM.LDB" or another) on
+// the form server named by "$QV_FormServer"; ZELDEFS/ZELFNUM replace the two
+// fixed paths.  0, 2 (no form server), 7 (server name or path too long),
+// 15 (server down, no box) or 1 (box shown).
+int16_t OpenDataBase(const char *path, LDBHANDLE *db);
+// Closes a database; a failure shows the box "LDBDbClose" and gives 1.
+int16_t CloseDataBase(LDBHANDLE db);
+// The first note id under key in an open collection: 0, 4 (not found), 1.
+int16_t FindNoteID(LCOLLHANDLE coll, const char *key, LNOTEID *id);
+// The same through a view of an open database (opened and closed here).
+int16_t SearchNoteID(LDBHANDLE db, const char *view, const char *key, LNOTEID *id);
+
+// ---- items ----
+constexpr size_t kConvertBuffer = 2096;  // most converted bytes of one text item
+// Writes text (Shift-JIS) as a text item.  0; 7 when the converted text does
+// not fit kConvertBuffer or is not Shift-JIS; 1 when the platform fails.
+int16_t SetItemText(LNOTEHANDLE note, const char *name, const char *text);
+// Writes bytes unconverted as a text item; summary false keeps it out of views.
+int16_t SetItemRaw(LNOTEHANDLE note, const char *name, const void *data, uint32_t len, bool summary);
+// Reads a text item converted to Shift-JIS into out: at most outSize-1 bytes
+// and a NUL, cut before a character that does not fit whole.  Never writes
+// more than outSize bytes.  0; 3 when the item is missing; 1 when the stored
+// text cannot be converted (box "OSCharsetTranslate").
+int16_t GetItemText(LNOTEHANDLE note, const char *name, char *out, size_t outSize);
+
+// ---- character sets ----
+// Whole-text conversions; false when the text cannot be converted or the
+// result would pass maxBytes.
+bool ToPlatform(const char *text, size_t len, std::string &out, size_t maxBytes = kConvertBuffer);
+bool ToNative(const char *text, size_t len, std::string &out, size_t maxBytes = 65535);
+// Length of the longest prefix of at most max bytes that ends on a Shift-JIS
+// character boundary.
+size_t CutShiftJis(const char *text, size_t len, size_t max);
+
+}  // namespace zelserv
+
+#endif
