@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "cchost.h"
+#include "cccontrol.h"
 
 extern "C" intptr_t ARROWCTLPROC(HCTL, CCHWND, uint16_t, uintptr_t, intptr_t);
 
@@ -150,36 +151,12 @@ intptr_t ARROWCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_
     ArrowData *d = data(ctl);
     if (!d)
         return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    intptr_t result;
+    if (cccontrol::captionMessage(ctl, hwnd, &d->caption, msg, wp, lp, &result))
+        return result;
     switch (msg) {
-    case WM_SETTEXT:
-        if (d->caption)
-            DestroyStringHandle(d->caption);
-        d->caption = lp ? CreateStringHandle(CC_HIWORD(ctl), reinterpret_cast<const char *>(lp)) : 0;
-        CcInvalidateRect(hwnd, nullptr, 1);
-        return 0;
-    case WM_GETTEXT: {
-        if (wp == 0 || !lp)
-            return 0;
-        char *buf = reinterpret_cast<char *>(lp);
-        const char *s = d->caption ? DerefStringHandle(d->caption) : "";
-        size_t n = std::strlen(s) + 1;
-        if (n > wp)
-            n = wp;
-        std::memcpy(buf, s, n);
-        buf[n - 1] = 0;
-        return (intptr_t)(n - 1);
-    }
-    case WM_GETTEXTLENGTH:
-        return d->caption ? (intptr_t)std::strlen(DerefStringHandle(d->caption)) : 0;
     case WM_PAINT:
-        if (wp) {
-            paint(ctl, hwnd, wp);
-        } else {
-            CCPAINTSTRUCT ps;
-            CCHDC hdc = CcBeginPaint(hwnd, &ps);
-            paint(ctl, hwnd, hdc);
-            CcEndPaint(hwnd, &ps);
-        }
+        cccontrol::paintMessage(hwnd, wp, [&](CCHDC hdc) { paint(ctl, hwnd, hdc); });
         return 0;
     case CC_WM_PAINTDC:
         paint(ctl, hwnd, wp);

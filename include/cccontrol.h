@@ -1,0 +1,61 @@
+/* Helpers shared by the control libraries: the caption kept in a host string,
+ * and painting into a given device context or the window's own. */
+#ifndef QUORVANE_CCCONTROL_H
+#define QUORVANE_CCCONTROL_H
+
+#include <cstring>
+
+#include "cchost.h"
+
+namespace cccontrol {
+
+/* Answers WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH for a caption held in
+ * *caption.  Returns false for any other message. */
+inline bool captionMessage(HCTL ctl, CCHWND hwnd, HSZ *caption, uint16_t msg, uintptr_t wp,
+                           intptr_t lp, intptr_t *result) {
+    switch (msg) {
+    case WM_SETTEXT:
+        if (*caption)
+            DestroyStringHandle(*caption);
+        *caption = lp ? CreateStringHandle(CC_HIWORD(ctl), reinterpret_cast<const char *>(lp)) : 0;
+        CcInvalidateRect(hwnd, nullptr, 1);
+        *result = 0;
+        return true;
+    case WM_GETTEXT: {
+        *result = 0;
+        if (wp == 0 || !lp)
+            return true;
+        char *buf = reinterpret_cast<char *>(lp);
+        const char *s = *caption ? DerefStringHandle(*caption) : "";
+        size_t n = std::strlen(s) + 1;
+        if (n > wp)
+            n = wp;
+        std::memcpy(buf, s, n);
+        buf[n - 1] = 0;
+        *result = (intptr_t)(n - 1);
+        return true;
+    }
+    case WM_GETTEXTLENGTH:
+        *result = *caption ? (intptr_t)std::strlen(DerefStringHandle(*caption)) : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+/* WM_PAINT: paints into wp when the host passes a device context, otherwise
+ * between CcBeginPaint and CcEndPaint. */
+template <class Paint> inline void paintMessage(CCHWND hwnd, uintptr_t wp, Paint paint) {
+    if (wp) {
+        paint((CCHDC)wp);
+        return;
+    }
+    CCPAINTSTRUCT ps;
+    CCHDC hdc = CcBeginPaint(hwnd, &ps);
+    paint(hdc);
+    CcEndPaint(hwnd, &ps);
+}
+
+} // namespace cccontrol
+
+#endif
