@@ -1,0 +1,3 @@
+#include "zeldint.h"
+
+char chZELDPadChar = ' ';
