@@ -1,0 +1,229 @@
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <unistd.h>
+
+#include "errorinfo.h"
+#include "fixedtext.h"
+#include "settingdialog.h"
+#include "sjis.h"
+
+namespace zeldesk {
+
+namespace {
+
+constexpr int kTwips = CC_TWIPS_PER_PIXEL;
+
+struct Hourglass {
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+};
+
+int toPixels(double twips) { return static_cast<int>(twips / kTwips + (twips >= 0 ? 0.5 : -0.5)); }
+
+}  // namespace
+
+MainWindow::MainWindow(Definition &def, ZeldApi &zeld, const DesignerServices &services, std::string iniPath,
+                       std::string appDirectory)
+    : def_(def), zeld_(zeld), services_(services), settings_(std::move(iniPath)), errors_(zeld, *services.messages),
+      appDir_(appDirectory.empty() ? programDirectory() : std::move(appDirectory)) {
+    if (!appDir_.empty() && appDir_.back() != '/') appDir_ += '/';
+    setObjectName("ZELDESK");
+    canvas_ = new RouteCanvas(def_, settings_, this);
+    canvas_->onCaption = [this](const std::string &c) { setCaptionText(c); };
+    setCentralWidget(canvas_);
+    setCaptionText(kInitialCaption);
+    resize(9285 / kTwips, 5100 / kTwips);
+    errorInfo_ = new ErrorInfo(errors_, this);
+    errors_.setView(errorInfo_);
+    files_ = std::make_unique<DefinitionFile>(def_, zeld_, *canvas_, errors_, *services_.messages);
+
+    UpdateServerDefinition = [](const std::string &) -> int16_t { return 1; };
+    ZELIVBLedraTerm = [this]() -> int16_t {
+        try {
+            if (!bridge_) bridge_ = std::make_unique<LibraryBinder>("libzelbridg.so");
+            return reinterpret_cast<int16_t (*)()>(bridge_->resolve("ZELIVBLedraTerm"))();
+        } catch (const BindError &) {
+            return 0;  // no bridge, so no session to end
+        }
+    };
+    endProgram = [] { QCoreApplication::quit(); };
+}
+
+MainWindow::~MainWindow() {
+    // The canvas holds the controls; take it down before the dialogs.
+    delete setting_;
+    setting_ = nullptr;
+}
+
+void MainWindow::setCaptionText(const std::string &caption) {
+    caption_ = caption;
+    setWindowTitle(fromSjis(caption));
+}
+
+QRect MainWindow::placementTwips() const {
+    QRect frame = frameGeometry(), client = geometry();
+    if (isMaximized() || isMinimized()) {
+        QRect n = normalGeometry();
+        frame = QRect(n.left() - (client.left() - frame.left()), n.top() - (client.top() - frame.top()),
+                      n.width() + frame.width() - client.width(), n.height() + frame.height() - client.height());
+    }
+    return QRect(frame.left() * kTwips, frame.top() * kTwips, frame.width() * kTwips, frame.height() * kTwips);
+}
+
+int MainWindow::windowStateNumber() const { return isMinimized() ? 1 : isMaximized() ? 2 : 0; }
+
+void MainWindow::applyPlacement(const char *key) {
+    QRect p = placementTwips();
+    std::string k = key;
+    double current = k == "Top" ? p.top() : k == "Left" ? p.left() : k == "Width" ? p.width() : p.height();
+    settings_.SetIniKey(key);
+    double v = settings_.readNumber(current);
+    const int extraW = frameGeometry().width() - width(), extraH = frameGeometry().height() - height();
+    if (k == "Top") move(frameGeometry().left(), toPixels(v));
+    else if (k == "Left") move(toPixels(v), frameGeometry().top());
+    else if (k == "Width") resize(std::max(1, toPixels(v) - extraW), height());
+    else resize(width(), std::max(1, toPixels(v) - extraH));
+}
+
+void MainWindow::startUp(const std::string &commandLine) {
+    def_.SessionState = 0;
+    Hourglass busy;
+
+    settings_.SetIniKeyAndDefault("DefaultFMD", appDir_ + "ZELDESK0.FMD");
+    std::string fmd = settings_.readText();
+    if (fmd.find_first_of("/\\") == std::string::npos) fmd = appDir_ + fmd;
+    def_.DefaultFMD = trimBlanks(fmd);
+
+    char cwd[4096];
+    def_.StartDir = trimBlanks(::getcwd(cwd, sizeof cwd) ? cwd : "");
+
+    settings_.ReadLayoutSizes();
+    for (const char *key : {"Top", "Left", "Width", "Height"}) applyPlacement(key);
+    settings_.SetIniKey("WindowState");
+    if (settings_.readNumber(0) == 2) setWindowState(Qt::WindowMaximized);
+
+    if (!setting_) setting_ = new SettingDialog(def_, settings_, services_, this);
+    settings_.ReadAppearance(setting_->sampleValues());
+
+    settings_.ShowDaysAndHours = 1;
+    settings_.ZoomRate = 100;
+    lastVScroll_ = lastHScroll_ = 0;
+
+    def_.CurrentFN = commandLine;
+    files_->ReadDefinitionFile(commandLine.empty() ? def_.DefaultFMD : def_.CurrentFN);
+
+    canvas_->ApplyLabelColours();
+    canvas_->ApplyLabelFonts();
+    canvas_->PlaceNodes(-1);
+    canvas_->DrawRoutes(-1);
+}
+
+void MainWindow::activate() {
+    def_.DialogRC = 2;
+    canvas_->ApplyLabelColours();
+    canvas_->ApplyLabelFonts();
+}
+
+bool MainWindow::QuerySaveChanges(const std::string &title) {
+    if (def_.NeedToSave == False) return true;
+    def_.ServerFormID = fieldText(def_.DefinitionHeader.szFormID);
+    MessageBoxService &mb = *services_.messages;
+    if (def_.ServerFormID.empty()) {
+        switch (mb.messageBox(title,
+                              "ZEL6510 The form definition has been modified.  Do you wish to save the modified "
+                              "version?",
+                              MsgButtons::YesNoCancel, MsgIcon::Question)) {
+        case MsgAnswer::Yes:
+            if (trimBlanks(def_.CurrentFN).empty()) {
+                SaveAsCommand();
+            } else {
+                Hourglass busy;
+                files_->WriteDefinitionFile();
+            }
+            return def_.NeedToSave == False;
+        case MsgAnswer::No: return true;
+        default: return false;
+        }
+    }
+    switch (mb.messageBox(title,
+                          "ZEL6555 The form definition has been modified.  Do you wish to update the form "
+                          "definition registered in the server?",
+                          MsgButtons::YesNoCancel, MsgIcon::Question)) {
+    case MsgAnswer::Yes: {
+        int16_t rc;
+        {
+            Hourglass busy;
+            rc = UpdateServerDefinition(caption_);
+        }
+        return rc == 0;
+    }
+    case MsgAnswer::No: return true;
+    default: return false;
+    }
+}
+
+void MainWindow::SaveAsCommand() {
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::Save;
+    r.title = "Save As";
+    r.filter = "Form Definition (*.FMD)|*.FMD|All Files (*.*)|*.*||";
+    r.hideReadOnly = true;
+    r.overwritePrompt = true;
+    r.pathMustExist = true;
+    std::optional<std::string> chosen = services_.files->chooseFile(r);
+    if (!chosen || trimBlanks(*chosen).empty()) return;
+    def_.CurrentFN = *chosen;
+    def_.NeedToSave = True;
+    Hourglass busy;
+    files_->WriteDefinitionFile();
+}
+
+void MainWindow::SaveWindowSettings() {
+    MessageBoxService &mb = *services_.messages;
+    WriteSetting(settings_, "DefaultFMD", def_.DefaultFMD, "DefaultFMD", caption_, mb);
+    int state = windowStateNumber();
+    WriteSetting(settings_, "WindowState", Settings::numberText(state), "WindowState", caption_, mb);
+    QRect p = placementTwips();
+    if (state != 0) setWindowState(Qt::WindowNoState);
+    WriteSetting(settings_, "Left", Settings::numberText(p.left()), "Left", caption_, mb);
+    WriteSetting(settings_, "Top", Settings::numberText(p.top()), "Top", caption_, mb);
+    WriteSetting(settings_, "Width", Settings::numberText(p.width()), "Width", caption_, mb);
+    WriteSetting(settings_, "Height", Settings::numberText(p.height()), "Height", caption_, mb);
+}
+
+void MainWindow::endSession() {
+    if (def_.SessionState > 0) {
+        ZELIVBLedraTerm();
+        def_.SessionState = 0;
+    }
+}
+
+void MainWindow::ExitCommand() {
+    if (!QuerySaveChanges("Exit")) return;
+    SaveWindowSettings();
+    endSession();
+    ended_ = true;
+    hide();
+    endProgram();
+}
+
+void MainWindow::closeEvent(QCloseEvent *e) {
+    if (ended_) {
+        e->accept();
+        return;
+    }
+    if (!QuerySaveChanges("Exit")) {
+        e->ignore();
+        return;
+    }
+    SaveWindowSettings();
+    e->accept();
+    endSession();
+    ended_ = true;
+    endProgram();
+}
+
+}  // namespace zeldesk
