@@ -56,9 +56,10 @@ function(zel_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  string(REPLACE ";" "\\;" env "${env}")
-  gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${A_TIMEOUT})
+  # The environment rides on the emulator command, which gtest_discover_tests
+  # uses both to list the tests and to run each one.
+  set_property(TARGET ${A_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
+  gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # zel_bench(NAME name SOURCES ... [LIBS ...]) — a Google Benchmark binary (not run by CTest).

@@ -15,15 +15,20 @@ enum {
     ZELD_OK = 0,
     ZELD_ESYSTEM = 1,      /* a system call failed; lZELDErrno holds errno */
     ZELD_EBLANKFORM = 2,   /* blank form: no route leaves the start node */
-    ZELD_ETOOLARGE = 3,    /* the file is too large to be a definition */
+    ZELD_ETOOLARGE = 3,    /* the file is too large to be a definition (over 64 MiB),
+                              or a count no longer fits 16 bits; the writer
+                              refuses such a definition with it as well */
     ZELD_ENULL = 4,        /* null argument, or no write open */
     ZELD_ENOITEM = 5,      /* the requested item does not exist */
     ZELD_ETYPE = 6,        /* end type other than 1 or 2 */
     ZELD_EINDEX = 7,       /* put index outside the array */
     ZELD_ENOFILE = 8,      /* file missing or access denied */
-    ZELD_EDELIMITER = 9    /* ZELDENDPUT: a text holds the field delimiter
+    ZELD_EDELIMITER = 10   /* ZELDENDPUT: a text holds the field delimiter
                               (chZELDDelimiter) or the end-of-data byte 0x1A,
-                              which the file cannot carry; nothing was written */
+                              which the file cannot carry; nothing was written.
+                              10 because the designer maps statuses to messages
+                              by number alone, and 9 already names a server
+                              setting there; 10 reads as a plain API error. */
 };
 
 /* End types of ZELDENDPUT. */
