@@ -1,0 +1,433 @@
+// Blank form documents: started, filled with the caller's items and an
+// optional platform form design, then saved.
+#include "zelserv_int.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace zelserv {
+namespace {
+
+template <class F> int16_t Guarded(F body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return ZELS_ENOMEM;
+    }
+}
+
+struct BlankState {
+    LDBHANDLE db = 0;
+    LNOTEHANDLE note = 0;
+    ~BlankState() {
+        if (note) LDBNoteClose(note);
+        if (db) LDBDbClose(db);
+    }
+};
+
+// Blank-form handles are 0x8001..0xFFFF, apart from the browsing handles;
+// one that was ended is not handed out again until the numbers wrap.
+std::map<uint16_t, std::unique_ptr<BlankState>> g_blanks;
+uint16_t g_nextBlank = 0x8001;
+
+uint16_t AddBlank(std::unique_ptr<BlankState> s) {
+    for (int tries = 0; tries < 0x7FFF; ++tries) {
+        uint16_t h = g_nextBlank;
+        g_nextBlank = g_nextBlank == 0xFFFF ? 0x8001 : uint16_t(g_nextBlank + 1);
+        if (!g_blanks.count(h)) {
+            g_blanks.emplace(h, std::move(s));
+            return h;
+        }
+    }
+    return 0;
+}
+
+BlankState *GetBlank(uint16_t h) {
+    auto it = g_blanks.find(h);
+    return it == g_blanks.end() ? nullptr : it->second.get();
+}
+
+bool SameNoCase(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+
+// The document's own items, which a caller's item must not replace.
+bool Reserved(const char *name) {
+    static const char *const kOwn[] = {"Form", "REMOTE_USER", "SERVER_NAME", "SERVER_PORT", "$$QuerySaveAgent"};
+    for (const char *own : kOwn)
+        if (SameNoCase(name, own)) return true;
+    return strncasecmp(name, "_QV", 3) == 0;
+}
+
+int16_t CheckBlankformRec(const ZELBLANKFORM *r) {
+    static const char kName[] = "CheckBlankformRec";
+    int point = 0;
+    if (!r) point = 1;
+    else if (!memchr(r->FormID, '\0', sizeof r->FormID) || !memchr(r->FormTitle, '\0', sizeof r->FormTitle)) point = 4;
+    else if (strlen(r->FormID) < 8) point = 2;
+    else if (!r->FormTitle[0]) point = 3;
+    else if (!r->contents) point = 12;
+    else if (r->length == 0) point = 13;
+    if (!point) return ZELS_OK;
+    TraceFail(kName, point);
+    return ZELS_EARG;
+}
+
+int DaysIn(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// "YYYYMMDDhhmmss" as local time; false for anything else, and for fields
+// out of range (never moved into another date).
+bool ParseLocalTime(const char *text, LTIMEPARTS &p) {
+    if (strlen(text) != 14) return false;
+    for (int i = 0; i < 14; ++i)
+        if (!isdigit(static_cast<unsigned char>(text[i]))) return false;
+    auto num = [&](int at, int len) {
+        int v = 0;
+        for (int i = 0; i < len; ++i) v = v * 10 + (text[at + i] - '0');
+        return v;
+    };
+    int y = num(0, 4), mo = num(4, 2), d = num(6, 2), h = num(8, 2), mi = num(10, 2), s = num(12, 2);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysIn(y, mo) || h > 23 || mi > 59 || s > 59) return false;
+    p = LTIMEPARTS{};
+    p.year = int16_t(y);
+    p.month = int16_t(mo);
+    p.day = int16_t(d);
+    p.hour = int16_t(h);
+    p.minute = int16_t(mi);
+    p.second = int16_t(s);
+    return true;
+}
+
+// The walk context of a subform's script items.
+struct ScanContext {
+    LNOTEHANDLE document;
+    LNOTEHANDLE subform;
+    int index;
+    LDSTATUS failed;
+};
+
+int16_t CopySubformScripts(LNOTEHANDLE document, const std::string &subform, LDBHANDLE db, int index) {
+    static const char kName[] = "CopySubformScripts";
+    LNOTEID id = 0;
+    if (LDSTATUS st = LIXFindView(db, subform.c_str(), LNOTE_CLASS_FORM, &id)) {
+        ShowPlatformError(st, "LIXFindView");
+        TraceFail(kName, 1);
+        return ZELS_EPLATFORM;
+    }
+    LNOTEHANDLE design = 0;
+    if (LDSTATUS st = LDBNoteOpen(db, id, 0, &design)) {
+        ShowPlatformError(st, "LDBNoteOpen");
+        TraceFail(kName, 2);
+        return ZELS_EPLATFORM;
+    }
+    ScanContext ctx{document, design, index, 0};
+    LDSTATUS st = LDBItemWalk(design, 0, ZELSCANFIELDS, &ctx);
+    LDBNoteClose(design);
+    if (st || ctx.failed) {
+        ShowPlatformError(st ? st : ctx.failed, st ? "LDBItemWalk" : "LDBItemAdd");
+        TraceFail(kName, 3);
+        return ZELS_EPLATFORM;
+    }
+    return ZELS_OK;
+}
+
+}  // namespace
+}  // namespace zelserv
+
+using namespace zelserv;
+
+extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, const char *dbPath,
+                                        ZELBLANKFORM *form) {
+    static const char kName[] = "ZELStartPutBlankform";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        const void *args[] = {handle, server, dbPath};
+        for (int i = 0; i < 3; ++i)
+            if (!args[i]) {
+                TraceFail(kName, i + 1);
+                return ZELS_EARG;
+            }
+        if (CheckBlankformRec(form)) {
+            TraceFail(kName, 4);
+            return ZELS_EARG;
+        }
+        Trace("lpszServerName [%s]", server);
+        Trace("lpszDBName [%s]", dbPath);
+        Trace("FormID [%s]", form->FormID);
+        Trace("Title [%s]", form->FormTitle);
+        *handle = 0;
+        auto s = std::make_unique<BlankState>();
+        char net[300];
+        if (LDSTATUS st = OSPathNetConstruct(nullptr, server, dbPath, net, sizeof net)) {
+            ShowPlatformError(st, "OSPathNetConstruct");
+            TraceFail(kName, 5);
+            return ZELS_EPLATFORM;
+        }
+        std::string platform;
+        if (!ToPlatform(net, strlen(net), platform, 300)) {
+            ShowPlatformError(LERR_CHARSET, "OSCharsetTranslate");
+            TraceFail(kName, 6);
+            return ZELS_EPLATFORM;
+        }
+        if (LDSTATUS st = LDBDbOpen(platform.c_str(), &s->db)) {
+            ShowPlatformError(st, "LDBDbOpen");
+            TraceFail(kName, 7);
+            return ZELS_EPLATFORM;
+        }
+        if (LDSTATUS st = LDBNoteCreate(s->db, &s->note)) {
+            ShowPlatformError(st, "LDBNoteCreate");
+            TraceFail(kName, 8);
+            return ZELS_EPLATFORM;
+        }
+        const std::pair<const char *, const char *> head[] = {
+            {"Form", form->FormTitle}, {"_QVFormID", form->FormID}, {"_QVFormTitle", form->FormTitle},
+            {"_QVFormNumber", ""},     {"_QVStatus", "BLANK"},      {"_QVAttribute", "FRM"}};
+        for (auto &[name, value] : head)
+            if (int16_t rc = SetItemText(s->note, name, value)) {
+                TraceFail(kName, 9);
+                return rc;
+            }
+        if (LDSTATUS st = LDBItemAdd(s->note, 0x0464, "_QVAuthor", LTYPE_TEXT, "", 0)) {
+            ShowPlatformError(st, "LDBItemAdd");
+            TraceFail(kName, 10);
+            return ZELS_EPLATFORM;
+        }
+        const std::pair<const char *, const char *> tail[] = {{"_QVLocation", "_BLANK"},
+                                                              {"$$QuerySaveAgent", "web operate"},
+                                                              {"REMOTE_USER", ""},
+                                                              {"SERVER_NAME", ""},
+                                                              {"SERVER_PORT", ""}};
+        for (auto &[name, value] : tail)
+            if (int16_t rc = SetItemText(s->note, name, value)) {
+                TraceFail(kName, 11);
+                return rc;
+            }
+        if (int16_t rc = SetItemRaw(s->note, "_QVContents", form->contents, form->length, false)) {
+            TraceFail(kName, 12);
+            return rc;
+        }
+        uint16_t h = AddBlank(std::move(s));
+        if (!h) {
+            TraceFail(kName, 13);
+            return ZELS_ENOMEM;
+        }
+        *handle = h;
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELSETUSERITEM(uint16_t handle, const char *name, const char *value, int16_t type) {
+    static const char kName[] = "ZELSetUserItem";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        BlankState *s = GetBlank(handle);
+        if (!s || !name || !value || !*name) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("ItemName [%s]", name);
+        Trace("ItemValue [%s]", value);
+        Trace("DataType [%d]", int(type));
+        if (type < 1 || type > 3) {
+            TraceFail(kName, 2);
+            return ZELS_EARG;
+        }
+        if (Reserved(name)) {
+            TraceFail(kName, 3);
+            return ZELS_EARG;
+        }
+        LDSTATUS st = LNOERROR;
+        if (type == 1) {
+            if (int16_t rc = SetItemText(s->note, name, value)) {
+                TraceFail(kName, 4);
+                return rc;
+            }
+        } else if (type == 2) {
+            // strtod reads what it can after leading blanks; nothing gives 0.
+            st = LDBItemSetNumberValue(s->note, name, strtod(value, nullptr));
+        } else {
+            LTIMEPARTS p;
+            if (!ParseLocalTime(value, p)) {
+                TraceFail(kName, 5);
+                return ZELS_EARG;
+            }
+            if ((st = OSZoneInfo(&p.zone, &p.dst)) == LNOERROR) {
+                LTIME t{};
+                st = TimeLocalToUniversal(&p, &t);
+                if (st == LNOERROR) st = LDBItemSetTimeValue(s->note, name, &t);
+            }
+        }
+        if (st) {
+            ShowPlatformError(st, "LDBItemSetText");
+            TraceFail(kName, 6);
+            return ZELS_EPLATFORM;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" LDSTATUS ZELSCANFIELDS(uint16_t flags, const char *name, uint16_t nameLen, const void *value,
+                                  uint32_t valueLen, void *context) {
+    auto *ctx = static_cast<ScanContext *>(context);
+    if (!ctx || !name || !value || valueLen < 2 || ctx->failed) return LNOERROR;
+    std::string item(name, nameLen);
+    int n = ctx->index + 2;
+    char numbered[64];
+    if (SameNoCase(item.c_str(), "$$ScriptName")) snprintf(numbered, sizeof numbered, "$$ScriptName%d", n);
+    else if (SameNoCase(item.c_str(), "$$FormScript")) snprintf(numbered, sizeof numbered, "$$FormScript%d", n);
+    else if (SameNoCase(item.c_str(), "$$$FormScript_O")) snprintf(numbered, sizeof numbered, "$$$FormScript%d_O", n);
+    else if (SameNoCase(item.c_str(), "$$Script_O")) snprintf(numbered, sizeof numbered, "$$Script%d_O", n);
+    else return LNOERROR;
+    uint16_t type = 0;
+    if (LDBItemInfo(ctx->subform, item.c_str(), nullptr, &type, nullptr, nullptr) != LNOERROR) {
+        type = uint16_t(static_cast<const unsigned char *>(value)[0] | (static_cast<const unsigned char *>(value)[1] << 8));
+    }
+    if (LDSTATUS st = LDBItemAdd(ctx->document, flags, numbered, type, static_cast<const char *>(value) + 2,
+                                 valueLen - 2))
+        ctx->failed = st;  // the walk goes on; the copy reports it
+    return LNOERROR;
+}
+
+extern "C" int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName) {
+    static const char kName[] = "ZELSetLedraForm";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        BlankState *s = GetBlank(handle);
+        if (!s || !formName || !*formName) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        LDBHANDLE db = 0;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        struct CloseDb {
+            LDBHANDLE &h;
+            ~CloseDb() { if (h) LDBDbClose(h); }
+        } closeDb{db};
+        std::string name;
+        if (!ToPlatform(formName, strlen(formName), name, 3 * strlen(formName) + 1)) {
+            TraceFail(kName, 3);
+            return ZELS_EARG;
+        }
+        LNOTEID id = 0;
+        if (LIXFindView(db, name.c_str(), LNOTE_CLASS_FORM, &id) != LNOERROR) {
+            TraceEnd(kName);
+            return ZELS_OK;  // no such form: nothing to copy
+        }
+        LNOTEHANDLE design = 0;
+        if (LDSTATUS st = LDBNoteOpen(db, id, 0, &design)) {
+            ShowPlatformError(st, "LDBNoteOpen");
+            TraceFail(kName, 4);
+            return ZELS_EPLATFORM;
+        }
+        struct CloseNote {
+            LNOTEHANDLE &h;
+            ~CloseNote() { if (h) LDBNoteClose(h); }
+        } closeNote{design};
+        static const char *const kCopied[] = {"$TITLE",      "$Info",       "$Fonts",       "$Body",
+                                              "$WindowTitle", "$Background", "$ACTIONS",     "$$ScriptName",
+                                              "$$FormScript", "$$$FormScript_O", "$$Script_O"};
+        LITEMBLOCK item;
+        LDSTATUS st = LDBItemInfo(design, nullptr, &item, nullptr, nullptr, nullptr);
+        while (st == LNOERROR) {
+            char itemName[256];
+            uint16_t len = 0;
+            if (LDSTATUS q = LDBItemQueryName(item, itemName, sizeof itemName, &len, nullptr)) {
+                ShowPlatformError(q, "LDBItemQueryName");
+                TraceFail(kName, 5);
+                return ZELS_EPLATFORM;
+            }
+            bool copy = false;
+            for (const char *c : kCopied) copy = copy || SameNoCase(itemName, c);
+            if (copy) {
+                if (LDSTATUS c = LDBItemCopyTo(item, s->note, nullptr)) {
+                    ShowPlatformError(c, "LDBItemCopyTo");
+                    TraceFail(kName, 6);
+                    return ZELS_EPLATFORM;
+                }
+            } else if (!strcmp(itemName, "$SubForms")) {
+                uint16_t n = LDBItemTextListCount(design, "$SubForms");
+                for (uint16_t i = 0; i < n; ++i) {
+                    char sub[256];
+                    if (LDBItemTextListGet(design, "$SubForms", i, sub, sizeof sub) == 0) continue;
+                    if (int16_t rc = CopySubformScripts(s->note, sub, db, i)) {
+                        TraceFail(kName, 7);
+                        return rc;
+                    }
+                }
+            }
+            st = LDBItemInfoNextOf(design, item, nullptr, &item, nullptr, nullptr, nullptr);
+        }
+        if (st != LERR_NO_MORE_ITEMS && st != LERR_ITEM_NOT_FOUND) {
+            ShowPlatformError(st, "LDBItemInfoNextOf");
+            TraceFail(kName, 8);
+            return ZELS_EPLATFORM;
+        }
+        if (int16_t rc = SetItemText(s->note, "$Anonymous", "1")) {
+            TraceFail(kName, 9);
+            return rc;
+        }
+        LDBItemDelete(s->note, "Form");
+        LNOTEHANDLE d = design;
+        design = 0;
+        if (LDSTATUS c = LDBNoteClose(d)) {
+            ShowPlatformError(c, "LDBNoteClose");
+            TraceFail(kName, 10);
+            return ZELS_EPLATFORM;
+        }
+        LDBHANDLE x = db;
+        db = 0;
+        if (int16_t rc = CloseDataBase(x)) {
+            TraceFail(kName, 11);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELENDPUTBLANKFORM(uint16_t handle) {
+    static const char kName[] = "ZELEndPutBlankform";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        auto it = g_blanks.find(handle);
+        if (it == g_blanks.end()) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        std::unique_ptr<BlankState> s = std::move(it->second);
+        g_blanks.erase(it);
+        if (LDSTATUS st = LDBNoteUpdate(s->note, 0)) {
+            ShowPlatformError(st, "LDBNoteUpdate");
+            TraceFail(kName, 2);
+            return ZELS_EPLATFORM;  // s closes document and database
+        }
+        LNOTEHANDLE note = s->note;
+        s->note = 0;
+        if (LDSTATUS st = LDBNoteClose(note)) {
+            ShowPlatformError(st, "LDBNoteClose");
+            TraceFail(kName, 3);
+            return ZELS_EPLATFORM;
+        }
+        LDBHANDLE db = s->db;
+        s->db = 0;
+        if (int16_t rc = CloseDataBase(db)) {
+            TraceFail(kName, 4);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}

@@ -1,0 +1,276 @@
+// Form IDs, layout IDs and the server ID, kept in counter documents of the
+// numbering database.  A counter is read, advanced and saved; a save that
+// finds the document changed since it was opened is redone from a fresh copy.
+#include "numbering_int.h"
+
+#include <cstring>
+
+namespace zelserv {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+
+int DecodeChar(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= '0' && c <= '5') return 26 + (c - '0');
+    return -1;
+}
+
+}  // namespace
+
+void EncodeSeq32(int value, char out[4]) {
+    out[0] = kAlphabet[(value / 1024) % 32];
+    out[1] = kAlphabet[(value % 1024) / 32];
+    out[2] = kAlphabet[value % 32];
+    out[3] = '\0';
+}
+
+int DecodeSeq32(const char *seq) {
+    int v = 0;
+    for (int i = 0; i < 3; ++i) {
+        int d = DecodeChar(seq[i]);
+        if (d < 0) return -1;
+        v = v * 32 + d;
+    }
+    return v;
+}
+
+int16_t GetNewSeqNum(const char *current, char out[9]) {
+    static const char kName[] = "GetNewSeqNum";
+    if (strnlen(current, 8) < 8) {
+        TraceFail(kName, 1);
+        return ZELS_ESHORTID;
+    }
+    int v = DecodeSeq32(current + 5);
+    if (v < 0) {
+        TraceFail(kName, 2);
+        return ZELS_EBADSEQ;
+    }
+    if (v + 1 > kSeqMax) {
+        TraceFail(kName, 3);
+        return ZELS_EEXHAUSTED;
+    }
+    memcpy(out, current, 5);
+    EncodeSeq32(v + 1, out + 5);
+    return ZELS_OK;
+}
+
+int16_t LookupNumbering(LDBHANDLE db, const char *key, LNOTEID *id, const char *name, const int points[4]) {
+    LNOTEID viewId;
+    if (LDSTATUS st = LIXFindView(db, kNumbersView, LNOTE_CLASS_VIEW, &viewId)) {
+        ShowPlatformError(st, "LIXFindView");
+        TraceFail(name, points[0]);
+        return ZELS_EPLATFORM;
+    }
+    LCOLLHANDLE coll;
+    if (LDSTATUS st = LIXOpenCollection(db, viewId, 0, &coll)) {
+        ShowPlatformError(st, "LIXOpenCollection");
+        TraceFail(name, points[1]);
+        return ZELS_EPLATFORM;
+    }
+    int16_t rc = FindNoteID(coll, key, id);
+    if (rc && rc != ZELS_ENOTFOUND) TraceFail(name, points[2]);
+    if (LDSTATUS st = LIXCloseCollection(coll)) {
+        ShowPlatformError(st, "LIXCloseCollection");
+        TraceFail(name, points[3]);
+        return rc ? rc : int16_t(ZELS_EPLATFORM);
+    }
+    return rc;
+}
+
+int16_t AddNoteInSaiban(LDBHANDLE db, const char *formId) {
+    static const char kName[] = "AddNoteInSaiban";
+    // Every stale document under the new ID goes, so that none of them can
+    // be taken for the new one.
+    for (;;) {
+        LNOTEID stale;
+        int16_t rc = SearchNoteID(db, kNumbersView, formId, &stale);
+        if (rc == ZELS_ENOTFOUND) break;
+        if (rc) {
+            TraceFail(kName, 1);
+            return rc;
+        }
+        if (LDSTATUS st = LDBNoteDelete(db, stale, 0)) {
+            ShowPlatformError(st, "LDBNoteDelete");
+            TraceFail(kName, 0);
+            break;
+        }
+    }
+    LNOTEHANDLE note;
+    if (LDSTATUS st = LDBNoteCreate(db, &note)) {
+        ShowPlatformError(st, "LDBNoteCreate");
+        TraceFail(kName, 2);
+        return ZELS_EPLATFORM;
+    }
+    const char *items[][2] = {{"_QVFormID", formId}, {"_QVCurrent", ""},  {"_QVNumberFormat", ""},
+                              {"_QVNumberFrom", ""}, {"_QVNumberTo", ""}, {"_QVInsertPos", ""},
+                              {"_QVServerID", ""}};
+    int point = 3;
+    for (auto &item : items) {
+        if (int16_t rc = SetItemText(note, item[0], item[1])) {
+            TraceFail(kName, point);
+            LDBNoteClose(note);
+            return rc;
+        }
+        ++point;
+    }
+    if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
+        ShowPlatformError(st, "LDBNoteUpdate");
+        TraceFail(kName, 10);
+        LDBNoteClose(note);
+        return ZELS_EPLATFORM;
+    }
+    if (LDSTATUS st = LDBNoteClose(note)) {
+        ShowPlatformError(st, "LDBNoteClose");
+        TraceFail(kName, 11);
+        return ZELS_EPLATFORM;
+    }
+    return ZELS_OK;
+}
+
+int16_t AssignNewID(const char *key, char out[9]) {
+    static const char kName[] = "AssignNewID";
+    static const int points[4] = {2, 3, 4, 5};
+    LDBHANDLE db;
+    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db)) {
+        TraceFail(kName, 1);
+        return rc;
+    }
+    LNOTEID id;
+    if (int16_t rc = LookupNumbering(db, key, &id, kName, points)) {
+        if (rc == ZELS_ENOTFOUND) TraceFail(kName, 4);
+        CloseDataBase(db);
+        return rc;
+    }
+    char next[9];
+    for (int attempt = 1;; ++attempt) {
+        LNOTEHANDLE note;
+        if (LDSTATUS st = LDBNoteOpen(db, id, 0, &note)) {
+            ShowPlatformError(st, "LDBNoteOpen");
+            TraceFail(kName, 6);
+            CloseDataBase(db);
+            return ZELS_EPLATFORM;
+        }
+        char current[20];
+        int16_t rc = GetItemText(note, "_QVCurrent", current, sizeof current);
+        int point = 7;
+        if (!rc) {
+            rc = GetNewSeqNum(current, next);
+            point = 8;
+        }
+        if (!rc && SetItemText(note, "_QVCurrent", next)) {
+            rc = ZELS_EPLATFORM;
+            point = 9;
+        }
+        if (rc) {
+            TraceFail(kName, point);
+            LDBNoteClose(note);
+            CloseDataBase(db);
+            return rc;
+        }
+        if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
+            LDBNoteClose(note);
+            if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) continue;
+            CloseDataBase(db);
+            ShowPlatformError(st, "LDBNoteUpdate");
+            TraceFail(kName, 10);
+            return ZELS_EPLATFORM;
+        }
+        if (LDSTATUS st = LDBNoteClose(note)) {
+            ShowPlatformError(st, "LDBNoteClose");
+            TraceFail(kName, 11);
+            CloseDataBase(db);
+            return ZELS_EPLATFORM;
+        }
+        break;
+    }
+    // The counter is saved: from here on this ID is used up, whatever follows.
+    if (!strcmp(key, kFormIdKey)) {
+        if (int16_t rc = AddNoteInSaiban(db, next)) {
+            TraceFail(kName, 12);
+            CloseDataBase(db);
+            return rc;
+        }
+    }
+    if (CloseDataBase(db)) {
+        TraceFail(kName, 13);
+        return ZELS_EPLATFORM;
+    }
+    memcpy(out, next, sizeof next);
+    return ZELS_OK;
+}
+
+}  // namespace zelserv
+
+using namespace zelserv;
+
+namespace {
+
+int16_t NewID(const char *name, const char *key, char *out) {
+    TraceStart(name);
+    if (!out) {
+        TraceFail(name, 1);
+        return ZELS_EARG;
+    }
+    int16_t rc = AssignNewID(key, out);
+    if (rc) return rc;
+    Trace("ID [%s]", out);
+    TraceEnd(name);
+    return ZELS_OK;
+}
+
+}  // namespace
+
+extern "C" int16_t ZELGETNEWFORMID(char *formId) { return NewID("ZELGetNewFormID", kFormIdKey, formId); }
+
+extern "C" int16_t ZELGETNEWLAYOUTID(char *layoutId) { return NewID("ZELGetNewLayoutID", kLayoutIdKey, layoutId); }
+
+extern "C" int16_t ZELGETSERVERID(char *serverId) {
+    static const char kName[] = "ZELGetServerID";
+    static const int points[4] = {2, 3, 5, 6};
+    TraceStart(kName);
+    if (!serverId) {
+        TraceFail(kName, 0);
+        return ZELS_EARG;
+    }
+    LDBHANDLE db;
+    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db)) {
+        TraceFail(kName, 1);
+        return rc;
+    }
+    LNOTEID id;
+    if (int16_t rc = LookupNumbering(db, kServerIdKey, &id, kName, points)) {
+        if (rc == ZELS_ENOTFOUND) TraceFail(kName, 4);
+        CloseDataBase(db);
+        return rc;
+    }
+    LNOTEHANDLE note;
+    if (LDSTATUS st = LDBNoteOpen(db, id, 0, &note)) {
+        ShowPlatformError(st, "LDBNoteOpen");
+        TraceFail(kName, 7);
+        CloseDataBase(db);
+        return ZELS_EPLATFORM;
+    }
+    char value[6];
+    if (int16_t rc = GetItemText(note, "_QVCurrent", value, sizeof value)) {
+        TraceFail(kName, 8);
+        LDBNoteClose(note);
+        CloseDataBase(db);
+        return rc;
+    }
+    if (LDSTATUS st = LDBNoteClose(note)) {
+        ShowPlatformError(st, "LDBNoteClose");
+        TraceFail(kName, 9);
+        CloseDataBase(db);
+        return ZELS_EPLATFORM;
+    }
+    if (CloseDataBase(db)) {
+        TraceFail(kName, 10);
+        return ZELS_EPLATFORM;
+    }
+    memcpy(serverId, value, sizeof value);
+    Trace("ServerID [%s]", serverId);
+    TraceEnd(kName);
+    return ZELS_OK;
+}

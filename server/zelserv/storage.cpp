@@ -1,0 +1,971 @@
+// Definition documents and their layout attachments in the definitions
+// database, and the numbering settings copied on registration.
+#include "zelserv_int.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace zelserv {
+namespace {
+
+constexpr char kDefsView[] = "$QVDefsByFormID";
+constexpr char kLayoutsView[] = "$QVLayouts";
+constexpr char kNumbersView[] = "$QVFormNumbers";
+constexpr char kLayoutList[] = "_QVAttachedLayout";
+constexpr char kContents[] = "_QVContents";
+constexpr char kLastUpdate[] = "_QVLastUpdateDT";
+constexpr size_t kPathMax = 300;     // converted layout paths
+// Object copy step.  Each step reopens both objects and commits, so small
+// steps make a large copy quadratic in its size.
+constexpr uint32_t kChunk = 1u << 20;
+
+template <class F> int16_t Guarded(F body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return ZELS_ENOMEM;
+    }
+}
+
+// A database or note that is closed when it goes out of scope, unless the
+// success path closed it (and checked the close) first.
+struct DbHold {
+    LDBHANDLE h = 0;
+    ~DbHold() { if (h) LDBDbClose(h); }
+    int16_t Close() {
+        LDBHANDLE x = h;
+        h = 0;
+        return x ? CloseDataBase(x) : int16_t(ZELS_OK);
+    }
+};
+struct NoteHold {
+    LNOTEHANDLE h = 0;
+    ~NoteHold() { if (h) LDBNoteClose(h); }
+    int16_t Close() {
+        LNOTEHANDLE x = h;
+        h = 0;
+        if (x) {
+            if (LDSTATUS st = LDBNoteClose(x)) {
+                ShowPlatformError(st, "LDBNoteClose");
+                return ZELS_EPLATFORM;
+            }
+        }
+        return ZELS_OK;
+    }
+};
+
+bool Terminated(const char *field, size_t width) { return memchr(field, '\0', width) != nullptr; }
+
+bool Digits(const char *s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+bool AtLeast8(const char *id) { return id && strlen(id) >= 8; }
+
+// An 8-character ID: five visible ASCII characters and a base-32 counter.
+bool WellFormedId(const char *id) {
+    if (!id || strlen(id) != 8) return false;
+    for (int i = 0; i < 5; ++i) {
+        unsigned char c = static_cast<unsigned char>(id[i]);
+        if (c <= 0x20 || c >= 0x7F) return false;
+    }
+    for (int i = 5; i < 8; ++i) {
+        char c = id[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '5'))) return false;
+    }
+    return true;
+}
+
+// The item's file descriptor when it is a well-formed file attachment.
+bool FileAttachment(LNOTEHANDLE note, const char *name, LITEMBLOCK *item, LFILEOBJECT *fo,
+                    const void **value = nullptr, uint32_t *valueLen = nullptr) {
+    uint16_t type = 0;
+    const void *v = nullptr;
+    uint32_t len = 0;
+    if (LDBItemInfo(note, name, item, &type, &v, &len) != LNOERROR) return false;
+    if (type != LTYPE_OBJECT || len < 2 + sizeof(LFILEOBJECT)) return false;
+    LFILEOBJECT d;
+    memcpy(&d, static_cast<const char *>(v) + 2, sizeof d);
+    if (d.objClass != LOBJ_FILE || len != 2 + sizeof d + d.nameLen) return false;
+    if (fo) *fo = d;
+    if (value) *value = static_cast<const char *>(v) + 2;
+    if (valueLen) *valueLen = len - 2;
+    return true;
+}
+
+// A save: 0; 6 when another writer saved the note meanwhile; 4 when it was
+// deleted meanwhile; 1 with the box otherwise.
+int16_t Save(LNOTEHANDLE note, const char *fn, int point) {
+    LDSTATUS st = LDBNoteUpdate(note, 0);
+    if (st == LNOERROR) return ZELS_OK;
+    TraceFail(fn, point);
+    if ((st & LDSTATUS_MASK) == LERR_NOTE_CONFLICT) return ZELS_ECONFLICT;
+    if ((st & LDSTATUS_MASK) == LERR_NOTE_DELETED) return ZELS_ENOTFOUND;
+    ShowPlatformError(st, "LDBNoteUpdate");
+    return ZELS_EPLATFORM;
+}
+
+int16_t OpenNote(LDBHANDLE db, LNOTEID id, NoteHold &note) {
+    LDSTATUS st = LDBNoteOpen(db, id, 0, &note.h);
+    if (st == LNOERROR) return ZELS_OK;
+    if ((st & LDSTATUS_MASK) == LERR_NOTE_NOT_FOUND) return ZELS_ENOTFOUND;
+    ShowPlatformError(st, "LDBNoteOpen");
+    return ZELS_EPLATFORM;
+}
+
+// The definition document of a form ID, opened.
+int16_t OpenDefinition(LDBHANDLE db, const char *formId, NoteHold &note, LNOTEID *idOut = nullptr) {
+    LNOTEID id = 0;
+    if (int16_t rc = SearchNoteID(db, kDefsView, formId, &id)) return rc;
+    if (idOut) *idOut = id;
+    return OpenNote(db, id, note);
+}
+
+int16_t StampText(const LTIME &t, char out[15]) {
+    LTIMEPARTS p{};
+    if (LDSTATUS st = TimeUniversalToLocal(&t, &p)) {
+        ShowPlatformError(st, "TimeUniversalToLocal");
+        return ZELS_EPLATFORM;
+    }
+    auto u = [](int v, unsigned mod) { return unsigned(v < 0 ? 0 : v) % mod; };
+    snprintf(out, 15, "%04u%02u%02u%02u%02u%02u", u(p.year, 10000), u(p.month, 100), u(p.day, 100), u(p.hour, 100),
+             u(p.minute, 100), u(p.second, 100));
+    return ZELS_OK;
+}
+
+// Writes the note's last save time into item and saves again.
+int16_t SetLastModDT(LNOTEHANDLE note, const char *item) {
+    static const char kName[] = "SetLastModDT";
+    LTIME t{};
+    if (LDSTATUS st = LDBNoteQuery(note, LNOTE_MODIFIED, &t)) {
+        ShowPlatformError(st, "LDBNoteQuery");
+        TraceFail(kName, 1);
+        return ZELS_EPLATFORM;
+    }
+    char stamp[15];
+    if (int16_t rc = StampText(t, stamp)) {
+        TraceFail(kName, 2);
+        return rc;
+    }
+    if (int16_t rc = SetItemText(note, item, stamp)) {
+        TraceFail(kName, 3);
+        return rc;
+    }
+    return Save(note, kName, 4);
+}
+
+int16_t CheckFormdefRec(const ZELFORMDEF *d) {
+    static const char kName[] = "CheckFormdefRec";
+    auto fail = [&](int point) {
+        TraceFail(kName, point);
+        return int16_t(ZELS_EARG);
+    };
+    if (!d) return fail(1);
+    if (!Terminated(d->FormID, sizeof d->FormID) || !Terminated(d->FormTitle, sizeof d->FormTitle) ||
+        !Terminated(d->AdmiName, sizeof d->AdmiName) || !Terminated(d->AdmiContact, sizeof d->AdmiContact) ||
+        !Terminated(d->NumberFormat, sizeof d->NumberFormat) || !Terminated(d->NumberFrom, sizeof d->NumberFrom) ||
+        !Terminated(d->NumberTo, sizeof d->NumberTo) || !Terminated(d->InsertPos, sizeof d->InsertPos))
+        return fail(10);
+    if (strlen(d->FormID) < 8) return fail(2);
+    if (!d->NumberFormat[0]) return fail(3);
+    if (!d->NumberFrom[0]) return fail(4);
+    if (!Digits(d->NumberFrom)) return fail(5);
+    if (!d->NumberTo[0]) return fail(6);
+    if (!Digits(d->NumberTo)) return fail(7);
+    if (strlen(d->InsertPos) > 1) return fail(8);
+    if (strcmp(d->InsertPos, "0") && strcmp(d->InsertPos, "1") && strcmp(d->InsertPos, "2")) return fail(9);
+    if (!d->contents) return fail(12);
+    if (d->length == 0) return fail(13);
+    return ZELS_OK;
+}
+
+// The items that every registration rewrites.
+int16_t WriteDefinitionItems(LNOTEHANDLE note, const ZELFORMDEF *d) {
+    const std::pair<const char *, const char *> texts[] = {
+        {"_QVFormTitle", d->FormTitle},       {"_QVAdmiName", d->AdmiName},     {"_QVAdmiContact", d->AdmiContact},
+        {"_QVNumberFormat", d->NumberFormat}, {"_QVNumberFrom", d->NumberFrom}, {"_QVNumberTo", d->NumberTo},
+        {"_QVInsertPos", d->InsertPos}};
+    for (auto &[name, value] : texts)
+        if (int16_t rc = SetItemText(note, name, value)) return rc;
+    return SetItemRaw(note, kContents, d->contents, d->length, false);
+}
+
+// Creates the definition document; on any failure after it was first saved
+// the document is removed again.
+int16_t AddNoteInFormdef(LDBHANDLE db, const ZELFORMDEF *d, LNOTEID *created) {
+    static const char kName[] = "AddNoteInFormdef";
+    *created = 0;
+    NoteHold note;
+    if (LDSTATUS st = LDBNoteCreate(db, &note.h)) {
+        ShowPlatformError(st, "LDBNoteCreate");
+        TraceFail(kName, 1);
+        return ZELS_EPLATFORM;
+    }
+    if (int16_t rc = SetItemText(note.h, "Categories", "FORM")) {
+        TraceFail(kName, 2);
+        return rc;
+    }
+    if (int16_t rc = SetItemText(note.h, "_QVFormID", d->FormID)) {
+        TraceFail(kName, 3);
+        return rc;
+    }
+    if (int16_t rc = WriteDefinitionItems(note.h, d)) {
+        TraceFail(kName, 4);
+        return rc;
+    }
+    if (int16_t rc = Save(note.h, kName, 5)) return rc;
+    LNOTEID id = 0;
+    LDBNoteQuery(note.h, LNOTE_ID, &id);
+    int16_t rc = SetLastModDT(note.h, kLastUpdate);
+    if (rc) TraceFail(kName, 6);
+    else if ((rc = note.Close())) TraceFail(kName, 7);
+    if (rc) {
+        note.Close();
+        if (LDSTATUS st = LDBNoteDelete(db, id, 0)) ShowPlatformError(st, "LDBNoteDelete");
+        return rc;
+    }
+    *created = id;
+    return ZELS_OK;
+}
+
+int16_t UpdateNoteInFormdef(LDBHANDLE db, LNOTEID id, const ZELFORMDEF *d) {
+    static const char kName[] = "UpdateNoteInFormdef";
+    NoteHold note;
+    if (int16_t rc = OpenNote(db, id, note)) {
+        TraceFail(kName, 1);
+        return rc;
+    }
+    if (int16_t rc = WriteDefinitionItems(note.h, d)) {
+        TraceFail(kName, 2);
+        return rc;
+    }
+    if (int16_t rc = Save(note.h, kName, 3)) return rc;
+    if (int16_t rc = SetLastModDT(note.h, kLastUpdate)) {
+        TraceFail(kName, 4);
+        return rc;
+    }
+    if (int16_t rc = note.Close()) {
+        TraceFail(kName, 5);
+        return rc;
+    }
+    return ZELS_OK;
+}
+
+// Copies the numbering settings into the form ID's numbering document.
+int16_t UpdateNumberingSettings(LDBHANDLE num, LNOTEID id, const ZELFORMDEF *d) {
+    static const char kName[] = "UpdateNoteInSaiban";
+    NoteHold note;
+    if (int16_t rc = OpenNote(num, id, note)) {
+        TraceFail(kName, 1);
+        return rc;
+    }
+    const std::pair<const char *, const char *> texts[] = {{"_QVNumberFormat", d->NumberFormat},
+                                                           {"_QVNumberFrom", d->NumberFrom},
+                                                           {"_QVNumberTo", d->NumberTo},
+                                                           {"_QVInsertPos", d->InsertPos}};
+    for (auto &[name, value] : texts)
+        if (int16_t rc = SetItemText(note.h, name, value)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+    if (int16_t rc = Save(note.h, kName, 3)) return rc;
+    if (int16_t rc = note.Close()) {
+        TraceFail(kName, 4);
+        return rc;
+    }
+    return ZELS_OK;
+}
+
+int16_t CheckLayoutRec(const ZELLAYOUTREC *r) {
+    static const char kName[] = "CheckLayoutRec";
+    if (!r) {
+        TraceFail(kName, 1);
+        return ZELS_EARG;
+    }
+    if (!Terminated(r->FormID, sizeof r->FormID) || !Terminated(r->LayoutID, sizeof r->LayoutID) ||
+        !Terminated(r->Path, sizeof r->Path) || !r->Path[0]) {
+        TraceFail(kName, 4);
+        return ZELS_EARG;
+    }
+    if (strlen(r->FormID) < 8) {
+        TraceFail(kName, 2);
+        return ZELS_EARG;
+    }
+    if (strlen(r->LayoutID) < 8) {
+        TraceFail(kName, 3);
+        return ZELS_EARG;
+    }
+    return ZELS_OK;
+}
+
+// Copies a file attachment into a new object of the same database and
+// appends it to target under targetItem.
+int16_t CopyAttachedObject(LDBHANDLE db, LNOTEHANDLE source, const char *sourceItem, LNOTEHANDLE target,
+                           const char *targetItem) {
+    static const char kName[] = "ZELCopyLayout";
+    LITEMBLOCK item;
+    LFILEOBJECT fo;
+    const void *desc = nullptr;
+    uint32_t descLen = 0;
+    if (!FileAttachment(source, sourceItem, &item, &fo, &desc, &descLen) || fo.fileSize == 0) {
+        TraceFail(kName, 16);
+        return ZELS_ENOLAYOUT;
+    }
+    LMEMHANDLE block = 0;
+    if (LDSTATUS st = OSMemAlloc(0, descLen, &block)) {
+        ShowPlatformError(st, "OSMemAlloc");
+        TraceFail(kName, 17);
+        return ZELS_EPLATFORM;
+    }
+    auto *copy = static_cast<char *>(OSHandleLock(block));
+    memcpy(copy, desc, descLen);
+    auto release = [&](int16_t rc) {
+        OSHandleUnlock(block);
+        OSHandleFree(block);
+        return rc;
+    };
+    uint32_t objectId = 0;
+    if (LDSTATUS st = LDBDbAllocObject(db, fo.fileSize, LOBJ_FILE, &objectId)) {
+        ShowPlatformError(st, "LDBDbAllocObject");
+        TraceFail(kName, 18);
+        return release(ZELS_EPLATFORM);
+    }
+    for (uint32_t off = 0; off < fo.fileSize; off += kChunk) {
+        uint32_t n = std::min(kChunk, fo.fileSize - off);
+        LMEMHANDLE buf = 0;
+        if (LDSTATUS st = LDBDbReadObject(db, fo.objectId, off, n, &buf)) {
+            ShowPlatformError(st, "LDBDbReadObject");
+            TraceFail(kName, 19);
+            return release(ZELS_EPLATFORM);
+        }
+        LDSTATUS st = LDBDbWriteObject(db, objectId, OSHandleLock(buf), off, n);
+        OSHandleUnlock(buf);
+        OSHandleFree(buf);
+        if (st) {
+            ShowPlatformError(st, "LDBDbWriteObject");
+            TraceFail(kName, 20);
+            return release(ZELS_EPLATFORM);
+        }
+    }
+    LFILEOBJECT out = fo;
+    out.objectId = objectId;
+    memcpy(copy, &out, sizeof out);
+    if (LDSTATUS st = LDBItemAppendObject(target, 7, targetItem, copy, descLen)) {
+        ShowPlatformError(st, "LDBItemAppendObject");
+        TraceFail(kName, 21);
+        return release(ZELS_EPLATFORM);
+    }
+    return release(ZELS_OK);
+}
+
+std::string TimeItem(const char *layoutId) { return std::string(layoutId) + "_TM"; }
+
+}  // namespace
+}  // namespace zelserv
+
+using namespace zelserv;
+
+extern "C" int16_t ZELREGISTFORMDEF(ZELFORMDEF *def) {
+    static const char kName[] = "ZELRegistFormdef";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (int16_t rc = CheckFormdefRec(def)) {
+            TraceFail(kName, 1);
+            return rc;
+        }
+        Trace("FormID [%s]", def->FormID);
+        Trace("Title [%s]", def->FormTitle);
+        Trace("AdmiName [%s]", def->AdmiName);
+        Trace("Contact [%s]", def->AdmiContact);
+        Trace("Format [%s]", def->NumberFormat);
+        Trace("From [%s]", def->NumberFrom);
+        Trace("To [%s]", def->NumberTo);
+        Trace("Pos [%s]", def->InsertPos);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        LNOTEID id = 0;
+        int16_t rc = SearchNoteID(db.h, kDefsView, def->FormID, &id);
+        if (rc == ZELS_ENOTFOUND) {
+            // A new definition: its form ID was issued with a numbering
+            // document.  Without one the definition was deleted meanwhile,
+            // and registering it again would restart its numbers.
+            DbHold num;
+            if ((rc = OpenDataBase(ZELS_FNUM_PATH, &num.h))) {
+                TraceFail(kName, 3);
+                return rc;
+            }
+            LNOTEID numId = 0;
+            if ((rc = SearchNoteID(num.h, kNumbersView, def->FormID, &numId))) {
+                TraceFail(kName, 4);
+                return rc;
+            }
+            LNOTEID created = 0;
+            if ((rc = AddNoteInFormdef(db.h, def, &created))) {
+                TraceFail(kName, 5);
+                return rc;
+            }
+            if (!(rc = UpdateNumberingSettings(num.h, numId, def))) rc = num.Close();
+            if (rc) {
+                if (LDSTATUS st = LDBNoteDelete(db.h, created, 0)) ShowPlatformError(st, "LDBNoteDelete");
+                TraceFail(kName, 6);
+                return rc;
+            }
+        } else if (rc == ZELS_OK) {
+            if ((rc = UpdateNoteInFormdef(db.h, id, def))) {
+                TraceFail(kName, 7);
+                return rc;
+            }
+        } else {
+            TraceFail(kName, 8);
+            return rc;
+        }
+        if ((rc = db.Close())) {
+            TraceFail(kName, 9);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def) {
+    static const char kName[] = "ZELGetFormdef";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!def) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("NoteID [%ld]", long(noteId));
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        NoteHold note;
+        if (int16_t rc = OpenNote(db.h, LNOTEID(noteId), note)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        ZELFORMDEF got{};
+        const struct {
+            const char *item;
+            char *out;
+            size_t size;
+        } fields[] = {{"_QVFormID", got.FormID, sizeof got.FormID},
+                      {"_QVFormTitle", got.FormTitle, sizeof got.FormTitle},
+                      {"_QVAdmiName", got.AdmiName, sizeof got.AdmiName},
+                      {"_QVAdmiContact", got.AdmiContact, sizeof got.AdmiContact},
+                      {"_QVNumberFormat", got.NumberFormat, sizeof got.NumberFormat},
+                      {"_QVNumberFrom", got.NumberFrom, sizeof got.NumberFrom},
+                      {"_QVNumberTo", got.NumberTo, sizeof got.NumberTo},
+                      {"_QVInsertPos", got.InsertPos, sizeof got.InsertPos}};
+        int point = 4;
+        for (auto &f : fields) {
+            if (int16_t rc = GetItemText(note.h, f.item, f.out, f.size)) {
+                TraceFail(kName, point);
+                return rc;
+            }
+            ++point;
+        }
+        uint16_t type = 0;
+        uint32_t len = 0;
+        if (LDSTATUS st = LDBItemInfo(note.h, kContents, nullptr, &type, nullptr, &len)) {
+            ShowPlatformError(st, "LDBItemInfo");
+            TraceFail(kName, 12);
+            return ZELS_EPLATFORM;
+        }
+        // The image travels with a 16-bit length; a longer one is not ours.
+        if (type != LTYPE_TEXT || len < 2 || len - 2 > 0xFFFF) {
+            ShowPlatformError(LERR_ITEM_TYPE, "LDBItemInfo");
+            TraceFail(kName, 13);
+            return ZELS_EPLATFORM;
+        }
+        char *block = static_cast<char *>(malloc(len));
+        if (!block) {
+            TraceFail(kName, 14);
+            return ZELS_ENOMEM;
+        }
+        if (LDBItemGetText(note.h, kContents, block, len) != len - 2) {
+            free(block);
+            ShowPlatformError(LERR_ITEM_TYPE, "LDBItemGetText");
+            TraceFail(kName, 15);
+            return ZELS_EPLATFORM;
+        }
+        int16_t rc = note.Close();
+        if (!rc) rc = db.Close();
+        if (rc) {
+            free(block);
+            TraceFail(kName, 16);
+            return rc;
+        }
+        got.contents = block;
+        got.length = uint16_t(len - 2);
+        *def = got;
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" void ZELIFREE(void *block) { free(block); }
+
+extern "C" int16_t ZELDELETEFORMDEF(const char *formId) {
+    static const char kName[] = "ZELDeleteFormdef";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!AtLeast8(formId)) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("FormID [%s]", formId);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        LNOTEID id = 0;
+        if (int16_t rc = SearchNoteID(db.h, kDefsView, formId, &id)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        if (LDSTATUS st = LDBNoteDelete(db.h, id, 0)) {
+            ShowPlatformError(st, "LDBNoteDelete");
+            TraceFail(kName, 4);
+            return ZELS_EPLATFORM;
+        }
+        if (int16_t rc = db.Close()) {
+            TraceFail(kName, 5);
+            return rc;
+        }
+        if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) {
+            TraceFail(kName, 6);
+            return rc;
+        }
+        int16_t rc = SearchNoteID(db.h, kNumbersView, formId, &id);
+        if (rc == ZELS_OK) {
+            if (LDSTATUS st = LDBNoteDelete(db.h, id, 0)) {
+                ShowPlatformError(st, "LDBNoteDelete");
+                TraceFail(kName, 7);
+                return ZELS_EPLATFORM;
+            }
+        } else if (rc != ZELS_ENOTFOUND) {
+            TraceFail(kName, 8);
+            return rc;
+        }
+        if ((rc = db.Close())) {
+            TraceFail(kName, 9);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELGETNOTEID(const char *formId, int32_t *noteId) {
+    static const char kName[] = "ZELGetNoteID";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!formId || !noteId) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("pszFormID [%s]", formId);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        LNOTEID id = 0;
+        if (int16_t rc = SearchNoteID(db.h, kDefsView, formId, &id)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        if (int16_t rc = db.Close()) {
+            TraceFail(kName, 4);
+            return rc;
+        }
+        *noteId = int32_t(id);
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELREGISTLAYOUT(ZELLAYOUTREC *layout) {
+    static const char kName[] = "ZELRegistLayout";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (int16_t rc = CheckLayoutRec(layout)) {
+            TraceFail(kName, 1);
+            return rc;
+        }
+        Trace("FormID [%s], LayoutID [%s]", layout->FormID, layout->LayoutID);
+        // The stored name is the path in the platform's set; a path that is
+        // not Shift-JIS is kept as the file system's bytes.
+        std::string stored;
+        size_t plen = strlen(layout->Path);
+        if (!ToPlatform(layout->Path, plen, stored, kPathMax)) {
+            if (plen > kPathMax) {
+                TraceFail(kName, 2);
+                return ZELS_EARG;
+            }
+            stored.assign(layout->Path, plen);
+        }
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        NoteHold note;
+        if (int16_t rc = OpenDefinition(db.h, layout->FormID, note)) {
+            TraceFail(kName, 4);
+            return rc;
+        }
+        LITEMBLOCK item;
+        bool exists = LDBItemInfo(note.h, layout->LayoutID, &item, nullptr, nullptr, nullptr) == LNOERROR;
+        if (exists) {
+            if (!FileAttachment(note.h, layout->LayoutID, &item, nullptr)) {
+                TraceFail(kName, 5);
+                return ZELS_ENOLAYOUT;
+            }
+            if (LDSTATUS st = LDBNoteDetachFile(item)) {
+                ShowPlatformError(st, "LDBNoteDetachFile");
+                TraceFail(kName, 6);
+                return ZELS_EPLATFORM;
+            }
+        }
+        if (LDSTATUS st = LDBNoteAttachFile(note.h, layout->LayoutID, layout->Path, stored.c_str(), 0)) {
+            ShowPlatformError(st, "LDBNoteAttachFile");
+            TraceFail(kName, 7);
+            return ZELS_EPLATFORM;
+        }
+        if (!exists) {
+            if (LDSTATUS st = LDBItemAppendTextList(note.h, kLayoutList, layout->LayoutID,
+                                                    uint32_t(strlen(layout->LayoutID)), 0)) {
+                ShowPlatformError(st, "LDBItemAppendTextList");
+                TraceFail(kName, 8);
+                return ZELS_EPLATFORM;
+            }
+        }
+        if (int16_t rc = Save(note.h, kName, 9)) return rc;
+        if (int16_t rc = SetLastModDT(note.h, TimeItem(layout->LayoutID).c_str())) {
+            TraceFail(kName, 10);
+            return rc;
+        }
+        int16_t rc = note.Close();
+        if (!rc) rc = db.Close();
+        if (rc) {
+            TraceFail(kName, 11);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId, const char *dstFormId,
+                                 const char *dstLayoutId) {
+    static const char kName[] = "ZELCopyLayout";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!srcFormId || !srcLayoutId || !dstFormId || !dstLayoutId || !*srcFormId || !*srcLayoutId ||
+            !*dstFormId || !*dstLayoutId) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("FormID [%s], LayoutID [%s]", srcFormId, srcLayoutId);
+        Trace("FormID [%s], LayoutID [%s]", dstFormId, dstLayoutId);
+        if (!WellFormedId(srcFormId) || !WellFormedId(srcLayoutId) || !WellFormedId(dstFormId) ||
+            !WellFormedId(dstLayoutId)) {
+            TraceFail(kName, 2);
+            return ZELS_EARG;
+        }
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        NoteHold src, dst;
+        if (int16_t rc = OpenDefinition(db.h, srcFormId, src)) {
+            TraceFail(kName, 4);
+            return rc;
+        }
+        if (int16_t rc = OpenDefinition(db.h, dstFormId, dst)) {
+            TraceFail(kName, 5);
+            return rc;
+        }
+        LITEMBLOCK item;
+        bool exists = LDBItemInfo(dst.h, dstLayoutId, &item, nullptr, nullptr, nullptr) == LNOERROR;
+        if (exists) {
+            if (!FileAttachment(dst.h, dstLayoutId, &item, nullptr)) {
+                TraceFail(kName, 6);
+                return ZELS_ENOLAYOUT;
+            }
+            if (LDSTATUS st = LDBNoteDetachFile(item)) {
+                ShowPlatformError(st, "LDBNoteDetachFile");
+                TraceFail(kName, 7);
+                return ZELS_EPLATFORM;
+            }
+        }
+        if (int16_t rc = CopyAttachedObject(db.h, src.h, srcLayoutId, dst.h, dstLayoutId)) {
+            TraceFail(kName, 8);
+            return rc;
+        }
+        if (!exists) {
+            if (LDSTATUS st = LDBItemAppendTextList(dst.h, kLayoutList, dstLayoutId, uint32_t(strlen(dstLayoutId)), 0)) {
+                ShowPlatformError(st, "LDBItemAppendTextList");
+                TraceFail(kName, 9);
+                return ZELS_EPLATFORM;
+            }
+        }
+        if (int16_t rc = Save(dst.h, kName, 10)) return rc;
+        if (int16_t rc = SetLastModDT(dst.h, TimeItem(dstLayoutId).c_str())) {
+            TraceFail(kName, 11);
+            return rc;
+        }
+        int16_t rc = dst.Close();
+        if (!rc) rc = src.Close();
+        if (!rc) rc = db.Close();
+        if (rc) {
+            TraceFail(kName, 12);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
+    static const char kName[] = "ZELDeleteLayout";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!AtLeast8(formId) || !AtLeast8(layoutId)) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        NoteHold note;
+        if (int16_t rc = OpenDefinition(db.h, formId, note)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        LITEMBLOCK item;
+        if (!FileAttachment(note.h, layoutId, &item, nullptr)) {
+            TraceFail(kName, 4);
+            return ZELS_ENOLAYOUT;
+        }
+        uint16_t listType = 0;
+        const void *listValue = nullptr;
+        uint32_t listLen = 0;
+        if (LDBItemInfo(note.h, kLayoutList, nullptr, &listType, &listValue, &listLen) != LNOERROR) {
+            TraceFail(kName, 5);
+            return ZELS_ENOLAYOUT;
+        }
+        // Keep every other entry whole, before the note changes under the pointer.
+        std::vector<std::string> kept;
+        if (listType == LTYPE_TEXT_LIST && listLen >= 2) {
+            const char *data = static_cast<const char *>(listValue) + 2;
+            uint16_t n = LDBItemTextListCount(note.h, kLayoutList);
+            for (uint16_t i = 0; i < n; ++i) {
+                const char *text = nullptr;
+                uint16_t len = 0;
+                if (LDBListEntryText(data, listLen - 2, i, &text, &len) != LNOERROR) break;
+                std::string entry(text, len);
+                if (entry != layoutId) kept.push_back(std::move(entry));
+            }
+        } else if (listType == LTYPE_TEXT && listLen >= 2) {
+            std::string entry(static_cast<const char *>(listValue) + 2, listLen - 2);
+            if (entry != layoutId) kept.push_back(std::move(entry));
+        }
+        if (LDSTATUS st = LDBNoteDetachFile(item)) {
+            ShowPlatformError(st, "LDBNoteDetachFile");
+            TraceFail(kName, 6);
+            return ZELS_EPLATFORM;
+        }
+        std::string tm = TimeItem(layoutId);
+        if (LDBItemInfo(note.h, tm.c_str(), nullptr, nullptr, nullptr, nullptr) == LNOERROR) {
+            if (LDSTATUS st = LDBItemDelete(note.h, tm.c_str())) {
+                ShowPlatformError(st, "LDBItemDelete");
+                TraceFail(kName, 7);
+                return ZELS_EPLATFORM;
+            }
+        }
+        if (LDSTATUS st = LDBItemDelete(note.h, kLayoutList)) {
+            ShowPlatformError(st, "LBDItemDelete");
+            TraceFail(kName, 8);
+            return ZELS_EPLATFORM;
+        }
+        for (size_t i = 0; i < kept.size(); ++i) {
+            LDSTATUS st = i == 0 ? LDBItemCreateTextList(note.h, kLayoutList, kept[i].data(), uint32_t(kept[i].size()))
+                                 : LDBItemAppendTextList(note.h, kLayoutList, kept[i].data(),
+                                                         uint32_t(kept[i].size()), 1);
+            if (st) {
+                ShowPlatformError(st, i == 0 ? "LDBItemCreateTextList" : "LDBItemAppendTextList");
+                TraceFail(kName, 9);
+                return ZELS_EPLATFORM;
+            }
+        }
+        if (int16_t rc = Save(note.h, kName, 10)) return rc;
+        int16_t rc = note.Close();
+        if (!rc) rc = db.Close();
+        if (rc) {
+            TraceFail(kName, 11);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELEXTRACTLAYOUT(const char *formId, const char *layoutId, const char *path) {
+    static const char kName[] = "ZELExtractLayout";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!formId || !layoutId || !path || !*formId || !*layoutId || !*path) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
+        if (!WellFormedId(formId) || !WellFormedId(layoutId) || strlen(path) > kPathMax) {
+            TraceFail(kName, 2);
+            return ZELS_EARG;
+        }
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        NoteHold note;
+        if (int16_t rc = OpenDefinition(db.h, formId, note)) {
+            TraceFail(kName, 4);
+            return rc;
+        }
+        LITEMBLOCK item;
+        if (LDSTATUS st = LDBItemInfo(note.h, layoutId, &item, nullptr, nullptr, nullptr)) {
+            ShowPlatformError(st, "LDBItemInfo");
+            TraceFail(kName, 5);
+            return ZELS_EPLATFORM;
+        }
+        if (!FileAttachment(note.h, layoutId, &item, nullptr)) {
+            TraceFail(kName, 6);
+            return ZELS_ENOLAYOUT;
+        }
+        // The file goes to the caller's path as given, never to the stored name.
+        if (LDSTATUS st = LDBNoteExtractFile(item, path)) {
+            ShowPlatformError(st, "LDBNoteExtractFile");
+            TraceFail(kName, 7);
+            return ZELS_EPLATFORM;
+        }
+        int16_t rc = note.Close();
+        if (!rc) rc = db.Close();
+        if (rc) {
+            TraceFail(kName, 8);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELGETFORMLASTDT(const char *formId, const char *, char *stamp) {
+    static const char kName[] = "ZELGetFormLastDT";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!AtLeast8(formId) || !stamp) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("FormID [%s]", formId);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        NoteHold note;
+        if (int16_t rc = OpenDefinition(db.h, formId, note)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        if (int16_t rc = GetItemText(note.h, kLastUpdate, stamp, 15)) {
+            TraceFail(kName, 4);
+            return rc;
+        }
+        int16_t rc = note.Close();
+        if (!rc) rc = db.Close();
+        if (rc) {
+            TraceFail(kName, 5);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}
+
+extern "C" int16_t ZELGETLAYOUTLASTDT(const char *layoutId, const char *, char *stamp) {
+    static const char kName[] = "ZELGetLayoutLastDT";
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!AtLeast8(layoutId) || !stamp) {
+            TraceFail(kName, 1);
+            return ZELS_EARG;
+        }
+        Trace("LayoutID [%s]", layoutId);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
+            TraceFail(kName, 2);
+            return rc;
+        }
+        LNOTEID id = 0;
+        if (int16_t rc = SearchNoteID(db.h, kLayoutsView, layoutId, &id)) {
+            TraceFail(kName, 3);
+            return rc;
+        }
+        NoteHold note;
+        if (int16_t rc = OpenNote(db.h, id, note)) {
+            TraceFail(kName, 4);
+            return rc;
+        }
+        LITEMBLOCK item;
+        if (LDSTATUS st = LDBItemInfo(note.h, layoutId, &item, nullptr, nullptr, nullptr)) {
+            ShowPlatformError(st, "LDBItemInfo");
+            TraceFail(kName, 5);
+            return ZELS_EPLATFORM;
+        }
+        LFILEOBJECT fo;
+        if (FileAttachment(note.h, layoutId, &item, &fo)) {
+            LTIME t{fo.fileTime};
+            StampText(t, stamp);
+        }
+        std::string tm = TimeItem(layoutId);
+        if (LDBItemInfo(note.h, tm.c_str(), nullptr, nullptr, nullptr, nullptr) != LNOERROR) {
+            TraceFail(kName, 6);
+            return ZELS_ENOITEM;  // the file's own date stays in stamp
+        }
+        if (int16_t rc = GetItemText(note.h, tm.c_str(), stamp, 15)) {
+            TraceFail(kName, 6);
+            return rc;
+        }
+        int16_t rc = note.Close();
+        if (!rc) rc = db.Close();
+        if (rc) {
+            TraceFail(kName, 7);
+            return rc;
+        }
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
+}

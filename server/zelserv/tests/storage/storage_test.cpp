@@ -1,0 +1,376 @@
+// Definitions and layouts stored in the definitions database of a seeded server.
+#include "fixture.h"
+
+#include <unistd.h>
+
+using namespace storage_test;
+
+namespace {
+
+class Storage : public Seeded {
+protected:
+    std::string image_ = "FMD";
+};
+
+std::string Fmd(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = char(i % 7 == 0 ? 0 : 'A' + i % 26);
+    return s;
+}
+
+// ---------------------------------------------------------------- definitions
+
+TEST_F(Storage, RegisteredDefinitionReadsBackWhole) {
+    IssueFormId("QVF01AAB");
+    std::string image = Fmd(5000);  // NUL bytes all through
+    ZELFORMDEF in = MakeDef("QVF01AAB", "Expense claim", image);
+    std::string admin(255, 'n');
+    strcpy(in.AdmiName, admin.c_str());
+    ASSERT_EQ(ZELREGISTFORMDEF(&in), ZELS_OK);
+
+    int32_t id = 0;
+    ASSERT_EQ(ZELGETNOTEID("QVF01AAB", &id), ZELS_OK);
+    ZELFORMDEF out;
+    memset(&out, 'x', sizeof out);
+    ASSERT_EQ(ZELGETFORMDEF(id, &out), ZELS_OK);
+    ASSERT_EQ(out.length, image.size());
+    EXPECT_EQ(std::string(out.contents, out.length), image);
+    EXPECT_STREQ(out.FormID, "QVF01AAB");
+    EXPECT_STREQ(out.FormTitle, "Expense claim");
+    EXPECT_EQ(out.AdmiName, admin);
+    EXPECT_STREQ(out.AdmiContact, "admin@example.com");
+    EXPECT_STREQ(out.NumberFormat, "A-%05ld");
+    EXPECT_STREQ(out.NumberFrom, "1");
+    EXPECT_STREQ(out.NumberTo, "99999");
+    EXPECT_STREQ(out.InsertPos, "1");
+    ZELIFREE(out.contents);
+    ZELIFREE(nullptr);
+
+    EXPECT_EQ(DefItem("QVF01AAB", "Categories"), "FORM");
+    // The numbering document took the settings.
+    EXPECT_EQ(NumItem("QVF01AAB", "_QVNumberFormat"), "A-%05ld");
+    EXPECT_EQ(NumItem("QVF01AAB", "_QVNumberTo"), "99999");
+    EXPECT_EQ(NumItem("QVF01AAB", "_QVInsertPos"), "1");
+    char stamp[15];
+    ASSERT_EQ(ZELGETFORMLASTDT("QVF01AAB", nullptr, stamp), ZELS_OK);
+    EXPECT_EQ(strlen(stamp), 14u);
+    EXPECT_EQ(stamp, DefItem("QVF01AAB", "_QVLastUpdateDT"));
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Storage, ReRegistrationChangesOnlyTheDefinitionDocument) {
+    Register("QVF01AAB", "First title");
+    int32_t before = 0;
+    ZELGETNOTEID("QVF01AAB", &before);
+    NumItem("QVF01AAB", "_QVNumberFormat");
+    ZELFORMDEF again = MakeDef("QVF01AAB", "Second title", image_);
+    strcpy(again.NumberFormat, "B-%03ld");
+    ASSERT_EQ(ZELREGISTFORMDEF(&again), ZELS_OK);
+
+    int32_t after = 0;
+    ZELGETNOTEID("QVF01AAB", &after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(DefItem("QVF01AAB", "_QVFormTitle"), "Second title");
+    EXPECT_EQ(DefItem("QVF01AAB", "_QVNumberFormat"), "B-%03ld");
+    EXPECT_EQ(DefItem("QVF01AAB", "Categories"), "FORM");
+    EXPECT_EQ(DefItem("QVF01AAB", "_QVFormID"), "QVF01AAB");
+    EXPECT_EQ(NumItem("QVF01AAB", "_QVNumberFormat"), "A-%05ld");
+}
+
+TEST_F(Storage, BadDefinitionRecordsAreRefused) {
+    IssueFormId("QVF01AAB");
+    std::string image = "FMD";
+    struct Case {
+        const char *what;
+        void (*spoil)(ZELFORMDEF &);
+    } cases[] = {
+        {"short ID", [](ZELFORMDEF &d) { strcpy(d.FormID, "QVF01AA"); }},
+        {"no format", [](ZELFORMDEF &d) { d.NumberFormat[0] = 0; }},
+        {"no from", [](ZELFORMDEF &d) { d.NumberFrom[0] = 0; }},
+        {"from not digits", [](ZELFORMDEF &d) { strcpy(d.NumberFrom, "1a"); }},
+        {"to not digits", [](ZELFORMDEF &d) { strcpy(d.NumberTo, "-5"); }},
+        {"insert position 3", [](ZELFORMDEF &d) { strcpy(d.InsertPos, "3"); }},
+        {"insert position 12", [](ZELFORMDEF &d) { strcpy(d.InsertPos, "12"); }},
+        {"no contents", [](ZELFORMDEF &d) { d.contents = nullptr; }},
+        {"length 0", [](ZELFORMDEF &d) { d.length = 0; }},
+        {"unterminated title", [](ZELFORMDEF &d) { memset(d.FormTitle, 'T', sizeof d.FormTitle); }},
+    };
+    for (auto &c : cases) {
+        ZELFORMDEF d = MakeDef("QVF01AAB", "Title", image);
+        c.spoil(d);
+        EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_EARG) << c.what;
+    }
+    EXPECT_EQ(ZELREGISTFORMDEF(nullptr), ZELS_EARG);
+    EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0u);
+}
+
+TEST_F(Storage, DefinitionDeletedMeanwhileIsNotRecreated) {
+    Register("QVF01AAB");
+    ASSERT_EQ(ZELDELETEFORMDEF("QVF01AAB"), ZELS_OK);
+    EXPECT_EQ(Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB"), 0u);
+    ZELFORMDEF d = MakeDef("QVF01AAB", "Stale copy", image_);
+    EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_ENOTFOUND);
+    EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0u);
+    EXPECT_EQ(Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB"), 0u);
+}
+
+// Saves a rival version of the numbering document at the n-th save.
+struct Rival {
+    int countdown;
+    LNOTEID numbering;
+};
+void SaveRival(LNOTEHANDLE, void *ctx) {
+    auto *r = static_cast<Rival *>(ctx);
+    if (--r->countdown != 0) return;
+    LDBHANDLE db;
+    zelserv::OpenDataBase(ZELS_FNUM_PATH, &db);
+    LNOTEHANDLE n;
+    LDBNoteOpen(db, r->numbering, 0, &n);
+    zelserv::SetItemText(n, "_QVCurrent", "rival");
+    LDBNoteUpdate(n, 0);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+TEST_F(Storage, FailedNumberingUpdateRemovesTheNewDefinition) {
+    IssueFormId("QVF01AAB");
+    // Saves: definition, its stamp, then the numbering document.
+    Rival rival{3, Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB")};
+    LedraTestSetUpdateHook(SaveRival, &rival);
+    ZELFORMDEF d = MakeDef("QVF01AAB", "Title", image_);
+    EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_ECONFLICT);
+    LedraTestSetUpdateHook(nullptr, nullptr);
+    EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0u);
+    // Once the rival is gone the same record registers.
+    EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_OK);
+}
+
+void RivalDefinition(LNOTEHANDLE note, void *ctx) {
+    auto *done = static_cast<bool *>(ctx);
+    if (*done) return;
+    *done = true;
+    LNOTEID id;
+    LDBNoteQuery(note, LNOTE_ID, &id);
+    LDBHANDLE db;
+    zelserv::OpenDataBase(ZELS_DEFS_PATH, &db);
+    LNOTEHANDLE n;
+    LDBNoteOpen(db, id, 0, &n);
+    LDBNoteUpdate(n, 0);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+TEST_F(Storage, UpdateThatLosesToAnotherWriterReturnsConflict) {
+    Register("QVF01AAB", "Kept");
+    bool done = false;
+    LedraTestSetUpdateHook(RivalDefinition, &done);
+    ZELFORMDEF d = MakeDef("QVF01AAB", "Lost", image_);
+    EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_ECONFLICT);
+    LedraTestSetUpdateHook(nullptr, nullptr);
+    EXPECT_EQ(DefItem("QVF01AAB", "_QVFormTitle"), "Kept");
+}
+
+TEST_F(Storage, LookupsAndDeletesOfMissingDefinitions) {
+    int32_t id = 0;
+    EXPECT_EQ(ZELGETNOTEID("QVF01ZZZ", &id), ZELS_ENOTFOUND);
+    EXPECT_EQ(ZELGETNOTEID(nullptr, &id), ZELS_EARG);
+    ZELFORMDEF out;
+    EXPECT_EQ(ZELGETFORMDEF(999999, &out), ZELS_ENOTFOUND);
+    EXPECT_EQ(ZELGETFORMDEF(1, nullptr), ZELS_EARG);
+    EXPECT_EQ(ZELDELETEFORMDEF("QVF01ZZZ"), ZELS_ENOTFOUND);
+    EXPECT_EQ(ZELDELETEFORMDEF("QVF01"), ZELS_EARG);
+    char stamp[15];
+    EXPECT_EQ(ZELGETFORMLASTDT("QVF01ZZZ", nullptr, stamp), ZELS_ENOTFOUND);
+    EXPECT_EQ(ZELGETFORMLASTDT("QVF01AAB", nullptr, nullptr), ZELS_EARG);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Storage, DeletingADefinitionWithoutNumberingDocumentSucceeds) {
+    Register("QVF01AAB");
+    LDBHANDLE db;
+    ASSERT_EQ(zelserv::OpenDataBase(ZELS_FNUM_PATH, &db), ZELS_OK);
+    ASSERT_EQ(LDBNoteDelete(db, Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB"), 0), LNOERROR);
+    LDBDbClose(db);
+    EXPECT_EQ(ZELDELETEFORMDEF("QVF01AAB"), ZELS_OK);
+    EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0u);
+}
+
+// ---------------------------------------------------------------- layouts
+
+class LayoutStore : public Seeded {
+protected:
+    void SetUp() override {
+        Seeded::SetUp();
+        Register("QVF01AAB");
+        Register("QVF01AAC");
+    }
+    std::string File(const std::string &name, const std::string &bytes) {
+        std::string p = tmp + "/" + name;
+        WriteFile(p, bytes);
+        return p;
+    }
+    int16_t Attach(const char *form, const char *layout, const std::string &path) {
+        ZELLAYOUTREC r{};
+        strcpy(r.FormID, form);
+        strcpy(r.LayoutID, layout);
+        strcpy(r.Path, path.c_str());
+        return ZELREGISTLAYOUT(&r);
+    }
+    std::string Extract(const char *form, const char *layout) {
+        std::string p = tmp + "/extracted";
+        unlink(p.c_str());
+        int16_t rc = ZELEXTRACTLAYOUT(form, layout, p.c_str());
+        return rc ? "rc=" + std::to_string(rc) : ReadFile(p);
+    }
+};
+
+TEST_F(LayoutStore, AttachReplaceAndExtract) {
+    std::string a = File("a.xls", "first"), b = File("b.xls", "second version");
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", a), ZELS_OK);
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), "first");
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", b), ZELS_OK);
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), "second version");
+    EXPECT_EQ(Layouts("QVF01AAB"), std::vector<std::string>{"QVL01AAB"});
+    char stamp[15];
+    ASSERT_EQ(ZELGETLAYOUTLASTDT("QVL01AAB", nullptr, stamp), ZELS_OK);
+    EXPECT_EQ(strlen(stamp), 14u);
+    EXPECT_EQ(stamp, DefItem("QVF01AAB", "QVL01AAB_TM"));
+    // Extraction writes the given path only, never the stored name.
+    unlink(b.c_str());
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), "second version");
+    EXPECT_FALSE(std::filesystem::exists(b));
+}
+
+TEST_F(LayoutStore, AttachFailures) {
+    EXPECT_EQ(Attach("QVF01AAB", "QVL01AAB", tmp + "/missing.xls"), ZELS_EPLATFORM);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].caption, "LDBNoteAttachFile");
+    EXPECT_EQ(Attach("QVF01ZZZ", "QVL01AAB", File("a", "x")), ZELS_ENOTFOUND);
+    EXPECT_EQ(Attach("QVF01AAB", "QVL01A", File("a", "x")), ZELS_EARG);
+    EXPECT_EQ(ZELREGISTLAYOUT(nullptr), ZELS_EARG);
+    EXPECT_TRUE(Layouts("QVF01AAB").empty());
+}
+
+TEST_F(LayoutStore, CopiesAreByteForByte) {
+    struct Case { size_t size; int16_t want; } cases[] = {
+        {0, ZELS_ENOLAYOUT}, {1, ZELS_OK}, {4096, ZELS_OK}, {4097, ZELS_OK}, {3 * 4096 + 5, ZELS_OK},
+        {1u << 20, ZELS_OK}, {(2u << 20) + 1, ZELS_OK}};
+    char target[] = "QVL01ABA";
+    for (auto &c : cases) {
+        std::string bytes = Fmd(c.size);
+        ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", File("src", bytes)), ZELS_OK);
+        EXPECT_EQ(ZELCOPYLAYOUT("QVF01AAB", "QVL01AAB", "QVF01AAC", target), c.want) << c.size;
+        if (c.want == ZELS_OK) {
+            EXPECT_EQ(Extract("QVF01AAC", target), bytes) << c.size;
+            char stamp[15];
+            EXPECT_EQ(ZELGETLAYOUTLASTDT(target, nullptr, stamp), ZELS_OK);
+        }
+        ++target[7];
+    }
+    EXPECT_EQ(Layouts("QVF01AAC"), (std::vector<std::string>{"QVL01ABB", "QVL01ABC", "QVL01ABD", "QVL01ABE",
+                                                             "QVL01ABF", "QVL01ABG"}));
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), Fmd((2u << 20) + 1));  // the source stays
+}
+
+TEST_F(LayoutStore, CopyOntoAnExistingLayoutReplacesIt) {
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", File("one", "one")), ZELS_OK);
+    ASSERT_EQ(Attach("QVF01AAC", "QVL01AAC", File("two", "two")), ZELS_OK);
+    ASSERT_EQ(ZELCOPYLAYOUT("QVF01AAB", "QVL01AAB", "QVF01AAC", "QVL01AAC"), ZELS_OK);
+    EXPECT_EQ(Extract("QVF01AAC", "QVL01AAC"), "one");
+    EXPECT_EQ(Layouts("QVF01AAC"), std::vector<std::string>{"QVL01AAC"});
+    // Within one definition, under a second ID.
+    ASSERT_EQ(ZELCOPYLAYOUT("QVF01AAB", "QVL01AAB", "QVF01AAB", "QVL01AAD"), ZELS_OK);
+    EXPECT_EQ(Layouts("QVF01AAB"), (std::vector<std::string>{"QVL01AAB", "QVL01AAD"}));
+}
+
+TEST_F(LayoutStore, OnlyWellFormedIDsOfFileAttachmentsAreCopiedOrExtracted) {
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", File("one", "one")), ZELS_OK);
+    // An 8-character item that is not an attachment.
+    LDBHANDLE db;
+    ASSERT_EQ(zelserv::OpenDataBase(ZELS_DEFS_PATH, &db), ZELS_OK);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteOpen(db, Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0, &n), LNOERROR);
+    zelserv::SetItemText(n, "QVL01TXT", "plain text");
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+
+    const char *bad[] = {"_QVContents", "QVL01AA", "QVL01aab", "QVL 1AAB", "QVL01AA9", ""};
+    std::string out = tmp + "/out";
+    for (const char *id : bad) {
+        EXPECT_EQ(ZELEXTRACTLAYOUT("QVF01AAB", id, out.c_str()), ZELS_EARG) << id;
+        EXPECT_EQ(ZELCOPYLAYOUT("QVF01AAB", id, "QVF01AAC", "QVL01AAC"), ZELS_EARG) << id;
+        EXPECT_EQ(ZELCOPYLAYOUT("QVF01AAB", "QVL01AAB", "QVF01AAC", id), ZELS_EARG) << id;
+    }
+    EXPECT_EQ(ZELEXTRACTLAYOUT("QVF01AAB", "QVL01TXT", out.c_str()), ZELS_ENOLAYOUT);
+    EXPECT_EQ(ZELCOPYLAYOUT("QVF01AAB", "QVL01TXT", "QVF01AAC", "QVL01AAC"), ZELS_ENOLAYOUT);
+    EXPECT_EQ(ZELEXTRACTLAYOUT("QVF01AAB", "QVL01AAB", nullptr), ZELS_EARG);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(Layouts("QVF01AAC").empty());
+    // A missing layout shows the box.
+    EXPECT_EQ(ZELEXTRACTLAYOUT("QVF01AAB", "QVL01ZZZ", out.c_str()), ZELS_EPLATFORM);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].caption, "LDBItemInfo");
+}
+
+TEST_F(LayoutStore, DeleteKeepsTheOtherEntries) {
+    for (const char *id : {"QVL01AAB", "QVL01AAC", "QVL01AAD"})
+        ASSERT_EQ(Attach("QVF01AAB", id, File(id, id)), ZELS_OK);
+    ASSERT_EQ(ZELDELETELAYOUT("QVF01AAB", "QVL01AAC"), ZELS_OK);
+    EXPECT_EQ(Layouts("QVF01AAB"), (std::vector<std::string>{"QVL01AAB", "QVL01AAD"}));
+    EXPECT_EQ(DefItem("QVF01AAB", "QVL01AAC_TM"), "<missing>");
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAD"), "QVL01AAD");
+    EXPECT_EQ(ZELDELETELAYOUT("QVF01AAB", "QVL01AAC"), ZELS_ENOLAYOUT);
+    char stamp[15];
+    EXPECT_EQ(ZELGETLAYOUTLASTDT("QVL01AAC", nullptr, stamp), ZELS_ENOTFOUND);
+
+    ASSERT_EQ(ZELDELETELAYOUT("QVF01AAB", "QVL01AAB"), ZELS_OK);
+    ASSERT_EQ(ZELDELETELAYOUT("QVF01AAB", "QVL01AAD"), ZELS_OK);
+    EXPECT_EQ(DefItem("QVF01AAB", "_QVAttachedLayout"), "<missing>");
+    EXPECT_EQ(ZELDELETELAYOUT("QVF01AAB", "QVL01AAD"), ZELS_ENOLAYOUT);
+    EXPECT_EQ(ZELDELETELAYOUT("QVF01AAB", nullptr), ZELS_EARG);
+}
+
+TEST_F(LayoutStore, DeleteOfAnIDTheListDoesNotHoldKeepsTheList) {
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", File("a", "a")), ZELS_OK);
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAC", File("b", "b")), ZELS_OK);
+    LDBHANDLE db;
+    ASSERT_EQ(zelserv::OpenDataBase(ZELS_DEFS_PATH, &db), ZELS_OK);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteOpen(db, Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0, &n), LNOERROR);
+    ASSERT_EQ(LDBItemCreateTextList(n, "_QVAttachedLayout", "QVL01AAC", 8), LNOERROR);
+    ASSERT_EQ(LDBItemAppendTextList(n, "_QVAttachedLayout", "QVL01XYZ", 8, 1), LNOERROR);
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+    ASSERT_EQ(ZELDELETELAYOUT("QVF01AAB", "QVL01AAB"), ZELS_OK);
+    EXPECT_EQ(Layouts("QVF01AAB"), (std::vector<std::string>{"QVL01AAC", "QVL01XYZ"}));
+}
+
+TEST_F(LayoutStore, LayoutsGoWithTheirDefinition) {
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", File("a", "a")), ZELS_OK);
+    ASSERT_EQ(ZELDELETEFORMDEF("QVF01AAB"), ZELS_OK);
+    char stamp[15];
+    EXPECT_EQ(ZELGETLAYOUTLASTDT("QVL01AAB", nullptr, stamp), ZELS_ENOTFOUND);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Storage, TraceNamesTheExportAndItsFailurePoint) {
+    std::string log = server.dir() + "/trace.log";
+    setenv("ZELILOGF", log.c_str(), 1);
+    zelserv::SetTracing(true);
+    Register("QVF01AAB");
+    EXPECT_EQ(ZELDELETEFORMDEF("QVF01"), ZELS_EARG);
+    zelserv::SetTracing(false);
+    unsetenv("ZELILOGF");
+    std::string text = ReadFile(log);
+    EXPECT_NE(text.find("==> Starting ZELRegistFormdef\nFormID [QVF01AAB]\nTitle [Expense claim]\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("==> Ending ZELRegistFormdef\n"), std::string::npos);
+    EXPECT_NE(text.find("==> Starting ZELDeleteFormdef\nZELDeleteFormdef(1)\n"), std::string::npos) << text;
+}
+
+}  // namespace
