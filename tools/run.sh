@@ -14,7 +14,11 @@ if [ -x "$bin/ledradm" ] && [ ! -f "$LEDRA_CONFIG" ]; then
   "$bin/ledradm" seed --config "$LEDRA_CONFIG" --root "$data/servers" "$top/tools/seed/local.server"
 fi
 
-if [ -x "$bin/zeldesk" ]; then
-  exec "$bin/zeldesk" "$@"
+# A first run opens a copy of the sample definition; later runs open what
+# the designer remembers (DefaultFMD) or the file named on the command line.
+if [ $# -eq 0 ] && [ ! -f "$data/sample.fmd" ]; then
+  mkdir -p "$data"
+  cp "$top/designer/shell/fixtures/sample.fmd" "$data/sample.fmd"
+  set -- "$data/sample.fmd"
 fi
-echo "built everything in $top/build; the designer (zeldesk) is not part of the tree yet"
+exec "$bin/zeldesk" "$@"
