@@ -1,0 +1,855 @@
+#include "fielddialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "fixedtext.h"
+#include "reservedids.h"
+#include "sjis.h"
+
+namespace zeldesk {
+
+// --- Value entry ------------------------------------------------------------
+
+QString ToSlashedDate(const QString &text) {
+    if (text.contains('/') || text.contains('-')) return text;
+    return text.left(4) + "/" + text.mid(4, 2) + "/" + text.mid(6, 2);
+}
+
+std::optional<QDate> parseDate(const QString &text) {
+    QStringList parts = text.trimmed().split(QRegularExpression("[/-]"));
+    if (parts.size() != 3 || parts[0].size() != 4) return std::nullopt;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString &p = parts[i];
+        if (p.isEmpty() || p.size() > 4) return std::nullopt;
+        for (QChar c : p)
+            if (!c.isDigit() || c.unicode() > '9') return std::nullopt;
+        v[i] = p.toInt();
+    }
+    if (parts[1].size() > 2 || parts[2].size() > 2) return std::nullopt;
+    QDate d(v[0], v[1], v[2]);
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+std::string storedDate(const QDate &d, const char *suffix) {
+    return d.toString("yyyyMMdd").toStdString() + suffix;
+}
+
+long long leadingNumber(const QString &text) {
+    int i = 0, n = static_cast<int>(text.size());
+    while (i < n && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long v = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (v > 100000000000000LL) break;  // far beyond any width the boxes allow
+        v = v * 10 + (text[i].unicode() - '0');
+    }
+    return negative ? -v : v;
+}
+
+EditHooks::EditHooks(QLineEdit *edit, std::function<bool(QChar)> onKey, std::function<void()> onLeave)
+    : QObject(edit), edit_(edit), onKey_(std::move(onKey)), onLeave_(std::move(onLeave)) {
+    edit->installEventFilter(this);
+}
+
+bool EditHooks::eventFilter(QObject *, QEvent *e) {
+    if (e->type() == QEvent::KeyPress && onKey_) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        QChar c;
+        if (k->key() == Qt::Key_Backspace)
+            c = '\b';
+        else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            c = '\r';
+        else if (!k->text().isEmpty())
+            c = k->text()[0];
+        else
+            return false;
+        return !onKey_(c);
+    }
+    if (e->type() == QEvent::FocusOut && onLeave_) {
+        // A message box or menu taking the focus is not leaving the box.
+        auto reason = static_cast<QFocusEvent *>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) onLeave_();
+    }
+    return false;
+}
+
+QString textAfterKey(const QLineEdit *edit, QChar c) {
+    const QString t = edit->text();
+    int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    int end = edit->hasSelectedText() ? start + static_cast<int>(edit->selectedText().size()) : start;
+    return t.left(start) + c + t.mid(end);
+}
+
+namespace {
+
+bool isAsciiDigit(QChar c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+long long nines(int width) {
+    if (width <= 0 || width > 9) return 999999999;
+    long long v = 0;
+    for (int i = 0; i < width; ++i) v = v * 10 + 9;
+    return v;
+}
+
+bool integerKey(const QLineEdit *edit, QChar c, int width) {
+    if (c == '\b') return true;
+    const QString t = edit->text();
+    int minus = static_cast<int>(t.indexOf('-'));
+    if (isAsciiDigit(c)) {
+        int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        if (minus >= 0 && minus >= caret) return false;
+        long long v = leadingNumber(textAfterKey(edit, c));
+        long long max = nines(width);
+        return v <= max && v >= -max;
+    }
+    if (c == '-') return minus < 0;
+    return false;
+}
+
+int lengthLimit(int n) { return n > 0 ? n : 32767; }
+
+const char *const kFieldTypes[] = {"STRING", "ALPHA", "ALNUM", "DIGIT", "INTEGER", "DATE"};
+
+}  // namespace
+
+namespace dialogparts {
+
+void putText(char *field, std::size_t width, std::string_view s) { setField(field, width, sjisCut(s, width - 1)); }
+
+std::string sjisOf(const QLineEdit *e) { return trimBlanks(toSjis(e->text())); }
+
+std::string padded(std::string s, std::size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+void centreOver(QWidget *dlg, QWidget *main) {
+    if (!main) return;
+    QRect m = main->frameGeometry();
+    dlg->move(m.left() + (m.width() - dlg->width()) / 2, m.top() + (m.height() - dlg->height()) / 2);
+}
+
+QPushButton *button(QWidget *parent, const char *name, const char *text) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength) {
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+}  // namespace dialogparts
+
+using namespace dialogparts;
+
+bool valueKeyAccepted(const std::string &type, int width, const QLineEdit *edit, QChar c) {
+    if (c == '\b' || c == '\r') return true;
+    if (type == "ALPHA") return isAsciiLetter(c);
+    if (type == "ALNUM") return isAsciiLetter(c) || isAsciiDigit(c);
+    if (type == "DIGIT") return isAsciiDigit(c);
+    if (type == "DATE") return isAsciiDigit(c) || c == '/' || c == '-';
+    if (type == "INTEGER") return integerKey(edit, c, width);
+    return true;
+}
+
+void showHelpContext(const DesignerServices &services, int32_t context) {
+    if (!services.help) return;
+    HelpRequest r;
+    r.command = HelpRequest::Context;
+    r.context = context;
+    services.help->showHelp(r);
+}
+
+// --- Field dialog -----------------------------------------------------------
+
+FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *mainWindow)
+    : QDialog(mainWindow), def_(def), services_(services) {
+    setObjectName("FieldDef");
+    setWindowTitle("Field Definition");
+    setModal(true);
+
+    FieldName = lineEdit(this, "FieldName", 15);
+    ArraySize = lineEdit(this, "ArraySize", 2);
+    Comment = lineEdit(this, "Comment", 59);
+    FieldType = new QComboBox(this);
+    FieldType->setObjectName("FieldType");
+    ColumnWidth = lineEdit(this, "ColumnWidth", 4);
+    WidthLabel = new QLabel("Number of Digits", this);
+    WidthLabel->setObjectName("WidthLabel");
+    RangeLabel1 = new QLabel("Allowable Data Range", this);
+    RangeLabel1->setObjectName("RangeLabel1");
+    RangeFrom = lineEdit(this, "RangeFrom", 15);
+    RangeTo = lineEdit(this, "RangeTo", 15);
+    ArrayIndex = new QComboBox(this);
+    ArrayIndex->setObjectName("ArrayIndex");
+    InitialValue = lineEdit(this, "InitialValue", 1023);
+    C_OK = button(this, "C_OK", "OK");
+    C_CANCEL = button(this, "C_CANCEL", "Cancel");
+    C_HELP = button(this, "C_HELP", "Help");
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel("Field ID", this), 0, 0);
+    grid->addWidget(FieldName, 0, 1);
+    grid->addWidget(new QLabel("Array Size", this), 0, 2);
+    grid->addWidget(ArraySize, 0, 3);
+    grid->addWidget(new QLabel("Field Name", this), 1, 0);
+    grid->addWidget(Comment, 1, 1, 1, 3);
+    grid->addWidget(new QLabel("Field Type", this), 2, 0);
+    grid->addWidget(FieldType, 2, 1);
+    grid->addWidget(WidthLabel, 2, 2);
+    grid->addWidget(ColumnWidth, 2, 3);
+    grid->addWidget(RangeLabel1, 3, 0);
+    auto *range = new QHBoxLayout;
+    range->addWidget(RangeFrom);
+    range->addWidget(new QLabel("-", this));
+    range->addWidget(RangeTo);
+    grid->addLayout(range, 3, 1, 1, 3);
+    grid->addWidget(new QLabel("Initial Value", this), 4, 0);
+    grid->addWidget(ArrayIndex, 4, 1);
+    grid->addWidget(InitialValue, 4, 2, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(C_OK);
+    buttons->addWidget(C_CANCEL);
+    buttons->addWidget(C_HELP);
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(grid);
+    top->addLayout(buttons);
+
+    // Load: the type list, centred on the main window.
+    for (const char *t : kFieldTypes) FieldType->addItem(t);
+    QMetaObject::connectSlotsByName(this);
+
+    new EditHooks(FieldName, [](QChar c) {
+        if (c != ' ') return true;
+        QApplication::beep();
+        return false;
+    });
+    new EditHooks(
+        ArraySize,
+        [this](QChar c) {
+            if (c == '\b') return true;
+            if (c == '\r') {
+                arraySizeLeft();
+                return false;
+            }
+            if (!isAsciiDigit(c)) return false;
+            long long v = leadingNumber(textAfterKey(ArraySize, c));
+            if (v >= 1 && v <= 99) return true;
+            QApplication::beep();
+            return false;
+        },
+        [this] { arraySizeLeft(); });
+    new EditHooks(
+        ColumnWidth,
+        [this](QChar c) {
+            if (c == '\b') return true;
+            if (!isAsciiDigit(c)) return false;
+            long long v = leadingNumber(textAfterKey(ColumnWidth, c));
+            if (v >= 1 && v <= MaxWidth) return true;
+            QApplication::beep();
+            return false;
+        },
+        [this] { columnWidthLeft(); });
+    for (QLineEdit *box : {RangeFrom, RangeTo})
+        new EditHooks(
+            box,
+            [this, box](QChar c) {
+                if (c == '\r') {
+                    rangeLeft(box);
+                    return false;
+                }
+                return valueKey(box, c);
+            },
+            [this, box] { rangeLeft(box); });
+    new EditHooks(
+        InitialValue,
+        [this](QChar c) {
+            if (c == '\r') {
+                StoreSlotValue();
+                return false;
+            }
+            return valueKey(InitialValue, c);
+        },
+        [this] { StoreSlotValue(); });
+
+    adjustSize();
+    centreOver(this, mainWindow);
+}
+
+bool FieldDef::valueKey(QLineEdit *box, QChar c) {
+    return valueKeyAccepted(currentType(), static_cast<int>(leadingNumber(ColumnWidth->text())), box, c);
+}
+
+std::string FieldDef::currentType() const {
+    int i = FieldType->currentIndex();
+    return i >= 0 ? FieldType->itemText(i).toStdString() : std::string();
+}
+
+int FieldDef::showModal() {
+    activate();
+    exec();
+    return def_.DialogRC;
+}
+
+void FieldDef::activate() {
+    def_.DialogRC = 2;
+    QSignalBlocker blockType(FieldType), blockSlots(ArrayIndex);
+    const FmdFieldDef *f = def_.FieldDefs.get(def_.FIndex);
+    if (!f) {
+        ++def_.FieldCount;
+        FieldName->clear();
+        Comment->clear();
+        SlotCount = 1;
+        SlotValues.assign(1, QString());
+        ArraySize->setText("1");
+        FieldType->setCurrentIndex(0);
+        applyType();
+        ColumnWidth->clear();
+        RangeFrom->clear();
+        RangeTo->clear();
+        InitialValue->clear();
+        rebuildSlotList();
+    } else {
+        FieldName->setText(fromSjis(fieldText(f->szFieldName)));
+        Comment->setText(fromSjis(fieldText(f->szComment)));
+        ColumnWidth->setText(f->sWidth == 0 ? QString() : QString::number(f->sWidth));
+        // A size outside 1..99 in a file is taken as the nearest allowed.
+        SlotCount = f->sArraySize < 1 ? 1 : f->sArraySize > 99 ? 99 : f->sArraySize;
+        SlotValues.assign(static_cast<std::size_t>(SlotCount), QString());
+        FieldType->setCurrentIndex(FieldType->findText(QString::fromStdString(fieldText(f->szType))));
+        applyType();
+        const bool date = currentType() == "DATE";
+        auto range = [&](QLineEdit *box, const char *stored, std::size_t width) {
+            QString v = fromSjis(fieldText(stored, width));
+            box->setText(date && !v.isEmpty() ? ToSlashedDate(v) : v);
+        };
+        range(RangeFrom, f->szFromValue, sizeof f->szFromValue);
+        range(RangeTo, f->szToValue, sizeof f->szToValue);
+        const std::string id = sjisOf(FieldName);
+        for (int s = 1; s <= SlotCount; ++s) {
+            for (const FmdFieldInitialValue &v : def_.FieldInitialValues) {
+                if (v.sArrayIndex == s && fieldText(v.szFieldName) == id) {
+                    SlotValues[static_cast<std::size_t>(s - 1)] = fromSjis(fieldText(v.szValue));
+                    break;
+                }
+            }
+        }
+        ArraySize->setText(QString::number(SlotCount));
+        rebuildSlotList();
+    }
+    open_ = true;
+    updateOk();
+}
+
+void FieldDef::applyType() {
+    const std::string t = currentType();
+    const bool text = t == "STRING" || t == "ALPHA" || t == "ALNUM" || t == "DIGIT";
+    if (text) {
+        MaxWidth = 1023;
+    } else if (t == "INTEGER") {
+        MaxWidth = 9;
+    } else if (t == "DATE") {
+        MaxWidth = 10;
+    } else {
+        MaxWidth = 0;
+    }
+    if (t == "DATE") {
+        ColumnWidth->setEnabled(false);
+        ColumnWidth->clear();
+        WidthLabel->setVisible(false);
+    } else {
+        ColumnWidth->setEnabled(true);
+        ColumnWidth->setMaxLength(t == "INTEGER" ? 2 : 4);
+        WidthLabel->setVisible(true);
+    }
+    long long w = leadingNumber(ColumnWidth->text());
+    if (w > MaxWidth || w < 1) ColumnWidth->clear();
+    const bool range = t == "INTEGER" || t == "DATE";
+    RangeLabel1->setVisible(range);
+    RangeFrom->setEnabled(range);
+    RangeTo->setEnabled(range);
+    for (QLineEdit *box : {RangeFrom, RangeTo, InitialValue}) {
+        box->setMaxLength(lengthLimit(MaxWidth));
+        box->clear();
+    }
+    for (QString &s : SlotValues) s.clear();
+    if (ArrayIndex->currentIndex() >= 0) {
+        QSignalBlocker b(ArrayIndex);
+        ArrayIndex->setCurrentIndex(0);
+    }
+    ApplyWidthLimits();
+}
+
+void FieldDef::ApplyWidthLimits() {
+    const bool blank = ColumnWidth->text().trimmed().isEmpty();
+    int n = blank ? MaxWidth : static_cast<int>(leadingNumber(ColumnWidth->text()));
+    if (currentType() == "INTEGER") ++n;
+    for (QLineEdit *box : {RangeFrom, RangeTo, InitialValue}) box->setMaxLength(lengthLimit(n));
+}
+
+void FieldDef::rebuildSlotList() {
+    QSignalBlocker b(ArrayIndex);
+    ArrayIndex->clear();
+    if (SlotCount > 1) {
+        for (int s = 1; s <= SlotCount; ++s) ArrayIndex->addItem(QString::number(s));
+        ArrayIndex->setEnabled(true);
+        ArrayIndex->setCurrentIndex(0);
+    } else {
+        ArrayIndex->setEnabled(false);
+    }
+    showSlot(1);
+}
+
+int FieldDef::selectedSlot() const {
+    if (SlotCount <= 1) return 1;
+    int i = ArrayIndex->currentIndex();
+    return i >= 0 && i < SlotCount ? i + 1 : 0;
+}
+
+void FieldDef::showSlot(int slot) {
+    if (slot < 1 || slot > static_cast<int>(SlotValues.size())) return;
+    const QString &v = SlotValues[static_cast<std::size_t>(slot - 1)];
+    InitialValue->setText(currentType() == "DATE" && !v.isEmpty() ? ToSlashedDate(v) : v);
+}
+
+void FieldDef::StoreSlotValue() {
+    if (!open_) return;
+    int s = selectedSlot();
+    if (s < 1 || s > static_cast<int>(SlotValues.size())) return;
+    QString v = InitialValue->text();
+    // An empty box stays empty: it means no initial value.
+    if (currentType() == "INTEGER" && !v.trimmed().isEmpty()) {
+        v = QString::number(leadingNumber(v));
+        InitialValue->setText(v);
+    }
+    SlotValues[static_cast<std::size_t>(s - 1)] = v;
+}
+
+void FieldDef::rangeLeft(QLineEdit *box) {
+    if (!open_ || currentType() != "INTEGER") return;
+    box->setText(QString::number(leadingNumber(box->text())));
+}
+
+void FieldDef::arraySizeLeft() {
+    if (!open_) return;
+    const QString t = ArraySize->text().trimmed();
+    bool digits = !t.isEmpty();
+    for (QChar c : t) digits = digits && isAsciiDigit(c);
+    long long v = digits ? leadingNumber(t) : 0;
+    if (v < 1 || v > 99) {
+        services_.messages->messageBox(
+            "Field Definition", "ZEL6524 A value from 1 to 99 can be specified as the size of an array.",
+            MsgButtons::Ok, MsgIcon::Exclamation);
+        ArraySize->setText("1");
+        ArraySize->setFocus();
+        return;
+    }
+    if (v == SlotCount) return;
+    SlotCount = static_cast<int>(v);
+    SlotValues.resize(static_cast<std::size_t>(SlotCount));
+    rebuildSlotList();
+}
+
+void FieldDef::columnWidthLeft() {
+    if (!open_) return;
+    const QString t = ColumnWidth->text().trimmed();
+    if (t.isEmpty()) return;
+    const std::string type = currentType();
+    long long v = leadingNumber(t);
+    const char *msg = nullptr;
+    if (type == "INTEGER" && (v < 1 || v > 9))
+        msg = "ZEL6525 A value from 1 to 9 can be specified as the size of a numeric field.";
+    else if ((type == "STRING" || type == "ALPHA" || type == "ALNUM" || type == "DIGIT") && (v < 1 || v > 1023))
+        msg = "ZEL6526 A value from 1 to 1023 can be specified as the size of a character field.";
+    if (msg) {
+        services_.messages->messageBox("Field Definition", msg, MsgButtons::Ok, MsgIcon::Exclamation);
+        ColumnWidth->clear();
+        ColumnWidth->setFocus();
+        return;
+    }
+    ApplyWidthLimits();
+}
+
+void FieldDef::on_FieldType_currentIndexChanged(int) { applyType(); }
+
+void FieldDef::on_ArrayIndex_currentIndexChanged(int) { showSlot(selectedSlot()); }
+
+void FieldDef::updateOk() {
+    C_OK->setEnabled(!FieldName->text().trimmed().isEmpty() && !ArraySize->text().trimmed().isEmpty() &&
+                     !Comment->text().trimmed().isEmpty());
+}
+
+void FieldDef::on_FieldName_textChanged(const QString &) { updateOk(); }
+void FieldDef::on_Comment_textChanged(const QString &) { updateOk(); }
+void FieldDef::on_ArraySize_textChanged(const QString &) { updateOk(); }
+
+void FieldDef::refuse(const std::string &title, const std::string &text, QWidget *focus) {
+    services_.messages->messageBox(title, text, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (focus) focus->setFocus();
+}
+
+// Enter on OK can come while a box still holds what its focus loss would
+// store; store it first, as leaving the box would.
+void FieldDef::commitPendingEdits(bool &ok) {
+    QWidget *f = focusWidget();
+    if (f == RangeFrom || f == RangeTo) rangeLeft(static_cast<QLineEdit *>(f));
+    if (f == InitialValue) StoreSlotValue();
+    if (f == ColumnWidth) columnWidthLeft();
+    if (f == ArraySize || leadingNumber(ArraySize->text()) != SlotCount) {
+        arraySizeLeft();
+        if (leadingNumber(ArraySize->text()) != SlotCount) ok = false;
+    }
+}
+
+void FieldDef::on_C_OK_clicked() {
+    bool ok = true;
+    commitPendingEdits(ok);
+    if (ok) store();
+}
+
+bool FieldDef::store() {
+    const std::string caption = "Field Definition";
+    const std::string id(sjisCut(sjisOf(FieldName), 15));
+    const std::string name(sjisCut(sjisOf(Comment), 59));
+    const std::string type = currentType();
+
+    if (IsReservedFieldID(id) != 0) {
+        refuse(fieldText(def_.DefinitionHeader.szTitle),
+               "ZEL6551 The field ID " + id + " is unavailable because it is a reserved word.  Use another character string.",
+               nullptr);
+        return false;
+    }
+
+    auto selectSlot = [&](int s) {
+        if (SlotCount > 1) ArrayIndex->setCurrentIndex(s - 1);
+        InitialValue->setFocus();
+    };
+    const QString fromText = RangeFrom->text().trimmed(), toText = RangeTo->text().trimmed();
+    std::optional<QDate> fromDate, toDate;
+    if (type == "DATE") {
+        if (!fromText.isEmpty() && !(fromDate = parseDate(ToSlashedDate(fromText)))) {
+            refuse(caption, "ZEL6512 This is an unrecognizable date format.", RangeFrom);
+            return false;
+        }
+        if (!toText.isEmpty() && !(toDate = parseDate(ToSlashedDate(toText)))) {
+            refuse(caption, "ZEL6512 This is an unrecognizable date format.", RangeTo);
+            return false;
+        }
+        for (int s = 1; s <= SlotCount; ++s) {
+            const QString v = SlotValues[static_cast<std::size_t>(s - 1)].trimmed();
+            if (v.isEmpty()) continue;
+            std::optional<QDate> d = parseDate(ToSlashedDate(v));
+            const char *msg = !d                                 ? "ZEL6512 This is an unrecognizable date format."
+                              : (fromDate && *d < *fromDate) || (toDate && *d > *toDate)
+                                  ? "ZEL6514 The initial value exceeds the allowable range."
+                                  : nullptr;
+            if (msg) {
+                refuse(caption, msg, nullptr);
+                selectSlot(s);
+                return false;
+            }
+        }
+    } else if (type == "INTEGER") {
+        const long long from = leadingNumber(fromText), to = leadingNumber(toText);
+        if (!fromText.isEmpty() && !toText.isEmpty() && from > to) {
+            refuse(caption, "ZEL6513 Incorrect values are specified in the allowable range field.", RangeFrom);
+            return false;
+        }
+        for (int s = 1; s <= SlotCount; ++s) {
+            const QString v = SlotValues[static_cast<std::size_t>(s - 1)].trimmed();
+            if (v.isEmpty()) continue;
+            long long n = leadingNumber(v);
+            if ((!fromText.isEmpty() && n < from) || (!toText.isEmpty() && n > to)) {
+                refuse(caption, "ZEL6514 The initial value exceeds the allowable range.", nullptr);
+                selectSlot(s);
+                return false;
+            }
+        }
+    }
+
+    const bool isNew = !def_.FieldDefs.valid(def_.FIndex);
+    for (int i = 1; i <= def_.FieldDefs.count(); ++i) {
+        if (!isNew && i == def_.FIndex) continue;
+        const FmdFieldDef &o = def_.FieldDefs(i);
+        if (fieldText(o.szFieldName) == id || fieldText(o.szComment) == name) {
+            services_.messages->messageBox(caption, "ZEL6504 A duplicate name is specified.", MsgButtons::Ok,
+                                           MsgIcon::Question);
+            return false;
+        }
+    }
+
+    int16_t k;
+    if (isNew) {
+        def_.AddFieldRecord();
+        k = def_.FieldDefs.count();
+        def_.FieldDefs(k).sNumValue = 0;
+    } else {
+        k = def_.FIndex;
+    }
+    def_.DeleteInitialValueRecords(k);
+
+    FmdFieldDef &f = def_.FieldDefs(k);
+    const std::string oldId = fieldText(f.szFieldName);
+    if (!isNew && oldId != id) {
+        for (auto *refs : {&def_.MandatoryFields, &def_.OptionalFields})
+            for (FmdFieldRef &r : *refs)
+                if (fieldText(r.szFieldName) == oldId) putText(r.szFieldName, id);
+        for (FmdTenkiFld &t : def_.TenkiFields)
+            if (fieldText(t.szSourceKind) == "F" && fieldText(t.szSource) == oldId) putText(t.szSource, id);
+    }
+
+    putText(f.szFieldName, id);
+    putText(f.szComment, name);
+    f.sArraySize = static_cast<int16_t>(SlotCount);
+    if (!type.empty()) putText(f.szType, type);
+    if (type == "INTEGER") {
+        putText(f.szFromValue, toSjis(RangeFrom->text()));
+        putText(f.szToValue, toSjis(RangeTo->text()));
+    } else if (type == "DATE") {
+        putText(f.szFromValue, fromDate ? storedDate(*fromDate, "000000") : std::string());
+        putText(f.szToValue, toDate ? storedDate(*toDate, "235959") : std::string());
+    }
+    f.sWidth = static_cast<int16_t>(leadingNumber(ColumnWidth->text()));
+
+    int16_t n = 0;
+    for (int s = 1; s <= SlotCount; ++s) {
+        const QString v = SlotValues[static_cast<std::size_t>(s - 1)];
+        if (v.trimmed().isEmpty()) continue;
+        FmdFieldInitialValue rec;
+        std::memset(&rec, 0, sizeof rec);
+        putText(rec.szFieldName, id);
+        rec.sArrayIndex = static_cast<int16_t>(s);
+        putText(rec.szValue, type == "DATE" ? storedDate(*parseDate(ToSlashedDate(v.trimmed())), "000000") : toSjis(v));
+        def_.AppendRecord(def_.FieldInitialValues, rec);
+        ++n;
+    }
+    def_.FieldDefs(k).sNumValue = n;
+
+    def_.NeedToSave = def_.NeedToRegist = True;
+    def_.DialogRC = 1;
+    open_ = false;
+    hide();
+    return true;
+}
+
+void FieldDef::on_C_CANCEL_clicked() {
+    open_ = false;
+    SlotValues.clear();
+    hide();
+}
+
+void FieldDef::reject() { on_C_CANCEL_clicked(); }
+
+void FieldDef::on_C_HELP_clicked() { showHelpContext(services_, kHelpContext); }
+
+void FieldDef::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_F1) {
+        on_C_HELP_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// --- Field list -------------------------------------------------------------
+
+FieldDefList::FieldDefList(Definition &def, const DesignerServices &services, QWidget *mainWindow,
+                           std::function<void(int16_t)> drawRoutes)
+    : QDialog(mainWindow), def_(def), services_(services), drawRoutes_(std::move(drawRoutes)) {
+    setObjectName("FieldDefList");
+    setWindowTitle("Field List");
+    setModal(true);
+
+    FieldList = new QListWidget(this);
+    FieldList->setObjectName("FieldList");
+    QFont fixed("Terminal");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    if (!QFontInfo(fixed).fixedPitch()) fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    FieldList->setFont(fixed);
+    FieldList->setMinimumSize(420, 240);
+    C_UPDATE = button(this, "C_UPDATE", "Change");
+    C_ADD = button(this, "C_ADD", "Add");
+    C_DELETE = button(this, "C_DELETE", "Delete");
+    C_CLOSE = button(this, "C_CLOSE", "Close");
+
+    auto *side = new QVBoxLayout;
+    for (QPushButton *b : {C_UPDATE, C_ADD, C_DELETE, C_CLOSE}) side->addWidget(b);
+    side->addStretch();
+    auto *top = new QHBoxLayout(this);
+    top->addWidget(FieldList);
+    top->addLayout(side);
+
+    field_ = new FieldDef(def, services, mainWindow);
+    QMetaObject::connectSlotsByName(this);
+    adjustSize();
+    centreOver(this, mainWindow);
+}
+
+std::string FieldDefList::rowText(const FmdFieldDef &f) {
+    std::string id = fieldText(f.szFieldName);
+    if (f.sArraySize > 1) id += "[" + std::to_string(f.sArraySize) + "]";
+    return padded(id, 19) + " " + fieldText(f.szComment);
+}
+
+int FieldDefList::showModal() {
+    activate();
+    exec();
+    return def_.DialogRC;
+}
+
+void FieldDefList::setButtons(bool enabled) {
+    C_UPDATE->setEnabled(enabled);
+    C_DELETE->setEnabled(enabled);
+}
+
+void FieldDefList::RefreshFieldList() {
+    setButtons(false);
+    QSignalBlocker b(FieldList);
+    FieldList->clear();
+    for (const FmdFieldDef &f : def_.FieldDefs) FieldList->addItem(fromSjis(rowText(f)));
+}
+
+void FieldDefList::activate() {
+    RefreshFieldList();
+    int row = -1;
+    if (def_.FIndex > 0 && def_.FIndex <= FieldList->count())
+        row = def_.FIndex - 1;
+    else if (def_.FIndex == -1)
+        row = FieldList->count() - 1;
+    if (row >= 0) FieldList->setCurrentRow(row);
+    on_FieldList_itemSelectionChanged();
+}
+
+void FieldDefList::on_FieldList_itemSelectionChanged() {
+    setButtons(!FieldList->selectedItems().isEmpty());
+}
+
+void FieldDefList::on_C_ADD_clicked() {
+    def_.FIndex = -1;
+    if (field_->showModal() == 1) {
+        const FmdFieldDef &f = def_.FieldDefs(def_.FieldDefs.count());
+        FieldList->addItem(fromSjis(padded(fieldText(f.szFieldName), 15) + " " + fieldText(f.szComment)));
+        FieldList->setCurrentRow(FieldList->count() - 1);
+    }
+    activate();
+}
+
+void FieldDefList::on_C_UPDATE_clicked() {
+    int row = FieldList->currentRow();
+    if (row < 0 || FieldList->selectedItems().isEmpty()) return;
+    def_.FIndex = static_cast<int16_t>(row + 1);
+    field_->showModal();
+    FieldList->setCurrentRow(def_.FIndex - 1);
+    activate();
+}
+
+void FieldDefList::on_FieldList_itemDoubleClicked(QListWidgetItem *) { on_C_UPDATE_clicked(); }
+
+void FieldDefList::on_C_DELETE_clicked() {
+    int row = FieldList->currentRow();
+    if (row < 0 || FieldList->selectedItems().isEmpty()) return;
+    const int16_t fi = static_cast<int16_t>(row + 1);
+    if (!def_.FieldDefs.valid(fi)) return;
+    const std::string id = fieldText(def_.FieldDefs(fi).szFieldName);
+    MessageBoxService &mb = *services_.messages;
+
+    for (const FmdTenkiFld &t : def_.TenkiFields) {
+        if (fieldText(t.szSource) == id) {
+            mb.messageBox("Field List",
+                          "ZEL6567 This filed cannot be deleted. Because this is destination field of form post.",
+                          MsgButtons::Ok, MsgIcon::Exclamation);
+            return;
+        }
+    }
+    for (const FmdAutoAction &a : def_.AutoActions) {
+        if (a.sTimeUnit == 3 && fieldText(a.szFieldName) == id) {
+            const FmdPersonDef *p = def_.PersonDefs.get(def_.FindPerson(fieldText(a.szPersonName)));
+            mb.messageBox("Delete",
+                          "ZEL6585 cannot delete the selected field. Because it is thr object of automatic action at "
+                          "the other node " +
+                              (p ? fieldText(p->szComment) : std::string()) + ".",
+                          MsgButtons::Ok, MsgIcon::Information);
+            return;
+        }
+    }
+    auto testsField = [&](const FmdConditionDef &c) { return fieldText(c.szTargetField) == id; };
+    bool conditions = false;
+    for (const FmdConditionDef &c : def_.ConditionDefs) conditions = conditions || testsField(c);
+    if (conditions &&
+        mb.messageBox("Delete Field",
+                      "ZEL6521 Any conditional expression containing this field will also be deleted.  Do you wish "
+                      "to delete them?",
+                      MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
+
+    // Each removal closes the array up; scan again from the first entry.
+    for (bool mandatory : {true, false}) {
+        RecordArray<FmdFieldRef> &refs = mandatory ? def_.MandatoryFields : def_.OptionalFields;
+        for (int16_t j = 1; j <= refs.count();) {
+            if (fieldText(refs(j).szFieldName) != id) {
+                ++j;
+                continue;
+            }
+            if (mandatory)
+                def_.DeleteMandatoryFieldRecord(j);
+            else
+                def_.DeleteOptionalFieldRecord(j);
+            j = 1;
+        }
+    }
+
+    for (bool again = true; again;) {
+        again = false;
+        for (int16_t j = 1; j <= def_.ConditionDefs.count(); ++j) {
+            if (!testsField(def_.ConditionDefs(j))) continue;
+            const std::string cond = fieldText(def_.ConditionDefs(j).szConditionName);
+            for (int16_t r = 1; r <= def_.ControlDefs.count(); ++r) {
+                FmdControlDef &route = def_.ControlDefs(r);
+                if (fieldText(route.szEvent) != cond) continue;
+                setField(route.szEvent, "");
+                if (drawRoutes_) drawRoutes_(r);
+            }
+            def_.DeleteConditionRecord(j);
+            again = true;
+            break;
+        }
+    }
+
+    def_.DeleteInitialValueRecords(fi);
+    def_.DeleteFieldRecord(fi);
+    RefreshFieldList();
+    def_.NeedToSave = def_.NeedToRegist = True;
+}
+
+void FieldDefList::on_C_CLOSE_clicked() {
+    def_.FIndex = 0;
+    hide();
+}
+
+void FieldDefList::reject() { on_C_CLOSE_clicked(); }
+
+}  // namespace zeldesk
