@@ -20,8 +20,20 @@ const char *ErrorText(int err) {
     case ERR_FIELDS: return "ZEL7015E Number of defined fields exceeds maximum number.";
     case ERR_ARRAY: return "ZEL7017E Size of array exceeds maximum size.";
     case ERR_TYPE: return "ZEL7019E Specified field type invalid.";
+    case STR_NOT_SELECTED: return "ZEL7001I Form defintion file not selected.";
+    case STR_OPEN_TITLE: return "Select Form Definition File";
+    case STR_DEFAULT_FMD: return "tqform.fmd";
+    case STR_CANCEL: return "Cancel";
+    case STR_DESIGN_RUN:
+        return "You can select only [Cancel] button during the form design time.\n"
+               "You can select various buttons during the execution time.";
     default: return "";
     }
+}
+
+CCHINST &LibInstance() {
+    static CCHINST h = 0;
+    return h;
 }
 
 FormLibraryState &Lib() {
@@ -311,12 +323,22 @@ int16_t ReadRouteSection(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
     return closeSection(rd) ? 0 : ERR_FORMAT;
 }
 
-int16_t ReadInputSections(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
-    for (int i = 0; i < lib.numEntries; ++i)
-        lib.entries[i] = AttachEntry{};
+void ClearAttachments(FormLibraryState &lib) {
+    for (int i = 0; i < lib.numEntries; ++i) {
+        AttachEntry &a = lib.entries[i];
+        if (a.fromInput && a.madeReadOnly)
+            chmod(a.file.c_str(), a.oldMode);
+        a = AttachEntry{};
+    }
     lib.numEntries = lib.numInputEntries = 0;
     for (auto &s : lib.slots)
         s = DocumentSlot{};
+}
+
+int16_t ReadInputSections(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
+    // A second control reads the documents again: the read-only marks of the
+    // first read are undone first, so that release restores the real modes.
+    ClearAttachments(lib);
     for (auto &b : lib.buttons)
         b = ButtonEntry{};
     lib.numButtons = 0;
@@ -516,13 +538,7 @@ void ReleaseControlData(FormLibraryState &lib, TQFormData *d) {
         for (int e = 0; e < kMaxElements; ++e)
             if (d->values[i][e])
                 DropString(&d->values[i][e]);
-    for (int i = 0; i < lib.numEntries; ++i) {
-        AttachEntry &a = lib.entries[i];
-        if (a.fromInput && a.madeReadOnly)
-            chmod(a.file.c_str(), a.oldMode);
-        a = AttachEntry{};
-    }
-    lib.numEntries = lib.numInputEntries = 0;
+    ClearAttachments(lib);
     for (auto &b : lib.buttons)
         b.caption.clear();
     for (int i = 0; i < kMaxDocs; ++i) {

@@ -19,9 +19,15 @@ constexpr int kMaxEntries = 32;
 constexpr int kMaxButtons = 6;
 constexpr uint16_t WM_FORMRESULT = 0x0C01;
 
-// Error numbers of load and creation failures.
+// Error numbers of load and creation failures, and the other texts of the
+// library's string table.
 enum : int16_t { ERR_FORMAT = 22003, ERR_OPEN = 22004, ERR_FIELDS = 22008, ERR_ARRAY = 22009, ERR_TYPE = 22010 };
+enum : int16_t { STR_NOT_SELECTED = 22001, STR_OPEN_TITLE = 23000, STR_DEFAULT_FMD = 23001,
+                 STR_CANCEL = 23002, STR_DESIGN_RUN = 23003 };
 const char *ErrorText(int err);
+
+// The library's own module instance (dialog and bitmap resources).
+CCHINST &LibInstance();
 
 #pragma pack(push, 1)
 struct TQFormData {
@@ -137,6 +143,8 @@ int16_t CloseValue(int16_t status);
 void SetString(void *slot, uint16_t owner, const char *text);
 void DropString(void *slot);
 void ReleaseControlData(FormLibraryState &lib, TQFormData *d);
+// Forgets the document entries and slots, making "NOEDIT" files writable again.
+void ClearAttachments(FormLibraryState &lib);
 
 } // namespace zelcform
 

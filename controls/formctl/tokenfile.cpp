@@ -14,6 +14,7 @@ TokenFile::~TokenFile() { close(); }
 bool TokenFile::openRead(const char *path) {
     close();
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    textEnd_ = -1;
     seekTo(0);
     return fd_ >= 0;
 }
@@ -37,12 +38,20 @@ bool TokenFile::refill(int32_t at) {
     boff_ = at;
     cur_ = end_ = 0;
     buf_[0] = 0;
-    if (fd_ < 0)
+    if (fd_ < 0 || (textEnd_ >= 0 && at >= textEnd_))
         return false;
     ssize_t n;
     do {
         n = ::pread(fd_, buf_, kTokenWindow, at);
     } while (n < 0 && errno == EINTR);
+    if (text_ && n > 0) {
+        if (textEnd_ >= 0 && at + n > textEnd_)
+            n = (ssize_t)(textEnd_ - at);
+        if (const void *z = memchr(buf_, 0x1A, (size_t)n)) {
+            n = (const char *)z - buf_;
+            textEnd_ = at + n;
+        }
+    }
     if (n <= 0)
         return false;
     end_ = (int)n;

@@ -25,6 +25,8 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
     void setDefinitionDelimiters(bool on) { delim11_ = on; }
+    // Text reading: a byte 0x1A ends the data.
+    void setTextMode(bool on) { text_ = on; }
     // Empties the window; the next token is read at offset.
     void seekTo(int32_t offset);
     // The next token, "" at the end of the file. A token of 1024 bytes or more,
@@ -57,6 +59,8 @@ private:
     bool eof_ = false;
     bool failed_ = false;
     bool delim11_ = false;
+    bool text_ = false;
+    int64_t textEnd_ = -1; // file offset of the first 0x1A seen
 
     int wfd_ = -1;
     char wbuf_[kWriteBuffer] = {};

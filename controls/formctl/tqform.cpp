@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "attach.h"
 #include "cchost.h"
+#include "designload.h"
+#include "finish.h"
 #include "formlib.h"
 
 using namespace zelcform;
@@ -114,9 +117,7 @@ TQFormData *data(HCTL ctl) { return static_cast<TQFormData *>(DerefControl(ctl))
 uint16_t owner(HCTL ctl) { return (uint16_t)(ctl >> 16); }
 
 void clearCreationState(FormLibraryState &lib, TQFormData *d) {
-    for (int i = 0; i < lib.numEntries; ++i)
-        lib.entries[i] = AttachEntry{};
-    lib.numEntries = lib.numInputEntries = 0;
+    ClearAttachments(lib);
     for (auto &b : lib.buttons)
         b = ButtonEntry{};
     lib.numButtons = 0;
@@ -136,9 +137,13 @@ intptr_t onCreate(HCTL ctl) {
             return SetErrorMessage(e, ErrorText(e));
         }
     } else if (lib.running) {
-        // Run inside the design environment: no exchange file to read.
+        // Run inside the design environment: the definition file again.
         clearCreationState(lib, d);
-        d->status = kStatusNone;
+        int16_t e = LoadDesignRunFields(lib, d, owner(ctl));
+        if (e) {
+            lib.lastError = ErrorText(e);
+            return SetErrorMessage(e, ErrorText(e));
+        }
     }
     if (!lib.running) {
         if (lib.picture)
@@ -241,21 +246,6 @@ void onGet(HCTL ctl, uintptr_t index, intptr_t lp) {
         getField(ctl, d, k - P_FIELD0, rec);
 }
 
-void lookUpAttribute(TQFormData *d) {
-    FormLibraryState &lib = Lib();
-    const char *name = DerefStringHandle(d->fieldName);
-    if (!*name) {
-        d->rc = RC_NO_FIELDNAME;
-        return;
-    }
-    for (int i = 0; i < lib.numFields; ++i)
-        if (strcmp(lib.names[i], name) == 0) {
-            d->attAttribute = lib.fields[i].access;
-            return;
-        }
-    d->rc = RC_NO_FIELD;
-}
-
 void onSet(HCTL ctl, uintptr_t index, intptr_t lp) {
     TQFormData *d = data(ctl);
     if (!d)
@@ -267,8 +257,14 @@ void onSet(HCTL ctl, uintptr_t index, intptr_t lp) {
     case P_ADOCNUMBER: case P_ADOCNAME: case P_ADOCFILE: case P_NUMOFLOG:
         d->rc = RC_READONLY;
         return;
+    case P_FINISHED:
+        AssignFinished(Lib(), d, owner(ctl), (int16_t)lp);
+        return;
     case P_ATTACTION:
-        lookUpAttribute(d);
+        LookUpAttribute(Lib(), d);
+        return;
+    case P_ADOCACTION:
+        DocumentRequest(Lib(), d, owner(ctl), (int16_t)lp);
         return;
     case P_ADDADOCNAME:
         SetString(&d->addDocName, owner(ctl), lp ? (const char *)lp : "");
@@ -303,7 +299,9 @@ extern "C" {
 
 int16_t LIBMAIN(CCHINST hinst) {
     g_hinst = hinst;
+    LibInstance() = hinst;
     registerPictures(hinst);
+    RegisterEndDialog(hinst);
     return 1;
 }
 
@@ -314,7 +312,10 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
     FormLibraryState &lib = Lib();
     lib.designEnv = fRuntime == 0;
     buildPropertyList();
-    if (!lib.designEnv) {
+    if (lib.designEnv) {
+        if (!LoadDefsFromFmd(lib, 0))
+            return 0;
+    } else {
         char prog[4096];
         CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
         if (!ExchangePathFor(prog, &lib.path))

@@ -35,6 +35,7 @@ struct Op {
     std::string text;         // TextOut, DrawText (bytes as given)
     uint32_t flags = 0;       // DrawText flags, TextOut alignment
     CCHGDI pen = 0, brush = 0, font = 0;
+    CCLOGFONT logFont{};      // description of the selected font (none: zero)
     int penStyle = 0, penWidth = 0;
     CCCOLOR penColor = 0;
     bool brushNull = false;

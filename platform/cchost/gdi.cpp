@@ -126,6 +126,8 @@ void record(Dc &d, Op op) {
         op.brushColor = b->color;
     }
     op.font = d.font;
+    if (Obj *f = obj(d.font); f && f->kind == CC_OBJ_FONT)
+        op.logFont = f->lf;
     op.fillMode = d.fillMode;
     op.bkMode = d.bkMode;
     op.textColor = d.textColor;

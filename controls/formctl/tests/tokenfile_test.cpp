@@ -132,6 +132,26 @@ TEST(TokenReader, DefinitionDelimitersEndTokensUpToFirstNul) {
     EXPECT_STREQ(rd.next(), "a\x11" "b"); // after the first NUL nothing is converted
 }
 
+TEST(TokenReader, TextModeEndsAtControlZ) {
+    // The end-of-data byte past the first window, and a seek beyond it.
+    std::string bytes = std::string(1500, 'x') + std::string("\0AB\0\x1A" "CD\0", 9);
+    bytes[700] = '\0';
+    TokenFile rd;
+    rd.setTextMode(true);
+    ASSERT_TRUE(rd.openRead(fileWith(bytes).c_str()));
+    EXPECT_EQ(std::string(rd.next()).size(), 700u);
+    EXPECT_EQ(std::string(rd.next()).size(), 799u);
+    EXPECT_STREQ(rd.next(), "AB");
+    EXPECT_STREQ(rd.next(), "");
+    EXPECT_TRUE(rd.atEnd());
+    rd.seekTo(1506);
+    EXPECT_STREQ(rd.next(), "");
+    TokenFile raw; // bytes as they are without text mode
+    ASSERT_TRUE(raw.openRead(fileWith(bytes).c_str()));
+    raw.seekTo(1504);
+    EXPECT_STREQ(raw.next(), "\x1A" "CD");
+}
+
 TEST(TokenWriter, BuffersLongTextsAndPatchesInPlace) {
     std::string p = tempDir() + "/w";
     int fd = open(p.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
