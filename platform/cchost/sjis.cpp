@@ -4,48 +4,39 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cchost_qt.h"
 
 namespace cchost {
 namespace {
 
-std::string convert(const char *to, const char *from, const char *in, size_t len) {
+// Converts with iconv; an invalid, cut or unconvertible input unit becomes the
+// replacement bytes and conversion goes on after it.
+std::string convert(const char *to, const char *from, std::string_view in, std::string_view replacement,
+                    size_t unit) {
     iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1)
-        return std::string(in, len);
+        return std::string();
     std::string out;
-    out.resize(len * 4 + 16);
-    char *src = const_cast<char *>(in);
-    size_t srcLeft = len;
-    char *dst = out.data();
-    size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        if (r != (size_t)-1)
-            break;
-        if (errno == E2BIG) {
-            size_t used = dst - out.data();
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = out.size() - used;
-            continue;
-        }
-        // An invalid or cut sequence: skip one byte and mark it.
-        ++src;
-        --srcLeft;
-        if (dstLeft < 4)
-            break;
-        if (std::strcmp(to, "UTF-8") == 0) {
-            std::memcpy(dst, "\xEF\xBF\xBD", 3); // U+FFFD
-            dst += 3;
-            dstLeft -= 3;
-        } else {
-            *dst++ = '?';
-            --dstLeft;
+    std::vector<char> buf(in.size() * 4 + 16);
+    char *src = const_cast<char *>(in.data());
+    size_t left = in.size();
+    while (left > 0) {
+        char *dst = buf.data();
+        size_t room = buf.size();
+        size_t r = iconv(cd, &src, &left, &dst, &room);
+        out.append(buf.data(), dst - buf.data());
+        if (r == (size_t)-1) {
+            if (errno == E2BIG)
+                continue;
+            out.append(replacement);
+            size_t skip = left < unit ? left : unit;
+            src += skip;
+            left -= skip;
         }
     }
-    out.resize(dst - out.data());
     iconv_close(cd);
     return out;
 }
@@ -56,13 +47,16 @@ QString fromSjis(const char *text, int len) {
     if (!text)
         return QString();
     size_t n = len < 0 ? std::strlen(text) : (size_t)len;
-    std::string u = convert("UTF-8", "CP932", text, n);
+    std::string u = convert("UTF-8", "CP932", std::string_view(text, n), "\xEF\xBF\xBD", 1);
     return QString::fromUtf8(u.data(), (qsizetype)u.size());
 }
 
+// Characters CP932 cannot carry become "?", one for each character.
 QByteArray toSjis(const QString &text) {
-    QByteArray u = text.toUtf8();
-    std::string s = convert("CP932", "UTF-8", u.constData(), (size_t)u.size());
+    const std::wstring wide = text.toStdWString();
+    std::string s = convert("CP932", "WCHAR_T",
+                            std::string_view(reinterpret_cast<const char *>(wide.data()), wide.size() * sizeof(wchar_t)),
+                            "?", sizeof(wchar_t));
     return QByteArray(s.data(), (qsizetype)s.size());
 }
 
