@@ -56,6 +56,23 @@ template <class Paint> inline void paintMessage(CCHWND hwnd, uintptr_t wp, Paint
     CcEndPaint(hwnd, &ps);
 }
 
+/* String handles inside a packed data block sit at unaligned places; these
+ * reach them byte-wise.  setString frees the slot's old string first. */
+inline void dropString(void *slot) {
+    HSZ h;
+    std::memcpy(&h, slot, sizeof h);
+    if (h)
+        DestroyStringHandle(h);
+    h = 0;
+    std::memcpy(slot, &h, sizeof h);
+}
+
+inline void setString(void *slot, uint16_t owner, const char *text) {
+    dropString(slot);
+    HSZ h = CreateStringHandle(owner, text);
+    std::memcpy(slot, &h, sizeof h);
+}
+
 } // namespace cccontrol
 
 #endif

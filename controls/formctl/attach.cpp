@@ -19,8 +19,8 @@ void addDocument(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
     std::string file = DerefStringHandle(d->addDocFile);
     if (name.empty() || file.empty()) {
         d->rc = RC_DOC_EMPTY;
-        DropString(&d->addDocName);
-        DropString(&d->addDocFile);
+        dropString(&d->addDocName);
+        dropString(&d->addDocFile);
         return;
     }
     if (lib.numEntries >= kMaxEntries) { // cannot happen while the list holds at most 16
@@ -37,8 +37,8 @@ void addDocument(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
     int n = d->docNumber;
     lib.slots[n] = {false, lib.numEntries};
     ++lib.numEntries;
-    SetString(&d->docName[n], owner, name.c_str());
-    SetString(&d->docFile[n], owner, file.c_str());
+    setString(&d->docName[n], owner, name.c_str());
+    setString(&d->docFile[n], owner, file.c_str());
     d->docNumber = (int16_t)(n + 1);
 }
 
@@ -66,8 +66,8 @@ void deleteDocument(FormLibraryState &lib, TQFormData *d, int n) {
             if (i != n && !lib.slots[i].fromInput && lib.slots[i].entry > slot.entry)
                 --lib.slots[i].entry;
     }
-    DropString(&d->docName[n]);
-    DropString(&d->docFile[n]);
+    dropString(&d->docName[n]);
+    dropString(&d->docFile[n]);
     int last = d->docNumber - 1;
     for (int i = n; i < last; ++i) {
         lib.slots[i] = lib.slots[i + 1];

@@ -192,7 +192,7 @@ int16_t LoadDesignRunFields(FormLibraryState &lib, TQFormData *d, uint16_t owner
         f.access = kDesignRunAccess;
         for (int e = 0; e < kMaxElements; ++e) {
             f.changed[e] = 0;
-            DropString(&d->values[i][e]);
+            dropString(&d->values[i][e]);
         }
         lib.fieldChanged[i] = false;
     }
@@ -213,7 +213,7 @@ int16_t LoadDesignRunFields(FormLibraryState &lib, TQFormData *d, uint16_t owner
         for (int e = 0; e < h.size; ++e) {
             const char *value = rd.next();
             if (known && e < f.arraySize)
-                SetString(&d->values[i][e], owner, value);
+                setString(&d->values[i][e], owner, value);
         }
         if (rd.failed() || rd.atEnd())
             return done(ERR_FORMAT);
@@ -221,7 +221,7 @@ int16_t LoadDesignRunFields(FormLibraryState &lib, TQFormData *d, uint16_t owner
     rd.next(); // "39" and its count
     rd.next();
     d->status = kStatusNone;
-    SetString(&d->formNumber, owner, "");
+    setString(&d->formNumber, owner, "");
     for (auto &b : lib.buttons)
         b = ButtonEntry{};
     lib.numButtons = 0;

@@ -79,13 +79,13 @@ int16_t CheckFinishRules(FormLibraryState &lib, TQFormData *d, int16_t action, u
                 if (f.changed[e]) {
                     // The change is taken back; the field keeps its mark.
                     f.changed[e] = 0;
-                    DropString(&d->values[i][e]);
+                    dropString(&d->values[i][e]);
                     r = RC_PROTECTED;
                     break;
                 }
         }
         if (r) {
-            SetString(&d->fieldName, owner, lib.names[i]);
+            setString(&d->fieldName, owner, lib.names[i]);
             return r;
         }
     }

@@ -78,20 +78,6 @@ int64_t mtimeOf(const std::string &file) {
 
 } // namespace
 
-void DropString(void *slot) {
-    HSZ h;
-    memcpy(&h, slot, sizeof h);
-    if (h)
-        DestroyStringHandle(h);
-    h = 0;
-    memcpy(slot, &h, sizeof h);
-}
-
-void SetString(void *slot, uint16_t owner, const char *text) {
-    DropString(slot);
-    HSZ h = CreateStringHandle(owner, text);
-    memcpy(slot, &h, sizeof h);
-}
 
 int16_t ReadHeader(FormLibraryState &lib) {
     static const char *const kTags[] = {"AA", "AB", "AC", "AD", "AE"};
@@ -198,7 +184,7 @@ int16_t ReadFormDataSection(FormLibraryState &lib, TQFormData *d, uint16_t owner
     if (!countItem(rd, lib.numFields, lib.numFields, &n))
         return ERR_FORMAT;
     d->status = StatusCode(rd.next());
-    SetString(&d->formNumber, owner, rd.next());
+    setString(&d->formNumber, owner, rd.next());
     for (int i = 0; i < lib.numFields; ++i) {
         FieldEntry &f = lib.fields[i];
         if (!isTag(rd.next(), "32"))
@@ -210,7 +196,7 @@ int16_t ReadFormDataSection(FormLibraryState &lib, TQFormData *d, uint16_t owner
         ParseFieldRange(lo.c_str(), rd.next(), &f);
         f.access = AccessFromItem(rd.next(), d->status);
         for (int e = 0; e < f.arraySize; ++e) {
-            SetString(&d->values[i][e], owner, rd.next());
+            setString(&d->values[i][e], owner, rd.next());
             f.changed[e] = 0;
         }
         lib.fieldChanged[i] = false;
@@ -254,8 +240,8 @@ int16_t ReadAttachSection(FormLibraryState &lib, TQFormData *d, uint16_t owner) 
             }
         }
         lib.slots[i] = {true, (int16_t)i};
-        SetString(&d->docName[i], owner, a.name.c_str());
-        SetString(&d->docFile[i], owner, a.file.c_str());
+        setString(&d->docName[i], owner, a.name.c_str());
+        setString(&d->docFile[i], owner, a.file.c_str());
         lib.numEntries = lib.numInputEntries = (int16_t)(i + 1);
     }
     d->docNumber = (int16_t)k;
@@ -318,7 +304,7 @@ int16_t ReadRouteSection(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
         const char *text = rd.next();
         if (rd.atEnd())
             return ERR_FORMAT;
-        SetString(&d->route, owner, text);
+        setString(&d->route, owner, text);
     }
     return closeSection(rd) ? 0 : ERR_FORMAT;
 }
@@ -537,17 +523,17 @@ void ReleaseControlData(FormLibraryState &lib, TQFormData *d) {
     for (int i = 0; i < kMaxFields; ++i)
         for (int e = 0; e < kMaxElements; ++e)
             if (d->values[i][e])
-                DropString(&d->values[i][e]);
+                dropString(&d->values[i][e]);
     ClearAttachments(lib);
     for (auto &b : lib.buttons)
         b.caption.clear();
     for (int i = 0; i < kMaxDocs; ++i) {
-        DropString(&d->docName[i]);
-        DropString(&d->docFile[i]);
+        dropString(&d->docName[i]);
+        dropString(&d->docFile[i]);
     }
     for (void *h : {(void *)&d->formNumber, (void *)&d->fieldName, (void *)&d->addDocName,
                     (void *)&d->addDocFile, (void *)&d->route})
-        DropString(h);
+        dropString(h);
 }
 
 } // namespace zelcform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cccontrol.h"
 #include "cchost.h"
 #include "fieldcheck.h"
 #include "tokenfile.h"
@@ -140,8 +141,8 @@ std::string ResultEndpoint(uint32_t window);
 
 int16_t CloseValue(int16_t status);
 // Data-block strings sit at unaligned places: reach them through these.
-void SetString(void *slot, uint16_t owner, const char *text);
-void DropString(void *slot);
+using cccontrol::dropString;
+using cccontrol::setString;
 void ReleaseControlData(FormLibraryState &lib, TQFormData *d);
 // Forgets the document entries and slots, making "NOEDIT" files writable again.
 void ClearAttachments(FormLibraryState &lib);

@@ -218,7 +218,7 @@ void setField(HCTL ctl, TQFormData *d, int field, intptr_t lp) {
         d->rc = r;
         return;
     }
-    SetString(&d->values[field][e], owner(ctl), text);
+    setString(&d->values[field][e], owner(ctl), text);
     f.changed[e] = 1;
     lib.fieldChanged[field] = true;
     ++lib.changeCount;
@@ -267,10 +267,10 @@ void onSet(HCTL ctl, uintptr_t index, intptr_t lp) {
         DocumentRequest(Lib(), d, owner(ctl), (int16_t)lp);
         return;
     case P_ADDADOCNAME:
-        SetString(&d->addDocName, owner(ctl), lp ? (const char *)lp : "");
+        setString(&d->addDocName, owner(ctl), lp ? (const char *)lp : "");
         return;
     case P_ADDADOCFILE:
-        SetString(&d->addDocFile, owner(ctl), lp ? (const char *)lp : "");
+        setString(&d->addDocFile, owner(ctl), lp ? (const char *)lp : "");
         return;
     default:
         break;

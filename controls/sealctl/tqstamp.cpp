@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cccontrol.h"
 #include "cchost.h"
 #include "stamplog.h"
 #include "tokenfile.h"
@@ -69,19 +70,7 @@ void registerPictures(CCHINST hinst) {
 
 StampData *data(HCTL ctl) { return static_cast<StampData *>(DerefControl(ctl)); }
 
-void dropString(HSZ *slot) {
-    HSZ h;
-    memcpy(&h, slot, sizeof h);
-    if (h)
-        DestroyStringHandle(h);
-    h = 0;
-    memcpy(slot, &h, sizeof h);
-}
-void setString(HSZ *slot, HCTL ctl, const char *text) {
-    dropString(slot);
-    HSZ h = CreateStringHandle((uint16_t)(ctl >> 16), text);
-    memcpy(slot, &h, sizeof h);
-}
+using cccontrol::dropString;
 // The data block's handles are unaligned; reach them through a byte pointer.
 HSZ *nameSlot(StampData *d) { return (HSZ *)((char *)d + offsetof(StampData, inkanName)); }
 HSZ *dateSlot(StampData *d) { return (HSZ *)((char *)d + offsetof(StampData, inkanDate)); }
@@ -131,8 +120,8 @@ void onSet(HCTL ctl, StampData *d, uintptr_t index, intptr_t lp) {
     d->drawInkan = d->numberSet = 1;
     d->inkanEvent = e.action;
     d->daiko = e.deputy;
-    setString(nameSlot(d), ctl, e.name.c_str());
-    setString(dateSlot(d), ctl, e.date.c_str());
+    cccontrol::setString(nameSlot(d), (uint16_t)(ctl >> 16), e.name.c_str());
+    cccontrol::setString(dateSlot(d), (uint16_t)(ctl >> 16), e.date.c_str());
 }
 
 void paintOwn(StampData *d, CCHWND hwnd) {

@@ -216,13 +216,13 @@ TEST_F(FormLib, ResultCarriesChangedElementsOnly) {
     in.fields.push_back({"MEMO", "STRING", "", "", "", "OO", {"m"}});
     ASSERT_EQ(loadAndRead(in), 0);
     FormLibraryState &l = Lib();
-    SetString(&d->values[1][1], 7, "42");
+    setString(&d->values[1][1], 7, "42");
     l.fields[1].changed[1] = 1;
     for (int i : {0, 1, 3})
         l.fieldChanged[i] = true;
     l.fields[0].changed[0] = 1;
     l.fields[3].changed[0] = 1;
-    SetString(&d->route, 7, "back to start");
+    setString(&d->route, 7, "back to start");
     ASSERT_TRUE(WriteResult(l, d, 2, false));
     xtest::Result r = xtest::parse(xtest::readFile(path));
     ASSERT_EQ(r.error, "");
