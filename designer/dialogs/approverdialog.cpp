@@ -1,6 +1,5 @@
 #include "approverdialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,9 +13,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "fixedtext.h"
-#include "programdialog.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
 
@@ -25,9 +22,7 @@ using namespace dialogkit;
 ApproverDialog::ApproverDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
                                QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), services_(services), main_(mainWindow) {
-    setObjectName("PersonDef");
-    setWindowTitle(kCaption);
-    setModal(true);
+    setUpDialog(this, "PersonDef", kCaption);
 
     auto *frame = new QGroupBox(this);
     frame->setObjectName("Frame1");
@@ -65,24 +60,12 @@ ApproverDialog::ApproverDialog(Definition &def, AutoActionWorkState &work, const
     grid->addWidget(terminated_, 4, 1);
     comment_->setMinimumWidth(300);
 
-    auto button = [this](const char *name, const char *text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto *detail = button("C_DETAIL", "Detail");
-    ok_ = button("C_OK", "OK");
+    auto *detail = button(this, "C_DETAIL", "Detail");
+    ok_ = button(this, "C_OK", "OK");
     ok_->setEnabled(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(detail);
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(button("C_CANCEL", "Cancel"));
-    buttons->addWidget(button("C_HELP", "Help"));
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({detail}, {ok_, button(this, "C_CANCEL", "Cancel"), button(this, "C_HELP", "Help")}));
     QMetaObject::connectSlotsByName(this);
 
     adjustSize();
@@ -214,30 +197,11 @@ void ApproverDialog::on_C_DETAIL_clicked() {
 
 void ApproverDialog::on_C_OK_clicked() {
     const bool adding = isNew();
-    const std::string name = trimmedOf(comment_->text());
-    for (int16_t j = 1; j <= def_.NodeDefs.count(); ++j) {
-        if (!adding && j == def_.NIndex) continue;
-        if (fieldText(def_.NodeDefs(j).szComment) == name) {
-            refuse(services_, kCaption, "ZEL6504 A duplicate name is specified.");
-            return;
-        }
-    }
+    if (refuseDuplicateNodeName(def_, services_, kCaption, trimmedOf(comment_->text()), adding ? 0 : def_.NIndex))
+        return;
     int16_t node = def_.NIndex, person = def_.PIndex;
-    if (adding) {
-        def_.AddPersonRecord();
-        def_.AddNodeRecord();
-        node = def_.NodeDefs.count();
-        person = def_.PersonDefs.count();
-        FmdNodeDef &n = def_.NodeDefs(node);
-        std::memcpy(n.szNodeIs, def_.PersonDefs(person).szPersonName, sizeof n.szNodeIs);
-        setField(n.szNodeType, "P");
-    } else if (!def_.PersonDefs.valid(person)) {
-        // Give a node without a person record a new one.
-        def_.AddPersonRecord();
-        person = def_.PersonDefs.count();
-        std::memcpy(def_.NodeDefs(node).szNodeIs, def_.PersonDefs(person).szPersonName,
-                    sizeof def_.NodeDefs(node).szNodeIs);
-    }
+    attachNodeRecord(def_, adding, "P", def_.PersonDefs, &Definition::AddPersonRecord, &FmdPersonDef::szPersonName,
+                     node, person);
     FmdNodeDef &n = def_.NodeDefs(node);
     FmdPersonDef &p = def_.PersonDefs(person);
     const std::string comment = bytesOf(comment_->text());
@@ -275,17 +239,10 @@ void ApproverDialog::on_C_CANCEL_clicked() {
     hide();
 }
 
-void ApproverDialog::on_C_HELP_clicked() {
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(this, &f1);
-}
+void ApproverDialog::on_C_HELP_clicked() { pressF1(this); }
 
 void ApproverDialog::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_F1) {
-        helpAt(services_, kHelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
 void ApproverDialog::closeEvent(QCloseEvent *e) {

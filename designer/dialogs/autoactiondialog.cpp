@@ -17,9 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fixedtext.h"
-#include "programdialog.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
 
@@ -59,9 +57,7 @@ ActionSpinButton::ActionSpinButton(QWidget *parent) : QWidget(parent) {
 AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
                                    QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), services_(services) {
-    setObjectName("AutoActionDef");
-    setWindowTitle(kCaption);
-    setModal(true);
+    setUpDialog(this, "AutoActionDef", kCaption);
 
     auto named = [](QWidget *w, const char *name) {
         w->setObjectName(name);
@@ -79,12 +75,12 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
     // Kind of action.
     auto *frame1 = new QGroupBox("Kind of Action", this);
     frame1->setObjectName("Frame1");
-    approve_ = static_cast<QRadioButton *>(named(new QRadioButton("Approve", frame1), "O_APPROVE"));
-    rejectOpt_ = static_cast<QRadioButton *>(named(new QRadioButton("Reject", frame1), "O_REJECT"));
-    forward_ = static_cast<QRadioButton *>(named(new QRadioButton(frame1), "O_FORWARD"));
-    cancelOpt_ = static_cast<QRadioButton *>(named(new QRadioButton("Cancel(Invisible)", frame1), "O_CANCEL"));
+    approve_ = option(frame1, "O_APPROVE", "Approve");
+    rejectOpt_ = option(frame1, "O_REJECT", "Reject");
+    forward_ = option(frame1, "O_FORWARD", "");
+    cancelOpt_ = option(frame1, "O_CANCEL", "Cancel(Invisible)");
     cancelOpt_->hide();
-    send_ = static_cast<QRadioButton *>(named(new QRadioButton(frame1), "O_SEND"));
+    send_ = option(frame1, "O_SEND", "");
     forwardTo_ = targetBox(frame1, "ForwardToList");
     sendTo_ = targetBox(frame1, "SendToList");
     auto *kinds = new QGridLayout(frame1);
@@ -100,9 +96,9 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
     // Time of action: three rows of amounts.
     auto *frame3 = new QGroupBox("Time of Action", this);
     frame3->setObjectName("Frame3");
-    timeProcess_ = static_cast<QRadioButton *>(named(new QRadioButton(frame3), "O_TIME_PROCESS"));
-    timeReceive_ = static_cast<QRadioButton *>(named(new QRadioButton(frame3), "O_TIME_RECEIVE"));
-    timeField_ = static_cast<QRadioButton *>(named(new QRadioButton(frame3), "O_TIME_FIELD"));
+    timeProcess_ = option(frame3, "O_TIME_PROCESS", "");
+    timeReceive_ = option(frame3, "O_TIME_RECEIVE", "");
+    timeField_ = option(frame3, "O_TIME_FIELD", "");
     processedUser_ = static_cast<QComboBox *>(named(new QComboBox(frame3), "ProcessedUser"));
     fieldName_ = static_cast<QComboBox *>(named(new QComboBox(frame3), "FieldName"));
     processedUser_->setMinimumWidth(160);
@@ -135,21 +131,14 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
     rows->addWidget(named(new QLabel("after receiving", frame3), "Label6"), 1, 7, 1, 3);
     rows->addWidget(named(new QLabel("before date field", frame3), "Label4"), 2, 7);
     rows->addWidget(fieldName_, 2, 8);
-    byTotal_ = static_cast<QCheckBox *>(named(new QCheckBox("by Total Hours", frame3), "O_ByTotalHours"));
+    byTotal_ = checkBox(frame3, "O_ByTotalHours", "by Total Hours");
     rows->addWidget(byTotal_, 3, 1, 1, 6);
 
-    ok_ = static_cast<QPushButton *>(named(new QPushButton("OK", this), "C_OK"));
-    auto *cancel = static_cast<QPushButton *>(named(new QPushButton("Cancel", this), "C_CANCEL"));
-    ok_->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
+    ok_ = button(this, "C_OK", "OK");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame1);
     top->addWidget(frame3);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({}, {ok_, button(this, "C_CANCEL", "Cancel")}));
     QMetaObject::connectSlotsByName(this);
 
     adjustSize();

@@ -10,11 +10,11 @@
 #include <optional>
 
 #include "autoactiondialog.h"
-#include "fixedtext.h"
-#include "programdialog.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
+
+using namespace dialogkit;
 
 namespace {
 const char *const kRegistrationError = "*** Registration Error ***";
@@ -139,9 +139,7 @@ std::string DescribeWorkAction(const Definition &def, const AutoActionWorkState 
 AutoActionListDialog::AutoActionListDialog(Definition &def, AutoActionWorkState &work,
                                            const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), services_(services), main_(mainWindow) {
-    setObjectName("PersonDef2");
-    setWindowTitle(kCaption);
-    setModal(true);
+    setUpDialog(this, "PersonDef2", kCaption);
 
     auto *frame = new QGroupBox("Registered Automatic Action", this);
     frame->setObjectName("Frame2");
@@ -151,28 +149,18 @@ AutoActionListDialog::AutoActionListDialog(Definition &def, AutoActionWorkState 
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(list_);
 
-    auto button = [this](const char *name, const char *text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    add_ = button("C_ADD", "Add");
-    open_ = button("C_OPEN", "Change");
-    delete_ = button("C_DELETE", "Delete");
-    close_ = button("C_CLOSE", "Close");
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {add_, open_, delete_}) buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(close_);
+    add_ = button(this, "C_ADD", "Add");
+    open_ = button(this, "C_OPEN", "Change");
+    delete_ = button(this, "C_DELETE", "Delete");
+    close_ = button(this, "C_CLOSE", "Close");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({add_, open_, delete_}, {close_}));
     QMetaObject::connectSlotsByName(this);
 
     adjustSize();
     setFixedSize(size());
-    dialogkit::centreOver(this, mainWindow);
+    centreOver(this, mainWindow);
 }
 
 AutoActionListDialog::~AutoActionListDialog() = default;
@@ -218,7 +206,7 @@ int16_t AutoActionListDialog::runActionDialog() {
 
 void AutoActionListDialog::on_C_ADD_clicked() {
     if (list_->count() >= 3) {
-        dialogkit::refuse(services_, kCaption, "ZEL6581 Cannot add. The maximum of actions that can be regitered is 3.");
+        refuse(services_, kCaption, "ZEL6581 Cannot add. The maximum of actions that can be regitered is 3.");
         return;
     }
     const int16_t saved = def_.DialogRC;

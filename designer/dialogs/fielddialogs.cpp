@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,118 +9,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "fixedtext.h"
+#include "dialogkit.h"
 #include "reservedids.h"
-#include "sjis.h"
 
 namespace zeldesk {
 
-// --- Value entry ------------------------------------------------------------
-
-QString ToSlashedDate(const QString &text) {
-    if (text.contains('/') || text.contains('-')) return text;
-    return text.left(4) + "/" + text.mid(4, 2) + "/" + text.mid(6, 2);
-}
-
-std::optional<QDate> parseDate(const QString &text) {
-    QStringList parts = text.trimmed().split(QRegularExpression("[/-]"));
-    if (parts.size() != 3 || parts[0].size() != 4) return std::nullopt;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        const QString &p = parts[i];
-        if (p.isEmpty() || p.size() > 4) return std::nullopt;
-        for (QChar c : p)
-            if (!c.isDigit() || c.unicode() > '9') return std::nullopt;
-        v[i] = p.toInt();
-    }
-    if (parts[1].size() > 2 || parts[2].size() > 2) return std::nullopt;
-    QDate d(v[0], v[1], v[2]);
-    if (!d.isValid()) return std::nullopt;
-    return d;
-}
-
-std::string storedDate(const QDate &d, const char *suffix) {
-    return d.toString("yyyyMMdd").toStdString() + suffix;
-}
-
-long long leadingNumber(const QString &text) {
-    int i = 0, n = static_cast<int>(text.size());
-    while (i < n && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long v = 0;
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (v > 100000000000000LL) break;  // far beyond any width the boxes allow
-        v = v * 10 + (text[i].unicode() - '0');
-    }
-    return negative ? -v : v;
-}
-
-EditHooks::EditHooks(QLineEdit *edit, std::function<bool(QChar)> onKey, std::function<void()> onLeave)
-    : QObject(edit), edit_(edit), onKey_(std::move(onKey)), onLeave_(std::move(onLeave)) {
-    edit->installEventFilter(this);
-}
-
-bool EditHooks::eventFilter(QObject *, QEvent *e) {
-    if (e->type() == QEvent::KeyPress && onKey_) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        QChar c;
-        if (k->key() == Qt::Key_Backspace)
-            c = '\b';
-        else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-            c = '\r';
-        else if (!k->text().isEmpty())
-            c = k->text()[0];
-        else
-            return false;
-        return !onKey_(c);
-    }
-    if (e->type() == QEvent::FocusOut && onLeave_) {
-        // A message box or menu taking the focus is not leaving the box.
-        auto reason = static_cast<QFocusEvent *>(e)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) onLeave_();
-    }
-    return false;
-}
-
-QString textAfterKey(const QLineEdit *edit, QChar c) {
-    const QString t = edit->text();
-    int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    int end = edit->hasSelectedText() ? start + static_cast<int>(edit->selectedText().size()) : start;
-    return t.left(start) + c + t.mid(end);
-}
+using namespace dialogkit;
 
 namespace {
-
-bool isAsciiDigit(QChar c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-long long nines(int width) {
-    if (width <= 0 || width > 9) return 999999999;
-    long long v = 0;
-    for (int i = 0; i < width; ++i) v = v * 10 + 9;
-    return v;
-}
-
-bool integerKey(const QLineEdit *edit, QChar c, int width) {
-    if (c == '\b') return true;
-    const QString t = edit->text();
-    int minus = static_cast<int>(t.indexOf('-'));
-    if (isAsciiDigit(c)) {
-        int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-        if (minus >= 0 && minus >= caret) return false;
-        long long v = leadingNumber(textAfterKey(edit, c));
-        long long max = nines(width);
-        return v <= max && v >= -max;
-    }
-    if (c == '-') return minus < 0;
-    return false;
-}
 
 int lengthLimit(int n) { return n > 0 ? n : 32767; }
 
@@ -130,66 +28,11 @@ const char *const kFieldTypes[] = {"STRING", "ALPHA", "ALNUM", "DIGIT", "INTEGER
 
 }  // namespace
 
-namespace dialogparts {
-
-void putText(char *field, std::size_t width, std::string_view s) { setField(field, width, sjisCut(s, width - 1)); }
-
-std::string sjisOf(const QLineEdit *e) { return trimBlanks(toSjis(e->text())); }
-
-std::string padded(std::string s, std::size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-}
-
-void centreOver(QWidget *dlg, QWidget *main) {
-    if (!main) return;
-    QRect m = main->frameGeometry();
-    dlg->move(m.left() + (m.width() - dlg->width()) / 2, m.top() + (m.height() - dlg->height()) / 2);
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *text) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-}  // namespace dialogparts
-
-using namespace dialogparts;
-
-bool valueKeyAccepted(const std::string &type, int width, const QLineEdit *edit, QChar c) {
-    if (c == '\b' || c == '\r') return true;
-    if (type == "ALPHA") return isAsciiLetter(c);
-    if (type == "ALNUM") return isAsciiLetter(c) || isAsciiDigit(c);
-    if (type == "DIGIT") return isAsciiDigit(c);
-    if (type == "DATE") return isAsciiDigit(c) || c == '/' || c == '-';
-    if (type == "INTEGER") return integerKey(edit, c, width);
-    return true;
-}
-
-void showHelpContext(const DesignerServices &services, int32_t context) {
-    if (!services.help) return;
-    HelpRequest r;
-    r.command = HelpRequest::Context;
-    r.context = context;
-    services.help->showHelp(r);
-}
-
 // --- Field dialog -----------------------------------------------------------
 
 FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), services_(services) {
-    setObjectName("FieldDef");
-    setWindowTitle("Field Definition");
-    setModal(true);
+    setUpDialog(this, "FieldDef", "Field Definition");
 
     FieldName = lineEdit(this, "FieldName", 15);
     ArraySize = lineEdit(this, "ArraySize", 2);
@@ -230,14 +73,9 @@ FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *m
     grid->addWidget(new QLabel("Initial Value", this), 4, 0);
     grid->addWidget(ArrayIndex, 4, 1);
     grid->addWidget(InitialValue, 4, 2, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(C_OK);
-    buttons->addWidget(C_CANCEL);
-    buttons->addWidget(C_HELP);
     auto *top = new QVBoxLayout(this);
     top->addLayout(grid);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
 
     // Load: the type list, centred on the main window.
     for (const char *t : kFieldTypes) FieldType->addItem(t);
@@ -334,8 +172,8 @@ void FieldDef::activate() {
         InitialValue->clear();
         rebuildSlotList();
     } else {
-        FieldName->setText(fromSjis(fieldText(f->szFieldName)));
-        Comment->setText(fromSjis(fieldText(f->szComment)));
+        FieldName->setText(shown(f->szFieldName));
+        Comment->setText(shown(f->szComment));
         ColumnWidth->setText(f->sWidth == 0 ? QString() : QString::number(f->sWidth));
         // A size outside 1..99 in a file is taken as the nearest allowed.
         SlotCount = f->sArraySize < 1 ? 1 : f->sArraySize > 99 ? 99 : f->sArraySize;
@@ -349,7 +187,7 @@ void FieldDef::activate() {
         };
         range(RangeFrom, f->szFromValue, sizeof f->szFromValue);
         range(RangeTo, f->szToValue, sizeof f->szToValue);
-        const std::string id = sjisOf(FieldName);
+        const std::string id = trimmedOf(FieldName->text());
         for (int s = 1; s <= SlotCount; ++s) {
             for (const FmdFieldInitialValue &v : def_.FieldInitialValues) {
                 if (v.sArrayIndex == s && fieldText(v.szFieldName) == id) {
@@ -461,9 +299,8 @@ void FieldDef::arraySizeLeft() {
     for (QChar c : t) digits = digits && isAsciiDigit(c);
     long long v = digits ? leadingNumber(t) : 0;
     if (v < 1 || v > 99) {
-        services_.messages->messageBox(
-            "Field Definition", "ZEL6524 A value from 1 to 99 can be specified as the size of an array.",
-            MsgButtons::Ok, MsgIcon::Exclamation);
+        dialogkit::refuse(services_, "Field Definition",
+                          "ZEL6524 A value from 1 to 99 can be specified as the size of an array.");
         ArraySize->setText("1");
         ArraySize->setFocus();
         return;
@@ -486,7 +323,7 @@ void FieldDef::columnWidthLeft() {
     else if ((type == "STRING" || type == "ALPHA" || type == "ALNUM" || type == "DIGIT") && (v < 1 || v > 1023))
         msg = "ZEL6526 A value from 1 to 1023 can be specified as the size of a character field.";
     if (msg) {
-        services_.messages->messageBox("Field Definition", msg, MsgButtons::Ok, MsgIcon::Exclamation);
+        dialogkit::refuse(services_, "Field Definition", msg);
         ColumnWidth->clear();
         ColumnWidth->setFocus();
         return;
@@ -508,7 +345,7 @@ void FieldDef::on_Comment_textChanged(const QString &) { updateOk(); }
 void FieldDef::on_ArraySize_textChanged(const QString &) { updateOk(); }
 
 void FieldDef::refuse(const std::string &title, const std::string &text, QWidget *focus) {
-    services_.messages->messageBox(title, text, MsgButtons::Ok, MsgIcon::Exclamation);
+    dialogkit::refuse(services_, title, text);
     if (focus) focus->setFocus();
 }
 
@@ -533,8 +370,8 @@ void FieldDef::on_C_OK_clicked() {
 
 bool FieldDef::store() {
     const std::string caption = "Field Definition";
-    const std::string id(sjisCut(sjisOf(FieldName), 15));
-    const std::string name(sjisCut(sjisOf(Comment), 59));
+    const std::string id(sjisCut(trimmedOf(FieldName->text()), 15));
+    const std::string name(sjisCut(trimmedOf(Comment->text()), 59));
     const std::string type = currentType();
 
     if (IsReservedFieldID(id) != 0) {
@@ -664,14 +501,10 @@ void FieldDef::on_C_CANCEL_clicked() {
 
 void FieldDef::reject() { on_C_CANCEL_clicked(); }
 
-void FieldDef::on_C_HELP_clicked() { showHelpContext(services_, kHelpContext); }
+void FieldDef::on_C_HELP_clicked() { helpAt(services_, kHelpContext); }
 
 void FieldDef::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_F1) {
-        on_C_HELP_clicked();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
 // --- Field list -------------------------------------------------------------
@@ -679,17 +512,11 @@ void FieldDef::keyPressEvent(QKeyEvent *e) {
 FieldDefList::FieldDefList(Definition &def, const DesignerServices &services, QWidget *mainWindow,
                            std::function<void(int16_t)> drawRoutes)
     : QDialog(mainWindow), def_(def), services_(services), drawRoutes_(std::move(drawRoutes)) {
-    setObjectName("FieldDefList");
-    setWindowTitle("Field List");
-    setModal(true);
+    setUpDialog(this, "FieldDefList", "Field List");
 
     FieldList = new QListWidget(this);
     FieldList->setObjectName("FieldList");
-    QFont fixed("Terminal");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    if (!QFontInfo(fixed).fixedPitch()) fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    FieldList->setFont(fixed);
+    FieldList->setFont(terminalFont());
     FieldList->setMinimumSize(420, 240);
     C_UPDATE = button(this, "C_UPDATE", "Change");
     C_ADD = button(this, "C_ADD", "Add");
@@ -779,9 +606,8 @@ void FieldDefList::on_C_DELETE_clicked() {
 
     for (const FmdTenkiFld &t : def_.TenkiFields) {
         if (fieldText(t.szSource) == id) {
-            mb.messageBox("Field List",
-                          "ZEL6567 This filed cannot be deleted. Because this is destination field of form post.",
-                          MsgButtons::Ok, MsgIcon::Exclamation);
+            dialogkit::refuse(services_, "Field List",
+                              "ZEL6567 This filed cannot be deleted. Because this is destination field of form post.");
             return;
         }
     }

@@ -1,13 +1,10 @@
-// The field list (FieldDefList) and the field dialog (FieldDef), and the
-// entry rules of field values that the route dialog shares.
+// The field list (FieldDefList) and the field dialog (FieldDef).
 #ifndef ZELDESK_FIELDDIALOGS_H
 #define ZELDESK_FIELDDIALOGS_H
 
-#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,56 +20,6 @@ class QListWidgetItem;
 class QPushButton;
 
 namespace zeldesk {
-
-// --- Value entry shared by the field and route dialogs -------------------
-
-// "yyyymmdd" -> "yyyy/mm/dd"; a text holding "/" or "-" is returned as it is.
-QString ToSlashedDate(const QString &text);
-// A date written year first: "yyyy/m/d" or "yyyy-m-d"; nothing when invalid.
-std::optional<QDate> parseDate(const QString &text);
-// "yyyymmdd" followed by suffix ("000000", "235959").
-std::string storedDate(const QDate &d, const char *suffix);
-// The number at the start of a text (blanks, sign, digits); 0 when none.
-long long leadingNumber(const QString &text);
-
-// Calls its handlers for the keys and focus loss of one line edit.
-// onKey gets the typed character (or '\b', '\r'); returning false drops it.
-// Keys without a character (arrows, Delete, Tab) are not filtered.
-class EditHooks : public QObject {
-public:
-    EditHooks(QLineEdit *edit, std::function<bool(QChar)> onKey, std::function<void()> onLeave = {});
-    bool eventFilter(QObject *, QEvent *e) override;
-
-private:
-    QLineEdit *edit_;
-    std::function<bool(QChar)> onKey_;
-    std::function<void()> onLeave_;
-};
-
-// The text edit would hold if c replaced its selection at the caret.
-QString textAfterKey(const QLineEdit *edit, QChar c);
-// Key rules of a value box by field type ("STRING", ..., "DATE").  INTEGER
-// bounds: width nines either way (nine nines when width is 0).
-bool valueKeyAccepted(const std::string &type, int width, const QLineEdit *edit, QChar c);
-
-// One help request for a dialog's context number.
-void showHelpContext(const DesignerServices &services, int32_t context);
-
-// Small pieces the definition dialogs build themselves from.
-namespace dialogparts {
-void centreOver(QWidget *dialog, QWidget *mainWindow);
-// A push button that Enter does not press unless it is made the default.
-QPushButton *button(QWidget *parent, const char *name, const char *text);
-QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength);
-// s blank-padded to width bytes (never cut).
-std::string padded(std::string s, std::size_t width);
-// The text of a line edit as Shift-JIS, blanks trimmed.
-std::string sjisOf(const QLineEdit *edit);
-// Stores s in a field: cut to its width less one, never inside a
-// double-byte character, blank-padded.
-void putText(char *field, std::size_t width, std::string_view s);
-template <std::size_t N> void putText(char (&field)[N], std::string_view s) { putText(field, N, s); }
-}  // namespace dialogparts
 
 // --- Field dialog ---------------------------------------------------------
 

@@ -13,34 +13,19 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "fielddialogs.h"
-#include "fixedtext.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
 
-using namespace dialogparts;
+using namespace dialogkit;
 
 namespace {
 const char *const kNone = "-- None --";
-
-QCheckBox *checkBox(QWidget *parent, const char *name, const char *text) {
-    auto *b = new QCheckBox(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-QRadioButton *option(QWidget *parent, const char *name, const char *text) {
-    auto *b = new QRadioButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
 }  // namespace
 
 FormInfo::FormInfo(Definition &def, const DesignerServices &services, QWidget *mainWindow, CanvasElements *canvas)
     : QDialog(mainWindow), def_(def), services_(services), canvas_(canvas) {
-    setObjectName("FormInfo");
-    setWindowTitle("Form Information");
-    setModal(true);
+    setUpDialog(this, "FormInfo", "Form Information");
 
     FormTitle = lineEdit(this, "FormTitle", 59);
     FormID = new QLabel(this);
@@ -81,16 +66,11 @@ FormInfo::FormInfo(Definition &def, const DesignerServices &services, QWidget *m
     add("Reject Memo Field", RejectComment);
     auto *memoBox = new QVBoxLayout(memo);
     for (QRadioButton *b : {FMemoNoSend, FMemoSendtoIssuer, FMemoSendToApprover}) memoBox->addWidget(b);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(C_OK);
-    buttons->addWidget(C_CANCEL);
-    buttons->addWidget(C_HELP);
     auto *top = new QVBoxLayout(this);
     top->addLayout(grid);
     top->addWidget(memo);
     for (QCheckBox *b : {AddDynamicRoute, GetDynamicRouteLog, Delegate}) top->addWidget(b);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
 
     // Half-width katakana cannot go into a title.
     new EditHooks(FormTitle, [](QChar c) {
@@ -131,11 +111,11 @@ void FormInfo::fillFieldList(QComboBox *list, const char (&selected)[256]) {
 void FormInfo::activate() {
     def_.DialogRC = 2;
     const FmdHeader &h = def_.DefinitionHeader;
-    FormTitle->setText(fromSjis(fieldText(h.szTitle)));
-    ServerNodeID->setText(fromSjis(fieldText(h.szServerNodeID)));
-    OwnerName->setText(fromSjis(fieldText(h.szOwnerName)));
-    OwnerAddress->setText(fromSjis(fieldText(h.szOwnerAddress)));
-    FormID->setText(fromSjis(fieldText(h.szFormID)));
+    FormTitle->setText(shown(h.szTitle));
+    ServerNodeID->setText(shown(h.szServerNodeID));
+    OwnerName->setText(shown(h.szOwnerName));
+    OwnerAddress->setText(shown(h.szOwnerAddress));
+    FormID->setText(shown(h.szFormID));
     CannotIssue->setChecked(h.sCannotIssue != 0);
     fillFieldList(CommentField, h.szCommentField);
     fillFieldList(RejectComment, h.szRejectComment);
@@ -150,16 +130,15 @@ void FormInfo::activate() {
 }
 
 void FormInfo::on_FormTitle_textChanged(const QString &) {
-    C_OK->setEnabled(!trimBlanks(toSjis(FormTitle->text())).empty());
+    C_OK->setEnabled(!trimmedOf(FormTitle->text()).empty());
 }
 
 void FormInfo::on_C_OK_clicked() {
     FmdHeader &h = def_.DefinitionHeader;
-    const std::string title = sjisOf(FormTitle);
-    putText(h.szTitle, title);
-    putText(h.szServerNodeID, sjisOf(ServerNodeID));
-    putText(h.szOwnerName, sjisOf(OwnerName));
-    putText(h.szOwnerAddress, sjisOf(OwnerAddress));
+    putText(h.szTitle, trimmedOf(FormTitle->text()));
+    putText(h.szServerNodeID, trimmedOf(ServerNodeID->text()));
+    putText(h.szOwnerName, trimmedOf(OwnerName->text()));
+    putText(h.szOwnerAddress, trimmedOf(OwnerAddress->text()));
     h.sCannotIssue = CannotIssue->isChecked() ? True : False;
     auto chosenField = [&](const QComboBox *list) {
         const FmdFieldDef *f = def_.FieldDefs.get(list->currentIndex());
@@ -181,14 +160,10 @@ void FormInfo::on_C_CANCEL_clicked() { hide(); }
 
 void FormInfo::reject() { on_C_CANCEL_clicked(); }
 
-void FormInfo::on_C_HELP_clicked() { showHelpContext(services_, kHelpContext); }
+void FormInfo::on_C_HELP_clicked() { helpAt(services_, kHelpContext); }
 
 void FormInfo::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_F1) {
-        on_C_HELP_clicked();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
 }  // namespace zeldesk

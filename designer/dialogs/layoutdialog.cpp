@@ -5,23 +5,26 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <cstring>
 
-#include "fielddialogs.h"
-#include "fixedtext.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
 
-using namespace dialogparts;
+using namespace dialogkit;
 
 namespace {
 const char *const kCaption = "Layout List";
 
-QCheckBox *checkBox(QWidget *parent, const char *name, const char *text) {
-    auto *b = new QCheckBox(text, parent);
-    b->setObjectName(name);
-    return b;
+// Appends a layout of kind ext, not yet registered ("C").
+void addLayoutRecord(Definition &def, const std::string &file, const char *ext) {
+    def.AddLayoutRecord();
+    FmdLayoutDef &l = def.LayoutDefs(def.LayoutDefs.count());
+    putText(l.szLayoutFile, file);
+    putText(l.szExt, ext);
+    putText(l.szLayoutKind, "WIN");
+    putText(l.szPlace, "C");
+    putText(l.szCabinet, "");
+    putText(l.szDrawer, "");
 }
 
 std::string upper(std::string s) {
@@ -34,9 +37,7 @@ std::string upper(std::string s) {
 LayoutInfo::LayoutInfo(Definition &def, const DesignerServices &services, QWidget *mainWindow, LayoutServer *server,
                        ErrorReport *errors)
     : QDialog(mainWindow), def_(def), services_(services), server_(server), errors_(errors) {
-    setObjectName("LayoutInfo");
-    setWindowTitle(kCaption);
-    setModal(true);
+    setUpDialog(this, "LayoutInfo", kCaption);
 
     CB_Excel = checkBox(this, "CB_Excel", "Excel File");
     Label_Excel = new QLabel(this);
@@ -134,7 +135,7 @@ std::optional<std::string> LayoutInfo::chooseLayoutFile(const Kind &k, int16_t s
     if (!path || path->empty()) return std::nullopt;
 
     auto refuse = [&](const char *text) {
-        services_.messages->messageBox(kCaption, text, MsgButtons::Ok, MsgIcon::Exclamation);
+        dialogkit::refuse(services_, kCaption, text);
         return std::nullopt;
     };
     const std::string tail = upper(path->size() > 4 ? path->substr(path->size() - 4) : *path);
@@ -158,14 +159,7 @@ void LayoutInfo::fileBoxTicked(const Kind &k, bool checked) {
             k.box->setChecked(false);
             return;
         }
-        def_.AddLayoutRecord();
-        FmdLayoutDef &l = def_.LayoutDefs(def_.LayoutDefs.count());
-        putText(l.szLayoutFile, *path);
-        putText(l.szExt, k.ext);
-        putText(l.szLayoutKind, "WIN");
-        putText(l.szPlace, "C");
-        putText(l.szCabinet, "");
-        putText(l.szDrawer, "");
+        addLayoutRecord(def_, *path, k.ext);
         changed();
         k.status->setText(fromSjis(ShowLayoutStatus(def_.LayoutDefs.count())));
         k.replace->setEnabled(true);
@@ -196,14 +190,7 @@ void LayoutInfo::on_CB_LedraForm_clicked(bool checked) {
     int16_t i = findLayout("QLF");
     if (checked) {
         if (i) return;
-        def_.AddLayoutRecord();
-        FmdLayoutDef &l = def_.LayoutDefs(def_.LayoutDefs.count());
-        putText(l.szLayoutFile, "");
-        putText(l.szExt, "QLF");
-        putText(l.szLayoutKind, "WIN");
-        putText(l.szPlace, "C");
-        putText(l.szCabinet, "");
-        putText(l.szDrawer, "");
+        addLayoutRecord(def_, "", "QLF");
         changed();
     } else if (i) {
         def_.DeleteLayoutRecord(i);

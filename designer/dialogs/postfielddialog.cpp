@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,9 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fixedtext.h"
-#include "programdialog.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
 
@@ -38,12 +35,6 @@ bool asciiDigit(char c) { return c >= '0' && c <= '9'; }
 double number(std::string_view text) {
     std::string t = trimBlanks(text);
     return std::strtod(t.c_str(), nullptr);
-}
-
-QFont fixedPitch() {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setFixedPitch(true);
-    return f;
 }
 
 // The hourglass pointer, restored before any message.
@@ -131,24 +122,19 @@ int16_t HaveNoCommonRange(std::string_view sourceFrom, std::string_view sourceTo
 }
 
 std::string FieldLine(std::string_view id, std::string_view label) {
-    std::string line = trimBlanks(id);
-    if (line.size() < 16) line.append(16 - line.size(), ' ');
-    return line + std::string(label);
+    return padded(trimBlanks(id), 16) + std::string(label);
 }
 
 PostFieldDialog::PostFieldDialog(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld,
                                  ErrorReport &errors, const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), server_(server), zeld_(zeld), errors_(errors),
       services_(services) {
-    setObjectName("TenKiField");
-    setWindowTitle(kCaption);
-    setModal(true);
-    const QFont fixed = fixedPitch();
+    setUpDialog(this, "TenKiField", kCaption);
+    const QFont fixed = systemFixedFont();
 
     auto *frame1 = new QGroupBox("Post Source", this);
     frame1->setObjectName("Frame1");
-    fieldOption_ = new QRadioButton("Field", frame1);
-    fieldOption_->setObjectName("SourceType_Field");
+    fieldOption_ = option(frame1, "SourceType_Field", "Field");
     fieldOption_->setChecked(true);
     sourceList_ = new PostDropDownList(frame1);
     sourceList_->setObjectName("SourceFieldList");
@@ -157,8 +143,7 @@ PostFieldDialog::PostFieldDialog(Definition &def, PostFormWork &work, ServerSess
     sourceIds_ = new QListWidget(frame1);
     sourceIds_->setObjectName("SourceFieldIDList");
     sourceIds_->hide();
-    constantOption_ = new QRadioButton("Constant", frame1);
-    constantOption_->setObjectName("SourceType_Constant");
+    constantOption_ = option(frame1, "SourceType_Constant", "Constant");
     constant_ = new QLineEdit(frame1);
     constant_->setObjectName("SourceConstant");
     limitBytes(constant_, 255);
@@ -183,20 +168,11 @@ PostFieldDialog::PostFieldDialog(Definition &def, PostFormWork &work, ServerSess
     g2->addWidget(label1, 0, 0);
     g2->addWidget(targetList_, 0, 1);
 
-    ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("C_OK");
-    auto *cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("C_CANCEL");
-    ok_->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
+    ok_ = button(this, "C_OK", "OK");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame1);
     top->addWidget(frame2);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({}, {ok_, button(this, "C_CANCEL", "Cancel")}));
     QMetaObject::connectSlotsByName(this);
     adjustSize();
     setFixedSize(size());
@@ -355,11 +331,7 @@ void PostFieldDialog::activate() {
         sourceList_->setEnabled(false);
         constant_->setEnabled(true);
         const std::string v = fieldText(e.szSource);
-        if (fieldText(e.szTargetType) == "DATE")
-            constant_->setText(fromSjis(v.substr(0, 4) + "/" + (v.size() > 4 ? v.substr(4, 2) : "") + "/" +
-                                        (v.size() > 6 ? v.substr(6, 2) : "")));
-        else
-            constant_->setText(fromSjis(v));
+        constant_->setText(fromSjis(fieldText(e.szTargetType) == "DATE" ? slashedDate(v) : v));
     }
     const int target = FindDestinationField(fieldText(e.szTargetField)) - 1;
     if (target < 0) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,54 +15,32 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "fixedtext.h"
-#include "programdialog.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
 
 using namespace dialogkit;
 
-namespace {
-
-// s cut at a byte width (never inside a double-byte character) and
-// blank-padded to it.
-std::string fit(std::string_view s, std::size_t width) {
-    std::string out(sjisCut(s, width));
-    out.append(width - out.size(), ' ');
-    return out;
-}
-
-std::string slashedDate(const std::string &v) {
-    auto part = [&](std::size_t at, std::size_t n) { return at < v.size() ? v.substr(at, n) : std::string(); };
-    return part(0, 4) + "/" + part(4, 2) + "/" + part(6, 2);
-}
-
-}  // namespace
-
 std::string FormatMappingLine(const FmdTenkiFld &e) {
     std::string source;
     if (fieldText(e.szSourceKind) == "F") {
-        source = fit(fieldText(e.szSource), 16) + fit(fieldText(e.szSourceComment), 14);
+        source = fitted(fieldText(e.szSource), 16) + fitted(fieldText(e.szSourceComment), 14);
     } else {
         std::string v = fieldText(e.szSource);
         if (fieldText(e.szTargetType) == "DATE") v = slashedDate(v);
         std::string quoted = "\"" + trimBlanks(v) + "\"";
         if (quoted.size() > 30) quoted = std::string(sjisCut(quoted, 27)) + "...";
-        source = fit(quoted, 30);
+        source = fitted(quoted, 30);
     }
-    return source + " ---> " + fit(fieldText(e.szTargetField), 16) + fit(fieldText(e.szTargetComment), 14);
+    return source + " ---> " + fitted(fieldText(e.szTargetField), 16) + fitted(fieldText(e.szTargetComment), 14);
 }
 
 PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
                                const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), server_(server), zeld_(zeld), errors_(errors), services_(services),
       main_(mainWindow) {
-    setObjectName("FMDTenki");
-    setWindowTitle(kCaption);
-    setModal(true);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setFixedPitch(true);
+    setUpDialog(this, "FMDTenki", kCaption);
+    const QFont fixed = systemFixedFont();
 
     auto *frame = new QGroupBox(this);
     frame->setObjectName("Frame1");
@@ -104,25 +81,14 @@ PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &
     grid->addLayout(heads, 3, 0, 1, 3);
     grid->addWidget(mappings_, 4, 0, 1, 3);
 
-    auto button = [this](const char *name, const char *text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    add_ = button("C_ADD", "Add");
-    change_ = button("C_CHANGE", "Change");
-    delete_ = button("C_DELETE", "Delete");
-    ok_ = button("C_OK", "OK");
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {add_, change_, delete_}) buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(button("C_CANCEL", "Cancel"));
-    buttons->addWidget(button("C_HELP", "Help"));
+    add_ = button(this, "C_ADD", "Add");
+    change_ = button(this, "C_CHANGE", "Change");
+    delete_ = button(this, "C_DELETE", "Delete");
+    ok_ = button(this, "C_OK", "OK");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({add_, change_, delete_},
+                             {ok_, button(this, "C_CANCEL", "Cancel"), button(this, "C_HELP", "Help")}));
     QMetaObject::connectSlotsByName(this);
     adjustSize();
     setFixedSize(size());
@@ -382,13 +348,7 @@ void PostFormDialog::on_C_DELETE_clicked() {
 void PostFormDialog::on_C_OK_clicked() {
     const bool adding = isNew();
     const std::string name = trimmedOf(name_->text());
-    for (int16_t j = 1; j <= def_.NodeDefs.count(); ++j) {
-        if (!adding && j == def_.NIndex) continue;
-        if (fieldText(def_.NodeDefs(j).szComment) == name) {
-            refuse(services_, kCaption, "ZEL6504 A duplicate name is specified.");
-            return;
-        }
-    }
+    if (refuseDuplicateNodeName(def_, services_, kCaption, name, adding ? 0 : def_.NIndex)) return;
     int16_t node = def_.NIndex, tenki = def_.TIndex;
     if (adding || !def_.TenkiNodes.valid(tenki)) {
         def_.AddTenkiNodeRecord();
@@ -451,17 +411,10 @@ void PostFormDialog::on_C_CANCEL_clicked() {
     hide();
 }
 
-void PostFormDialog::on_C_HELP_clicked() {
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(this, &f1);
-}
+void PostFormDialog::on_C_HELP_clicked() { pressF1(this); }
 
 void PostFormDialog::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_F1) {
-        helpAt(services_, kHelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
 void PostFormDialog::closeEvent(QCloseEvent *e) {

@@ -1,6 +1,5 @@
 #include "programdialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -9,70 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
-#include <cstdlib>
-#include <cstring>
+
+#include "dialogkit.h"
 
 namespace zeldesk {
-
-namespace dialogkit {
-
-namespace {
-
-// Refuses a text whose Shift-JIS form is longer than a byte count.
-class ByteLengthValidator : public QValidator {
-public:
-    ByteLengthValidator(int maxBytes, bool digitsOnly, QObject *parent)
-        : QValidator(parent), max_(maxBytes), digits_(digitsOnly) {}
-    State validate(QString &input, int &) const override {
-        if (digits_)
-            for (QChar c : input)
-                if (c < '0' || c > '9') return Invalid;
-        return static_cast<int>(toSjis(input).size()) > max_ ? Invalid : Acceptable;
-    }
-
-private:
-    int max_;
-    bool digits_;
-};
-
-}  // namespace
-
-void centreOver(QWidget *dialog, QWidget *mainWindow) {
-    if (!mainWindow) return;
-    QRect m = mainWindow->frameGeometry();
-    QRect d = dialog->frameGeometry();
-    dialog->move(m.left() + (m.width() - d.width()) / 2, m.top() + (m.height() - d.height()) / 2);
-}
-
-void limitBytes(QLineEdit *edit, int maxBytes, bool digitsOnly) {
-    edit->setMaxLength(maxBytes);
-    edit->setValidator(new ByteLengthValidator(maxBytes, digitsOnly, edit));
-}
-
-std::string bytesOf(const QString &text) { return toSjis(text); }
-
-std::string trimmedOf(const QString &text) { return trimBlanks(toSjis(text)); }
-
-long valueOf(const std::string &text) {
-    std::string t = trimBlanks(text);
-    return std::strtol(t.c_str(), nullptr, 10);
-}
-
-void refuse(const DesignerServices &services, const std::string &caption, const std::string &text) {
-    services.messages->messageBox(caption, text, MsgButtons::Ok, MsgIcon::Exclamation);
-}
-
-void helpAt(const DesignerServices &services, int32_t context) {
-    if (!services.help) return;
-    HelpRequest r;
-    r.command = HelpRequest::Context;
-    r.context = context;
-    services.help->showHelp(r);
-}
-
-}  // namespace dialogkit
 
 using namespace dialogkit;
 
@@ -82,9 +22,7 @@ const char *const kCaption = "Program";
 
 ProgramDialog::ProgramDialog(Definition &def, const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), services_(services) {
-    setObjectName("ProgramDef");
-    setWindowTitle(kCaption);
-    setModal(true);
+    setUpDialog(this, "ProgramDef", kCaption);
 
     auto *grid = new QGridLayout;
     int row = 0;
@@ -112,22 +50,11 @@ ProgramDialog::ProgramDialog(Definition &def, const DesignerServices &services, 
     grid->addWidget(terminated_, row++, 1);
     comment_->setMinimumWidth(320);
 
-    auto button = [this](const char *name, const char *text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    ok_ = button("C_OK", "OK");
+    ok_ = button(this, "C_OK", "OK");
     ok_->setEnabled(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(button("C_CANCEL", "Cancel"));
-    buttons->addWidget(button("C_HELP", "Help"));
     auto *top = new QVBoxLayout(this);
     top->addLayout(grid);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({}, {ok_, button(this, "C_CANCEL", "Cancel"), button(this, "C_HELP", "Help")}));
     QMetaObject::connectSlotsByName(this);
 
     adjustSize();
@@ -177,30 +104,11 @@ void ProgramDialog::on_Executable_textChanged(const QString &) { updateOk(); }
 
 void ProgramDialog::on_C_OK_clicked() {
     const bool adding = isNew();
-    const std::string name = trimmedOf(comment_->text());
-    for (int16_t j = 1; j <= def_.NodeDefs.count(); ++j) {
-        if (!adding && j == def_.NIndex) continue;
-        if (fieldText(def_.NodeDefs(j).szComment) == name) {
-            refuse(services_, kCaption, "ZEL6504 A duplicate name is specified.");
-            return;
-        }
-    }
+    if (refuseDuplicateNodeName(def_, services_, kCaption, trimmedOf(comment_->text()), adding ? 0 : def_.NIndex))
+        return;
     int16_t node = def_.NIndex, program = def_.PIndex;
-    if (adding) {
-        def_.AddProgramRecord();
-        def_.AddNodeRecord();
-        node = def_.NodeDefs.count();
-        program = def_.ProgramDefs.count();
-        FmdNodeDef &n = def_.NodeDefs(node);
-        std::memcpy(n.szNodeIs, def_.ProgramDefs(program).szProgramName, sizeof n.szNodeIs);
-        setField(n.szNodeType, "R");
-    } else if (!def_.ProgramDefs.valid(program)) {
-        // Give a node without a program record a new one.
-        def_.AddProgramRecord();
-        program = def_.ProgramDefs.count();
-        std::memcpy(def_.NodeDefs(node).szNodeIs, def_.ProgramDefs(program).szProgramName,
-                    sizeof def_.NodeDefs(node).szNodeIs);
-    }
+    attachNodeRecord(def_, adding, "R", def_.ProgramDefs, &Definition::AddProgramRecord,
+                     &FmdProgramDef::szProgramName, node, program);
     FmdNodeDef &n = def_.NodeDefs(node);
     FmdProgramDef &p = def_.ProgramDefs(program);
     const std::string comment = bytesOf(comment_->text());
@@ -224,17 +132,10 @@ void ProgramDialog::on_C_CANCEL_clicked() {
     hide();
 }
 
-void ProgramDialog::on_C_HELP_clicked() {
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(this, &f1);
-}
+void ProgramDialog::on_C_HELP_clicked() { pressF1(this); }
 
 void ProgramDialog::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_F1) {
-        helpAt(services_, kHelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
 void ProgramDialog::closeEvent(QCloseEvent *e) {

@@ -1,43 +1,18 @@
 // The program node dialog ProgramDef: one node of kind "R" and its program
-// record.  Also the small helpers the node dialogs share.
+// record.
 #ifndef ZELDESK_DIALOGS_PROGRAMDIALOG_H
 #define ZELDESK_DIALOGS_PROGRAMDIALOG_H
 
 #include <QDialog>
-#include <QString>
-#include <cstddef>
-#include <string>
 
 #include "definition.h"
-#include "fixedtext.h"
 #include "services.h"
-#include "sjis.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
 namespace zeldesk {
-
-namespace dialogkit {
-
-// Moves dialog so that its frame is centred on mainWindow's frame.
-void centreOver(QWidget *dialog, QWidget *mainWindow);
-// Limits a text box to maxBytes bytes of Shift-JIS; digitsOnly also refuses
-// anything but 0-9.
-void limitBytes(QLineEdit *edit, int maxBytes, bool digitsOnly = false);
-// The text of a box as Shift-JIS bytes, and trimmed of blanks.
-std::string bytesOf(const QString &text);
-std::string trimmedOf(const QString &text);
-template <std::size_t N> QString shown(const char (&field)[N]) { return fromSjis(fieldText(field)); }
-// The VB-style numeric value of a text: its leading number, 0 when none.
-long valueOf(const std::string &text);
-// A refusal: OK button, exclamation icon.
-void refuse(const DesignerServices &services, const std::string &caption, const std::string &text);
-// Help at a context number of the designer's help file.
-void helpAt(const DesignerServices &services, int32_t context);
-
-}  // namespace dialogkit
 
 class ProgramDialog : public QDialog {
     Q_OBJECT

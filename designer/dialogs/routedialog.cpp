@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,13 +14,11 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "fielddialogs.h"
-#include "fixedtext.h"
-#include "sjis.h"
+#include "dialogkit.h"
 
 namespace zeldesk {
 
-using namespace dialogparts;
+using namespace dialogkit;
 
 namespace {
 
@@ -35,16 +32,12 @@ std::string defaultRouteType(int16_t n) {
     return n >= 1 && n <= 3 ? names[n - 1] : std::to_string(n);
 }
 
-bool isDigit(QChar c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidget *mainWindow,
                        std::function<std::string(int16_t)> routeTypeName)
     : QDialog(mainWindow), def_(def), services_(services) {
-    setObjectName("ControlDef");
-    setWindowTitle(kCaption);
-    setModal(true);
+    setUpDialog(this, "ControlDef", kCaption);
 
     FromNode = new QListWidget(this);
     FromNode->setObjectName("FromNode");
@@ -55,16 +48,11 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     EventList = new QComboBox(this);
     EventList->setObjectName("EventList");
     RCValue = lineEdit(this, "RCValue", 4);
-    SynchroControl = new QCheckBox("Synchronize with Another Route", this);
-    SynchroControl->setObjectName("SynchroControl");
+    SynchroControl = checkBox(this, "SynchroControl", "Synchronize with Another Route");
     FieldList = new QListWidget(this);
     FieldList->setObjectName("FieldList");
     FieldList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    QFont fixed("Terminal");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    if (!QFontInfo(fixed).fixedPitch()) fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    FieldList->setFont(fixed);
+    FieldList->setFont(terminalFont());
     FieldList->setMinimumWidth(420);
     C_MANDATORY = button(this, "C_MANDATORY", "Mandatory");
     C_OPTIONAL = button(this, "C_OPTIONAL", "Optional");
@@ -100,29 +88,24 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     cond->addWidget(TargetField);
     cond->addWidget(OperatorList);
     cond->addWidget(ConditionValue);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(C_OK);
-    buttons->addWidget(C_CANCEL);
-    buttons->addWidget(C_HELP);
     auto *top = new QVBoxLayout(this);
     top->addLayout(nodes);
     top->addLayout(type);
     top->addWidget(FieldList);
     top->addLayout(marks);
     top->addWidget(ConditionFrame);
-    top->addLayout(buttons);
+    top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
 
     // Load: the route types, once.
     for (int16_t n = 1; n <= 3; ++n)
         EventList->addItem(fromSjis(routeTypeName ? routeTypeName(n) : defaultRouteType(n)));
     QMetaObject::connectSlotsByName(this);
 
-    new EditHooks(RCValue, [](QChar c) { return isDigit(c) || c == '-' || c == '\b'; });
+    new EditHooks(RCValue, [](QChar c) { return isAsciiDigit(c) || c == '-' || c == '\b'; });
     new EditHooks(
         ConditionValue,
         [this](QChar c) {
-            if (approverLevel()) return isDigit(c) || c == '\b';
+            if (approverLevel()) return isAsciiDigit(c) || c == '\b';
             int f = targetField();
             if (f == 0) return true;
             return valueKeyAccepted(targetType(), def_.FieldDefs(f).sWidth, ConditionValue, c);
@@ -297,7 +280,7 @@ std::string ControlDef::fieldRow(int i) const {
     const FmdFieldDef &f = def_.FieldDefs(i);
     int mark = marks[static_cast<std::size_t>(i - 1)];
     const char *m = mark == 1 ? " Mandatory" : mark == 2 ? " Optional" : "";
-    return padded(fieldText(f.szFieldName), 16) + padded(std::string(sjisCut(fieldText(f.szComment), 18)), 18) +
+    return padded(fieldText(f.szFieldName), 16) + fitted(fieldText(f.szComment), 18) +
            padded(m, 11);
 }
 
@@ -376,7 +359,7 @@ void ControlDef::on_FromNode_currentRowChanged(int row) {
 
 bool ControlDef::startChosen(int k) {
     auto refuse = [&](const char *text) {
-        services_.messages->messageBox(kCaption, text, MsgButtons::Ok, MsgIcon::Exclamation);
+        dialogkit::refuse(services_, kCaption, text);
         return false;
     };
     if (kindOf(k) == 'T') return refuse("ZEL6559 A route cannot start from an form post node.");
@@ -481,11 +464,9 @@ bool ControlDef::endChosen(int k) {
                               column(nodeRow(c.szFromNode)) < column(nodeRow(c.szToNode));
                    }) > 0;
     if (leaves && !forward) {
-        services_.messages->messageBox(
-            kCaption,
-            "ZEL6556 The end point cannot be changed because there is another route starting from the node defined "
-            "as the end point.",
-            MsgButtons::Ok, MsgIcon::Exclamation);
+        refuse(services_, kCaption,
+               "ZEL6556 The end point cannot be changed because there is another route starting from the node "
+               "defined as the end point.");
         return false;
     }
     return true;
@@ -510,8 +491,7 @@ void ControlDef::on_C_OK_clicked() {
     const QString value = ConditionValue->text().trimmed();
     std::optional<QDate> date;
     if (condField && type == "DATE" && !value.isEmpty() && !(date = parseDate(ToSlashedDate(value)))) {
-        services_.messages->messageBox(kCaption, "ZEL6512 This is an unrecognizable date format.", MsgButtons::Ok,
-                                       MsgIcon::Exclamation);
+        refuse(services_, kCaption, "ZEL6512 This is an unrecognizable date format.");
         ConditionValue->setFocus();
         return;
     }
@@ -637,14 +617,10 @@ void ControlDef::on_C_CANCEL_clicked() {
 
 void ControlDef::reject() { on_C_CANCEL_clicked(); }
 
-void ControlDef::on_C_HELP_clicked() { showHelpContext(services_, kHelpContext); }
+void ControlDef::on_C_HELP_clicked() { helpAt(services_, kHelpContext); }
 
 void ControlDef::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_F1) {
-        on_C_HELP_clicked();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
 }  // namespace zeldesk

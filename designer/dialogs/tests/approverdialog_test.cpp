@@ -8,33 +8,20 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
-#include <functional>
 
 #include "approverdialog.h"
 #include "autoactiondialog.h"
+#include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogtest;
 
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "approver_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);  // lives until the process ends
-    return *a;
-}
-
-// Runs step inside the next modal dialog's event loop.
-void inModal(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
-
 struct Harness {
-    struct AppFirst {
-        AppFirst() { app(); }
-    } appFirst;
+    AppFirst appFirst;
     zeldesk::testing::ScriptedServices services;
     Definition def;
     AutoActionWorkState work;
@@ -44,11 +31,7 @@ struct Harness {
         main.setGeometry(100, 100, 900, 600);
         dlg = new ApproverDialog(def, work, services.services(), &main);
     }
-    template <class T = QLineEdit> T *c(const char *name) {
-        T *w = dlg->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T = QLineEdit> T *c(const char *name) { return child<T>(dlg, name); }
     QComboBox *supervisor() { return c<QComboBox>("PersonList"); }
     QPushButton *ok() { return c<QPushButton>("C_OK"); }
     void open(int16_t node, int16_t person) {
@@ -58,25 +41,12 @@ struct Harness {
     }
     // Adds an approver (or another kind) through the definition.
     void node(const char *type, const char *comment, const char *manager = "") {
-        def.AddNodeRecord();
-        FmdNodeDef &n = def.NodeDefs(def.NodeDefs.count());
-        setField(n.szNodeType, type);
-        setField(n.szComment, comment);
-        if (type[0] != 'P') return;
-        def.AddPersonRecord();
-        FmdPersonDef &p = def.PersonDefs(def.PersonDefs.count());
-        std::memcpy(n.szNodeIs, p.szPersonName, sizeof n.szNodeIs);
-        setField(p.szComment, comment);
-        setField(p.szManageOf, manager);
+        addNode(def, type, comment, manager);
     }
     QStringList supervisors() {
         QStringList l;
         for (int i = 0; i < supervisor()->count(); ++i) l << supervisor()->itemText(i);
         return l;
-    }
-    void key(QLineEdit *e, const QString &text) {
-        QKeyEvent ev(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-        QApplication::sendEvent(e, &ev);
     }
 };
 
@@ -188,7 +158,7 @@ TEST(ApproverDialog, LevelTakesFourDigitsOnly) {
     h.open(-1, -1);
     QLineEdit *level = h.c("Level");
     EXPECT_EQ(level->maxLength(), 4);
-    for (const char *k : {"1", "a", "2", "-", "3", "4", "5"}) h.key(level, k);
+    for (const char *k : {"1", "a", "2", "-", "3", "4", "5"}) key(level, k);
     EXPECT_EQ(level->text(), "1234");
     h.c("Comment")->setText("Clerk");
     h.ok()->click();

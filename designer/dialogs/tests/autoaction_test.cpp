@@ -8,44 +8,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include "autoactiondialog.h"
 #include "autoactionlist.h"
+#include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogtest;
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "autoaction_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);  // lives until the process ends
-    return *a;
-}
-
-void addNode(Definition &d, const char *type, const char *comment) {
-    d.AddNodeRecord();
-    FmdNodeDef &n = d.NodeDefs(d.NodeDefs.count());
-    setField(n.szNodeType, type);
-    setField(n.szComment, comment);
-    if (type[0] == 'P') {
-        d.AddPersonRecord();
-        std::memcpy(n.szNodeIs, d.PersonDefs(d.PersonDefs.count()).szPersonName, sizeof n.szNodeIs);
-        setField(d.PersonDefs(d.PersonDefs.count()).szComment, comment);
-    }
-}
-
-void addField(Definition &d, const char *id, const char *type, const char *label) {
-    d.AddFieldRecord();
-    FmdFieldDef &f = d.FieldDefs(d.FieldDefs.count());
-    setField(f.szFieldName, id);
-    setField(f.szType, type);
-    setField(f.szComment, label);
-}
 
 FmdAutoAction action(int16_t kind, int16_t timeKind, const char *target, int16_t unit, const char *field,
                      int16_t hours, const char *person = "PERSON1") {
@@ -64,9 +37,7 @@ FmdAutoAction action(int16_t kind, int16_t timeKind, const char *target, int16_t
 // Alice (NODE1, approver being edited), Bob (NODE2), Batch (NODE3,
 // program), Post (NODE4, post form); fields F1 "Due" (DATE), F2 "Qty".
 struct Model {
-    struct AppFirst {
-        AppFirst() { app(); }
-    } appFirst;
+    AppFirst appFirst;
     zeldesk::testing::ScriptedServices services;
     Definition def;
     AutoActionWorkState work;
@@ -75,16 +46,12 @@ struct Model {
         addNode(def, "P", "Bob");
         addNode(def, "R", "Batch");
         addNode(def, "T", "Post");
-        addField(def, "F1", "DATE", "Due");
-        addField(def, "F2", "INTEGER", "Qty");
+        addField(def, {"F1", "DATE", "Due"});
+        addField(def, {"F2", "INTEGER", "Qty"});
         def.NIndex = 1;
         def.PIndex = 1;
     }
-    const std::vector<std::string> texts() const {
-        std::vector<std::string> t;
-        for (const auto &a : services.messages.asked) t.push_back(a.text);
-        return t;
-    }
+    const std::vector<std::string> texts() const { return dialogtest::texts(services.messages); }
 };
 
 TEST(FormatItem, TimeTexts) {
@@ -187,11 +154,7 @@ struct ActionHarness : Model {
         main.setGeometry(100, 100, 900, 600);
         dlg = new AutoActionDialog(def, work, services.services(), &main);
     }
-    template <class T> T *c(const char *name) {
-        T *w = dlg->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T *c(const char *name) { return child<T>(dlg, name); }
     QRadioButton *opt(const char *name) { return c<QRadioButton>(name); }
     QComboBox *combo(const char *name) { return c<QComboBox>(name); }
     QPushButton *ok() { return c<QPushButton>("C_OK"); }
@@ -203,10 +166,6 @@ struct ActionHarness : Model {
     void setHours(int r, int hours) {
         dlg->Time(r, 1)->setText(QString::number(hours / 24));
         dlg->Time(r, 2)->setText(QString::number(hours % 24));
-    }
-    void key(QLineEdit *e, const QString &text) {
-        QKeyEvent ev(QEvent::KeyPress, text == "\b" ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier, text);
-        QApplication::sendEvent(e, &ev);
     }
     static QStringList items(QComboBox *c) {
         QStringList l;
@@ -428,18 +387,18 @@ TEST(AutoActionDialog, AmountKeysAndSpinButtons) {
     ActionHarness h;
     h.open(-1);
     QLineEdit *days = h.dlg->Time(1, 1), *hours = h.dlg->Time(1, 2);
-    h.key(days, "0");
+    key(days, "0");
     EXPECT_EQ(days->text(), "") << "0 alone is no amount";
-    h.key(days, "x");
+    key(days, "x");
     EXPECT_EQ(days->text(), "");
-    for (const char *k : {"9", "9", "9", "9"}) h.key(days, k);
+    for (const char *k : {"9", "9", "9", "9"}) key(days, k);
     EXPECT_EQ(days->text(), "999") << "1000 days is too many";
-    h.key(days, "\b");
+    key(days, "\b");
     EXPECT_EQ(days->text(), "99");
-    h.key(hours, "2");
-    h.key(hours, "4");
+    key(hours, "2");
+    key(hours, "4");
     EXPECT_EQ(hours->text(), "2");
-    h.key(hours, "3");
+    key(hours, "3");
     EXPECT_EQ(hours->text(), "23");
 
     emit h.dlg->SpinTime(1, 2)->SpinUp();
@@ -461,10 +420,10 @@ TEST(AutoActionDialog, AmountKeysAndSpinButtons) {
     emit h.dlg->SpinTime(1, 1)->SpinUp();
     EXPECT_EQ(days->text(), "23999");
     days->setText("2399");
-    h.key(days, "9");
+    key(days, "9");
     EXPECT_EQ(days->text(), "23999");
     days->setText("2400");
-    h.key(days, "0");
+    key(days, "0");
     EXPECT_EQ(days->text(), "2400");
 }
 

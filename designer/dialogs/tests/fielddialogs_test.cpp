@@ -8,27 +8,20 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <cstring>
 
+#include "dialogtest.h"
+#include "dialogkit.h"
 #include "doubles.h"
 #include "fielddialogs.h"
 #include "fixedtext.h"
 #include "reservedids.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogkit;
+using namespace zeldesk::dialogtest;
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "fielddialogs_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's input devices must outlive it at exit.
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
 
 void type(QLineEdit *e, const QString &keys) {
     for (QChar c : keys) {
@@ -73,11 +66,7 @@ struct Fixture : ::testing::Test {
     Definition def;
     zeldesk::testing::ScriptedServices scripted;
     DesignerServices services = scripted.services();
-    std::vector<std::string> texts() const {
-        std::vector<std::string> t;
-        for (const auto &a : scripted.messages.asked) t.push_back(a.text.substr(0, 7));
-        return t;
-    }
+    std::vector<std::string> texts() const { return dialogtest::texts(scripted.messages, 7); }
 };
 
 struct FieldDialog : Fixture {
@@ -447,7 +436,7 @@ TEST_F(FieldList, AddShowsTheFieldDialogAndSelectsTheNewRow) {
     def.FIndex = 0;
     list.activate();
     FieldDef *fd = list.fieldDialog();
-    QTimer::singleShot(0, [&] {
+    inModal([&] {
         fd->FieldName->setText("CITY");
         fd->Comment->setText("City");
         fd->C_OK->click();
@@ -460,7 +449,7 @@ TEST_F(FieldList, AddShowsTheFieldDialogAndSelectsTheNewRow) {
 
     // Change edits the selected field.
     select(1);
-    QTimer::singleShot(0, [&] {
+    inModal([&] {
         fd->Comment->setText("Remarks");
         fd->C_OK->click();
     });

@@ -10,22 +10,15 @@
 #include <QRadioButton>
 #include <cstring>
 
+#include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 #include "forminfodialog.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogtest;
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "forminfodialog_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);  // outlives Qt's input devices
-    return *a;
-}
 
 struct FormInfoDialog : ::testing::Test {
     Definition def;

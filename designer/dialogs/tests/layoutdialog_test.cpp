@@ -6,22 +6,15 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 #include "layoutdialog.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogtest;
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "layoutdialog_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);  // outlives Qt's input devices
-    return *a;
-}
 
 struct FakeServer final : LayoutServer {
     int16_t session = 1;
@@ -60,11 +53,7 @@ struct LayoutDialog : ::testing::Test {
         setField(l.szLayoutKind, "WIN");
         def.AppendRecord(def.LayoutDefs, l);
     }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> t;
-        for (const auto &a : scripted.messages.asked) t.push_back(a.text.substr(0, 7));
-        return t;
-    }
+    std::vector<std::string> texts() const { return dialogtest::texts(scripted.messages, 7); }
 };
 
 TEST_F(LayoutDialog, TickingExcelAddsTheChosenFile) {

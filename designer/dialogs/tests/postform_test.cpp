@@ -6,51 +6,23 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <map>
 
 #include "deffile.h"
+#include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 #include "postfielddialog.h"
 #include "postformdialog.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogtest;
 using zeldesk::testing::FailingZeld;
 using zeldesk::testing::RecordingCanvas;
 using zeldesk::testing::RecordingErrorInfo;
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "postform_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);  // lives until the process ends
-    return *a;
-}
-
-void inModal(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
-
-struct FieldSpec {
-    const char *id, *type, *label;
-    int16_t width;
-    const char *from = "", *to = "";
-};
-
-void addField(Definition &d, const FieldSpec &s) {
-    d.AddFieldRecord();
-    FmdFieldDef &f = d.FieldDefs(d.FieldDefs.count());
-    setField(f.szFieldName, s.id);
-    setField(f.szType, s.type);
-    setField(f.szComment, s.label);
-    setField(f.szFromValue, s.from);
-    setField(f.szToValue, s.to);
-    f.sWidth = s.width;
-    f.sArraySize = 1;
-}
 
 // The session and bridge: registered definitions held as models, each
 // handed out as a real definition file written through the library.
@@ -131,9 +103,7 @@ struct FakeServer final : ServerSession {
 // The definition being edited (form ID "SELF0001") with approvers Boss (the
 // start node) and Clerk, and fields of every kind the checks need.
 struct Harness {
-    struct AppFirst {
-        AppFirst() { app(); }
-    } appFirst;
+    AppFirst appFirst;
     BoundZeldLib lib;
     FailingZeld zeld{lib};
     zeldesk::testing::ScriptedServices services;
@@ -161,27 +131,14 @@ struct Harness {
                                           {"D_WIDE", "INTEGER", "Wide", 2}});
         server.form("DEST0002", "Invoices", {{"I_NO", "STRING", "No", 0}});
     }
-    void node(const char *type, const char *comment) {
-        def.AddNodeRecord();
-        FmdNodeDef &n = def.NodeDefs(def.NodeDefs.count());
-        setField(n.szNodeType, type);
-        setField(n.szComment, comment);
-        if (type[0] == 'P') {
-            def.AddPersonRecord();
-            std::memcpy(n.szNodeIs, def.PersonDefs(def.PersonDefs.count()).szPersonName, sizeof n.szNodeIs);
-        }
-    }
+    void node(const char *type, const char *comment) { addNode(def, type, comment); }
     PostFormDialog &load(int16_t node, int16_t tenki) {
         def.NIndex = node;
         def.TIndex = tenki;
         dlg = std::make_unique<PostFormDialog>(def, server, zeld, errors, services.services(), &main);
         return *dlg;
     }
-    template <class T> T *c(const char *name) {
-        T *w = dlg->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T *c(const char *name) { return child<T>(dlg.get(), name); }
     QPushButton *button(const char *name) { return c<QPushButton>(name); }
     PostDropDownList *destinations() { return c<PostDropDownList>("DestinationFormList"); }
     QListWidget *mappings() { return c<QListWidget>("FieldMappingList"); }
@@ -189,11 +146,7 @@ struct Harness {
         destinations()->setCurrentIndex(line);
         dlg->on_DestinationFormList_activated(line);
     }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> t;
-        for (const auto &a : services.messages.asked) t.push_back(a.text);
-        return t;
-    }
+    std::vector<std::string> texts() const { return dialogtest::texts(services.messages); }
     // In the post-field dialog: the source (a field ID or a constant) and the target line.
     static void pick(PostFieldDialog *f, const char *fieldId, const char *constant, const char *target) {
         auto *src = f->findChild<PostDropDownList *>("SourceFieldList");

@@ -4,28 +4,19 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
+#include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 #include "programdialog.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogtest;
 
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "program_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);  // lives until the process ends
-    return *a;
-}
-
 struct Harness {
-    struct AppFirst {
-        AppFirst() { app(); }
-    } appFirst;
+    AppFirst appFirst;
     zeldesk::testing::ScriptedServices services;
     Definition def;
     QWidget main;
@@ -34,25 +25,14 @@ struct Harness {
         main.setGeometry(100, 100, 900, 600);
         dlg = new ProgramDialog(def, services.services(), &main);
     }
-    template <class T = QLineEdit> T *c(const char *name) {
-        T *w = dlg->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T = QLineEdit> T *c(const char *name) { return child<T>(dlg, name); }
     void open(int16_t node, int16_t program) {
         def.NIndex = node;
         def.PIndex = program;
         dlg->activate();
     }
     // An approver node named comment.
-    void addApprover(const char *comment) {
-        def.AddPersonRecord();
-        def.AddNodeRecord();
-        FmdNodeDef &n = def.NodeDefs(def.NodeDefs.count());
-        setField(n.szNodeType, "P");
-        setField(n.szComment, comment);
-        std::memcpy(n.szNodeIs, def.PersonDefs(def.PersonDefs.count()).szPersonName, sizeof n.szNodeIs);
-    }
+    void addApprover(const char *comment) { addNode(def, "P", comment); }
 };
 
 TEST(ProgramDialog, NewNodeIsStoredAsProgramRecordAndNodeOfKindR) {
@@ -179,7 +159,7 @@ TEST(ProgramDialog, IsModalAndHiddenNotDestroyedAfterOk) {
     h.def.NIndex = -1;
     h.def.PIndex = -1;
     bool wasVisible = false;
-    QTimer::singleShot(0, [&] {
+    inModal([&] {
         wasVisible = h.dlg->isVisible();
         h.c("Comment")->setText("Modal");
         h.c("Executable")->setText("m.exe");
@@ -192,7 +172,7 @@ TEST(ProgramDialog, IsModalAndHiddenNotDestroyedAfterOk) {
     EXPECT_NEAR(centre.x(), h.main.frameGeometry().center().x(), 2);
     EXPECT_NEAR(centre.y(), h.main.frameGeometry().center().y(), 2);
     // Esc is Cancel.
-    QTimer::singleShot(0, [&] { h.dlg->reject(); });
+    inModal([&] { h.dlg->reject(); });
     EXPECT_EQ(h.dlg->showModal(), 2);
 }
 

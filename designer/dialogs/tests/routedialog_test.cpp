@@ -10,22 +10,15 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 #include "routedialog.h"
 
 using namespace zeldesk;
+using namespace zeldesk::dialogtest;
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "routedialog_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);  // outlives Qt's input devices
-    return *a;
-}
 
 // Nodes NODE1 "Start" (P, the start node), NODE2 "B" (P), NODE3 "C" (R),
 // NODE4 "Post" (T), NODE5 "D" (P); fields AMOUNT (INTEGER 3), DUE (DATE),

@@ -1,0 +1,153 @@
+// The small pieces the definition dialogs are built from: widgets, text
+// conversion between boxes and records, messages, help, and the entry rules
+// of field values that the field and route dialogs share.
+#ifndef ZELDESK_DIALOGS_DIALOGKIT_H
+#define ZELDESK_DIALOGS_DIALOGKIT_H
+
+#include <QDate>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "definition.h"
+#include "fixedtext.h"
+#include "services.h"
+#include "sjis.h"
+
+class QCheckBox;
+class QDialog;
+class QHBoxLayout;
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace zeldesk::dialogkit {
+
+// --- Widgets ----------------------------------------------------------------
+
+// Names a dialog, gives it its caption and makes it modal.
+void setUpDialog(QDialog *dialog, const char *name, const char *caption);
+// Moves dialog so that its frame is centred on mainWindow's frame.
+void centreOver(QWidget *dialog, QWidget *mainWindow);
+// A push button that Enter does not press unless it is made the default.
+QPushButton *button(QWidget *parent, const char *name, const char *text);
+QCheckBox *checkBox(QWidget *parent, const char *name, const char *text);
+QRadioButton *option(QWidget *parent, const char *name, const char *text);
+// A text box of at most maxLength characters.
+QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength);
+// Limits a text box to maxBytes bytes of Shift-JIS; digitsOnly also refuses
+// anything but 0-9.
+void limitBytes(QLineEdit *edit, int maxBytes, bool digitsOnly = false);
+// A row of buttons: left ones, a stretch, then right ones.
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right);
+// The fixed-pitch font of the field lists ("Terminal", else the system's).
+QFont terminalFont();
+// The system's fixed-pitch font.
+QFont systemFixedFont();
+
+// --- Texts --------------------------------------------------------------------
+
+// The text of a box as Shift-JIS bytes, and trimmed of blanks.
+std::string bytesOf(const QString &text);
+std::string trimmedOf(const QString &text);
+// A record's text field as the screen shows it.
+template <std::size_t N> QString shown(const char (&field)[N]) { return fromSjis(fieldText(field)); }
+// s blank-padded to width bytes (never cut).
+std::string padded(std::string s, std::size_t width);
+// s cut at width bytes (never inside a double-byte character) and
+// blank-padded to it.
+std::string fitted(std::string_view s, std::size_t width);
+// Stored date digits "yyyymmdd" as "yyyy/mm/dd"; missing parts stay empty.
+std::string slashedDate(const std::string &digits);
+// Stores s in a field: cut to its width less one, never inside a
+// double-byte character, blank-padded.
+void putText(char *field, std::size_t width, std::string_view s);
+template <std::size_t N> void putText(char (&field)[N], std::string_view s) { putText(field, N, s); }
+// The VB-style numeric value of a text: its leading number, 0 when none.
+long valueOf(const std::string &text);
+
+// --- Messages and help ----------------------------------------------------
+
+// A refusal: OK button, exclamation icon.
+void refuse(const DesignerServices &services, const std::string &caption, const std::string &text);
+// Help at a context number of the designer's help file.
+void helpAt(const DesignerServices &services, int32_t context);
+// Sends F1 to dialog, as the Help buttons of the node dialogs do.
+void pressF1(QWidget *dialog);
+// F1 shows help at context; true when e was F1.
+bool helpKey(QKeyEvent *e, const DesignerServices &services, int32_t context);
+
+// --- Nodes ------------------------------------------------------------------
+
+// Refuses a node name another node already has ("ZEL6504"); self is the
+// node being edited (0 for a new one).  True when refused.
+bool refuseDuplicateNodeName(const Definition &def, const DesignerServices &services, const std::string &caption,
+                             const std::string &name, int16_t self);
+
+// Where OK stores a node dialog's entries: node and its record of records
+// (made by addRecord, named by name).  When adding, both are new and the node
+// is of kind type; an existing node without its record gets a new one.
+template <class Rec, std::size_t N>
+void attachNodeRecord(Definition &def, bool adding, const char *type, RecordArray<Rec> &records,
+                      void (Definition::*addRecord)(), char (Rec::*name)[N], int16_t &node, int16_t &record) {
+    static_assert(N == sizeof(FmdNodeDef::szNodeIs));
+    if (adding) {
+        (def.*addRecord)();
+        def.AddNodeRecord();
+        node = def.NodeDefs.count();
+        record = records.count();
+        FmdNodeDef &n = def.NodeDefs(node);
+        std::memcpy(n.szNodeIs, records(record).*name, N);
+        setField(n.szNodeType, type);
+    } else if (!records.valid(record)) {
+        (def.*addRecord)();
+        record = records.count();
+        std::memcpy(def.NodeDefs(node).szNodeIs, records(record).*name, N);
+    }
+}
+
+// --- Value entry --------------------------------------------------------------
+
+// "yyyymmdd" -> "yyyy/mm/dd"; a text holding "/" or "-" is returned as it is.
+QString ToSlashedDate(const QString &text);
+// A date written year first: "yyyy/m/d" or "yyyy-m-d"; nothing when invalid.
+std::optional<QDate> parseDate(const QString &text);
+// "yyyymmdd" followed by suffix ("000000", "235959").
+std::string storedDate(const QDate &d, const char *suffix);
+// The number at the start of a text (blanks, sign, digits); 0 when none.
+long long leadingNumber(const QString &text);
+bool isAsciiDigit(QChar c);
+
+// Calls its handlers for the keys and focus loss of one line edit.
+// onKey gets the typed character (or '\b', '\r'); returning false drops it.
+// Keys without a character (arrows, Delete, Tab) are not filtered.
+class EditHooks : public QObject {
+public:
+    EditHooks(QLineEdit *edit, std::function<bool(QChar)> onKey, std::function<void()> onLeave = {});
+    bool eventFilter(QObject *, QEvent *e) override;
+
+private:
+    QLineEdit *edit_;
+    std::function<bool(QChar)> onKey_;
+    std::function<void()> onLeave_;
+};
+
+// The text edit would hold if c replaced its selection at the caret.
+QString textAfterKey(const QLineEdit *edit, QChar c);
+// Key rules of a value box by field type ("STRING", ..., "DATE").  INTEGER
+// bounds: width nines either way (nine nines when width is 0).
+bool valueKeyAccepted(const std::string &type, int width, const QLineEdit *edit, QChar c);
+
+}  // namespace zeldesk::dialogkit
+
+#endif
