@@ -281,7 +281,7 @@ enum { LSEARCH_SUMMARY = 0x0002, LSEARCH_FILETYPE = 0x0004 };
  * database handle takes a mask of note classes instead. */
 enum { LDIR_SEARCH_FOLDERS = 0x4004, LDIR_SEARCH_DATABASES = 0xC007 };
 /* Directory entries carry the summary items "$TITLE", "$Path" (relative to
- * the server, "\"-separated), "$Type" ("Database" or "Directory") and "$Info". */
+ * the server, "\"-separated), "$Type" ("Database" or "$DIR") and "$Info". */
 typedef LDSTATUS (*LSEARCHPROC)(void *ctx, const LSEARCHMATCH *match, const void *summary);
 LDSTATUS LDBSearch(LDBHANDLE db, const char *formula, uint16_t flags, uint16_t classMask,
                    LSEARCHPROC proc, void *ctx);

@@ -1267,7 +1267,7 @@ extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags
             std::string title = nm, info, type;
             if (S_ISDIR(st.st_mode)) {
                 if (!folders) continue;
-                type = "Directory";
+                type = "$DIR";
             } else {
                 if (!databases || !S_ISREG(st.st_mode)) continue;
                 if (nm.size() < 4 || !EqualNoCase(std::string_view(nm).substr(nm.size() - 4), ".ldb")) continue;

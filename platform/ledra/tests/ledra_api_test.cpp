@@ -589,7 +589,7 @@ TEST_F(Ledra, DirectorySearchListsDatabasesThenFolders) {
     ASSERT_EQ(LDBSearch(dir, nullptr, 6, LDIR_SEARCH_FOLDERS, proc, &seen), LNOERROR);
     ASSERT_EQ(LDBSearch(dir, nullptr, 6, LDIR_SEARCH_DATABASES, proc, &seen), LNOERROR);
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0], "$TITLE=Sub;$Path=Quorvane\\Sub;$Type=Directory;$Info=;");
+    EXPECT_EQ(seen[0], "$TITLE=Sub;$Path=Quorvane\\Sub;$Type=$DIR;$Info=;");
     EXPECT_EQ(seen[1], "$TITLE=Quorvane Forms;$Path=Quorvane\\QVFORMS.LDB;$Type=Database;$Info=Blank forms;");
     LNOTEHANDLE n;
     EXPECT_EQ(LDBNoteCreate(dir, &n), LERR_BAD_HANDLE);  // a folder holds no notes

@@ -609,7 +609,7 @@ TEST_F(BridgeTest, ServerAndDatabaseLists) {
     ASSERT_GE(count, 1);
     ZELIVBDBINFO info;
     ASSERT_EQ(api.ZELIVBGETDBLIST(0, &info), 0);
-    EXPECT_EQ(Field(info.Type), Padded("Directory", 16));
+    EXPECT_EQ(Field(info.Type), Padded("$DIR", 16));
     EXPECT_EQ(Field(info.Path), Padded("Quorvane", 256));
 
     ASSERT_EQ(api.ZELIVBBEGINGETDBLIST("Local/Quorvane", "Quorvane", &count), 0);

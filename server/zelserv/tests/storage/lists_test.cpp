@@ -51,7 +51,7 @@ TEST_F(Lists, DatabaseListOfADirectory) {
     ASSERT_EQ(count, 26);
     EXPECT_EQ(list[count], nullptr);
     // The folders first, then the databases.
-    EXPECT_STREQ(list[0]->type, "Directory");
+    EXPECT_STREQ(list[0]->type, "$DIR");
     EXPECT_STREQ(list[0]->path, "Dept\\Sub");
     EXPECT_STREQ(list[1]->type, "Database");
     EXPECT_STREQ(list[1]->title, "Database 00");
