@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <unistd.h>
 
+#include "canvasinput.h"
 #include "errorinfo.h"
 #include "fixedtext.h"
+#include "menubar.h"
 #include "settingdialog.h"
 #include "sjis.h"
 
@@ -35,10 +38,13 @@ MainWindow::MainWindow(Definition &def, ZeldApi &zeld, const DesignerServices &s
     canvas_->onCaption = [this](const std::string &c) { setCaptionText(c); };
     setCentralWidget(canvas_);
     setCaptionText(kInitialCaption);
-    resize(9285 / kTwips, 5100 / kTwips);
     errorInfo_ = new ErrorInfo(errors_, this);
     errors_.setView(errorInfo_);
     files_ = std::make_unique<DefinitionFile>(def_, zeld_, *canvas_, errors_, *services_.messages);
+    interaction_ = new CanvasInteraction(def_, settings_, *canvas_, this);
+    menus_ = new MenuBar(*this, *interaction_);
+    // The client area below the menu bar.
+    resize(9285 / kTwips, 5100 / kTwips + menuBar()->sizeHint().height());
 
     UpdateServerDefinition = [](const std::string &) -> int16_t { return 1; };
     ZELIVBLedraTerm = [this]() -> int16_t {
@@ -110,10 +116,12 @@ void MainWindow::startUp(const std::string &commandLine) {
 
     settings_.ShowDaysAndHours = 1;
     settings_.ZoomRate = 100;
-    lastVScroll_ = lastHScroll_ = 0;
+    interaction_->resetScrollPositions();
 
     def_.CurrentFN = commandLine;
     files_->ReadDefinitionFile(commandLine.empty() ? def_.DefaultFMD : def_.CurrentFN);
+    // The default file is a template, never the registered definition.
+    if (commandLine.empty()) setField(def_.DefinitionHeader.szFormID, "");
 
     canvas_->ApplyLabelColours();
     canvas_->ApplyLabelFonts();

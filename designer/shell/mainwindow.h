@@ -20,7 +20,9 @@
 
 namespace zeldesk {
 
+class CanvasInteraction;
 class ErrorInfo;
+class MenuBar;
 class SettingDialog;
 
 class MainWindow : public QMainWindow {
@@ -61,6 +63,8 @@ public:
     Definition &definition() { return def_; }
     Settings &settings() { return settings_; }
     RouteCanvas *canvas() const { return canvas_; }
+    CanvasInteraction *interaction() const { return interaction_; }
+    MenuBar *menus() const { return menus_; }
     SettingDialog *settingDialog() const { return setting_; }
     DefinitionFile &files() { return *files_; }
     ErrorReport &errors() { return errors_; }
@@ -90,12 +94,13 @@ private:
     ErrorReport errors_;
     ErrorInfo *errorInfo_ = nullptr;
     RouteCanvas *canvas_ = nullptr;
+    CanvasInteraction *interaction_ = nullptr;
+    MenuBar *menus_ = nullptr;
     std::unique_ptr<DefinitionFile> files_;
     SettingDialog *setting_ = nullptr;
     std::unique_ptr<LibraryBinder> bridge_;
     std::string caption_;
     std::string appDir_;
-    int16_t lastVScroll_ = 0, lastHScroll_ = 0;
     bool ended_ = false;
 };
 

@@ -95,9 +95,14 @@ std::optional<FontChoice> QtFontDialogService::chooseFont(const FontChoice &init
 }
 
 void QtHelpService::showHelp(const HelpRequest &r) {
-    QString base = QString::fromStdString(r.helpFile);
-    if (base.endsWith(".hlp", Qt::CaseInsensitive)) base.chop(4);
-    QString path = QFile::decodeName(QByteArray::fromStdString(programDirectory())) + base + ".html";
+    // The named file (beside the program unless the name has a directory),
+    // else its ".html" sibling.
+    QString path = QFile::decodeName(QByteArray::fromStdString(r.helpFile));
+    if (QFileInfo(path).isRelative()) path = QFile::decodeName(QByteArray::fromStdString(programDirectory())) + path;
+    if (!QFileInfo::exists(path)) {
+        if (path.endsWith(".hlp", Qt::CaseInsensitive)) path.chop(4);
+        path += ".html";
+    }
     if (!QFileInfo::exists(path)) return;
     QUrl url = QUrl::fromLocalFile(path);
     if (r.command == HelpRequest::Context && r.context != 0) url.setFragment(QString::number(r.context));

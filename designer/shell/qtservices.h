@@ -50,9 +50,9 @@ private:
     QWidget *parent_;
 };
 
-// Opens the help file beside the program, as HTML ("ZELDESK.hlp" is looked
-// for as "ZELDESK.html"), at the anchor of the context number; does nothing
-// when there is no help file.
+// Opens the help file (beside the program unless named with a directory;
+// "ZELDESK.hlp", else "ZELDESK.html") at the anchor of the context number;
+// does nothing when there is no help file.
 class QtHelpService final : public HelpService {
 public:
     void showHelp(const HelpRequest &request) override;

@@ -67,18 +67,37 @@ std::unique_ptr<LabelElement> RouteCanvas::makeLabel(const char *className, bool
     e->visible = visible;
     label::setVisible(e->ctl, visible);
     w->stackUnder(hscroll_);
+    connect(w, &cchost::ControlWidget::hostEvent, this,
+            [this, w](int ev, int b, int s, int x, int y) { forwardHostEvent(w, ev, b, s, x, y); });
     return e;
+}
+
+void RouteCanvas::forwardHostEvent(cchost::ControlWidget *w, int event, int button, int shift, int x, int y) {
+    for (bool node : {true, false}) {
+        auto &v = node ? nodes_ : routes_;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            if (v[i] && v[i]->widget == w) {
+                emit labelEvent(node, static_cast<int>(i), event, button, shift, x, y);
+                return;
+            }
+    }
 }
 
 void RouteCanvas::createElement(CanvasFamily family, int16_t index) {
     if (index < 1) return;
     switch (family) {
     case CanvasFamily::NodeLabel:
-        if (!at(nodes_, index)) slot(nodes_, index) = makeLabel(kNodeDrawClass, false);
+    case CanvasFamily::ControlLabel: {
+        const bool node = family == CanvasFamily::NodeLabel;
+        auto &v = node ? nodes_ : routes_;
+        if (at(v, index)) break;
+        slot(v, index) = makeLabel(node ? kNodeDrawClass : kEventDrawClass, false);
+        // New labels take the drag mode of their template.
+        intptr_t mode = 0;
+        CcGetStdProperty(v[0]->ctl, CC_STD_DRAGMODE, &mode);
+        CcSetStdProperty(v[static_cast<std::size_t>(index)]->ctl, CC_STD_DRAGMODE, mode);
         break;
-    case CanvasFamily::ControlLabel:
-        if (!at(routes_, index)) slot(routes_, index) = makeLabel(kEventDrawClass, false);
-        break;
+    }
     case CanvasFamily::Line1:
     case CanvasFamily::Line2:
     case CanvasFamily::Line3:

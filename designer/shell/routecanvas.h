@@ -78,6 +78,11 @@ public:
     // Moves and sizes a label (twips).
     void placeLabel(LabelElement &e, float left, float top, float width, float height);
 
+signals:
+    // A host event (CC_EV_...) of node box (node true) or route label index;
+    // x and y in twips within the label.
+    void labelEvent(bool node, int index, int event, int button, int shift, int x, int y);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
@@ -87,6 +92,7 @@ private:
     void updateScrollRanges();
     void routeLines(int16_t k);
     void hideRouteLines(int16_t k);
+    void forwardHostEvent(cchost::ControlWidget *w, int event, int button, int shift, int x, int y);
 
     Definition &def_;
     Settings &settings_;
