@@ -1,0 +1,107 @@
+// The designer's one server session: the lazy start of the platform client,
+// the form server's name (asked for in SetSvName when none is set), and the
+// server-side records kept between commands.
+#ifndef ZELDESK_SERVERDIALOGS_DESIGNERSESSION_H
+#define ZELDESK_SERVERDIALOGS_DESIGNERSESSION_H
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bridgeapi.h"
+#include "definition.h"
+#include "layoutdialog.h"
+#include "serversession.h"
+#include "services.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zeldesk {
+
+class DesignerSession;
+
+// "Set Form Server Name".
+class SetSvName : public QDialog {
+    Q_OBJECT
+public:
+    SetSvName(DesignerSession &session, QWidget *mainWindow);
+    // Empties the name box, shows the dialog modally; DialogRC afterwards.
+    int16_t showModal();
+
+    QLabel *Label1, *Label2;
+    QLineEdit *ServerName;
+    QPushButton *C_OK, *C_Cancel;
+
+public slots:
+    void on_C_OK_clicked();
+    void on_C_Cancel_clicked();
+
+protected:
+    void reject() override;
+
+private:
+    DesignerSession &session_;
+    QWidget *mainWindow_;
+    bool placed_ = false;
+};
+
+class DesignerSession final : public ServerSession, public LayoutServer {
+public:
+    // bridge: the bound bridge (or a double over it); mainWindow: the
+    // window the name dialog centres over.
+    DesignerSession(Definition &def, BridgeApi &bridge, MessageBoxService &messages, QWidget *mainWindow);
+    ~DesignerSession() override;
+
+    // 0 not started, 2 started without a form server, 1 ready; stored in
+    // def.SessionState.  Any failure has been shown.
+    int16_t EnsureServerSession() override;
+    // For the shell's exit: ends the platform client when it was started.
+    int16_t ZELIVBLedraTerm();
+
+    // The bridge for every other call: a function that cannot be bound is
+    // shown once and answers kUnboundStatus.
+    BridgeApi &bridge() { return guarded_; }
+    Definition &definition() { return def_; }
+    MessageBoxService &messages() { return messages_; }
+    SetSvName &nameDialog();
+
+    // ServerSession.
+    int16_t ZELIVBStartListIdTitle(int32_t *handle, int16_t *count) override;
+    int16_t ZELIVBListIdTitle(int16_t index, char *id, char *title) override;
+    int16_t ZELIVBEndListIdTitle(int32_t handle) override;
+    int16_t ZELIVBEndFDView(int32_t handle) override;
+    int16_t ZELIVBGetFormdefByID(char *formId, ZELIVBFORMDEF *record, char *path) override;
+    // LayoutServer.
+    int16_t ZELIVBExtractLayout(const std::string &formId, const std::string &layoutId,
+                                const std::string &path) override;
+
+    // The form server's name, trimmed (as read or as typed).
+    std::string FormServerName;
+    // The server ID for the number sample, blank-padded.
+    char CurrentServerID[6];
+    // The registration record: filled by a registration and by opening a
+    // definition from the server, sent again by an update.
+    ZELIVBFORMDEF FormDef;
+
+private:
+    Definition &def_;
+    BridgeApi &raw_;
+    GuardedBridge guarded_;
+    MessageBoxService &messages_;
+    QWidget *mainWindow_;
+    std::unique_ptr<SetSvName> nameDialog_;
+};
+
+// Blank-pads text into a record field of width w (cut at the width, never
+// inside a double-byte character, one blank always left).
+void setRecordField(char *field, std::size_t w, std::string_view text);
+template <std::size_t N> void setRecordField(char (&field)[N], std::string_view text) {
+    setRecordField(field, N, text);
+}
+
+}  // namespace zeldesk
+
+#endif

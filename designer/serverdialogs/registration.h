@@ -1,0 +1,117 @@
+// Registration of the edited definition on the server: the checks, the
+// RegistForm dialog with its number scheme and rollback, and the update of
+// a definition registered before.
+#ifndef ZELDESK_SERVERDIALOGS_REGISTRATION_H
+#define ZELDESK_SERVERDIALOGS_REGISTRATION_H
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "servercontext.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace zeldesk {
+
+// The temporary definition file: "$$TEMP$$" in $TEMP, else $TMP, else the
+// current directory.
+std::string TemporaryDefinitionPath();
+
+class Registration {
+public:
+    Registration(ServerContext &ctx, FormGenApi &formGen) : ctx_(ctx), formGen_(formGen) {}
+
+    // 0 when the definition may be registered, else 1 (the reason was shown).
+    int16_t CheckDefinitionForRegistration();
+    // Stores the edited definition again under its form ID.  0 = stored,
+    // 1 = refused or failed (shown under title).
+    int16_t UpdateServerDefinition(const std::string &title);
+    // The message for a failed platform-form generation.
+    void ReportFormGenError(const std::string &title, int16_t status);
+
+    // The whole registration behind RegistForm's OK, with the number scheme
+    // already in ctx.session.FormDef.  true when registered; false when the
+    // user declined or a failure was shown and undone.  declined is set
+    // when No was answered to the new-registration question.
+    struct Scheme {
+        std::string prefix, digits, from, to;
+        int insertPos = 1;  // 0 beginning, 1 before the serial number, 2 end
+    };
+    bool Register(const Scheme &scheme, bool &declined);
+
+    ServerContext &context() { return ctx_; }
+
+private:
+    struct SavedLayout {
+        std::string name, place;
+    };
+    std::vector<SavedLayout> saveLayouts() const;
+    void restoreLayouts(const std::vector<SavedLayout> &saved);
+    // Writes the whole definition to the temporary file; false after a
+    // reported failure.
+    bool writeTemporary(const std::string &path);
+    // 0 created (or skipped by No), 1 rolled back by the user or a failure.
+    int16_t generateForm(const std::string &caption);
+
+    ServerContext &ctx_;
+    FormGenApi &formGen_;
+};
+
+// "Register in Server".
+class RegistForm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char *kCaption = "Register in Server";
+
+    RegistForm(Registration &registration, QWidget *mainWindow);
+    // Resets the boxes, shows the dialog modally; DialogRC afterwards.
+    int16_t showModal();
+    void activate();
+    // Rebuilds the Sample label.
+    void UpdateNumberSample();
+    // The digit count, 0 when the box is empty.
+    int digitCount() const;
+
+    QLabel *TitleLabel, *FormTitle, *PrefixTextLabel, *DigitWidthLabel, *RangeLabel, *ServerStringLabel,
+        *SampleLabel, *Sample;
+    QLineEdit *PrefixText, *DigitWidth, *RangeFrom, *RangeTo;
+    QRadioButton *RadioPosTop, *RadioPosMid, *RadioPosBottom;
+    QPushButton *C_OK, *C_CANCEL, *C_HELP;
+
+public slots:
+    void on_C_OK_clicked();
+    void on_C_CANCEL_clicked();
+    void on_C_HELP_clicked();
+    void on_PrefixText_textChanged(const QString &);
+    void on_DigitWidth_textChanged(const QString &);
+    void on_RangeFrom_textChanged(const QString &);
+    void on_RangeTo_textChanged(const QString &);
+    void on_RadioPosTop_clicked();
+    void on_RadioPosMid_clicked();
+    void on_RadioPosBottom_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void reject() override;
+
+private:
+    void updateOk();
+    int prefixLength() const;
+    Registration &reg_;
+    QWidget *mainWindow_;
+    bool placed_ = false;
+};
+
+// The Register in Server command once the shell's checks passed: the
+// definition checks, the session, the server ID, the dialog and the
+// success message.  DialogRC is 1 when the definition was registered.
+void RegisterInServerCommand(Registration &registration, RegistForm &dialog);
+
+}  // namespace zeldesk
+
+#endif

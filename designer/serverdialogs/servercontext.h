@@ -1,0 +1,58 @@
+// What the server dialogs share: the in-memory definition, the session, the
+// definition file exchange, the error report and the designer services.
+#ifndef ZELDESK_SERVERDIALOGS_SERVERCONTEXT_H
+#define ZELDESK_SERVERDIALOGS_SERVERCONTEXT_H
+
+#include <functional>
+#include <string>
+
+#include "deffile.h"
+#include "definition.h"
+#include "designersession.h"
+#include "errorreport.h"
+#include "services.h"
+
+class QWidget;
+
+namespace zeldesk {
+
+struct ServerContext {
+    Definition &def;
+    DesignerSession &session;
+    DefinitionFile &files;
+    ErrorReport &errors;
+    DesignerServices services;
+    QWidget *mainWindow = nullptr;
+    // After a definition was read from the server: label colours and fonts
+    // applied, every node placed and every route drawn again.
+    std::function<void()> redraw;
+
+    BridgeApi &bridge() { return session.bridge(); }
+    MsgAnswer ask(const std::string &caption, const std::string &text, MsgButtons b, MsgIcon i) {
+        return services.messages->messageBox(caption, text, b, i);
+    }
+    void report(const std::string &caption, const std::string &api, int16_t rc) {
+        errors.ReportApiError(caption, api, rc, 0, "", 0);
+    }
+};
+
+// Centres dialog over mainWindow (its top left from the difference of sizes).
+void centreOverWindow(QWidget *dialog, QWidget *mainWindow);
+
+// Wait cursor for one operation; restored early with restore() (before a
+// message) or at the end of the scope.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor() { restore(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+    void restore();
+
+private:
+    bool on_ = true;
+};
+
+}  // namespace zeldesk
+
+#endif

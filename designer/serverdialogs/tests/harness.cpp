@@ -1,0 +1,138 @@
+#include "harness.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "fixedtext.h"
+#include "zelgen.h"
+
+namespace sdtest {
+
+QApplication &app() {
+    static int argc = 1;
+    static char name[] = "serverdialogs_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *a = new QApplication(argc, argv);  // lives until the process ends
+    return *a;
+}
+
+void inModal(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+
+bool ScriptedBridge::fails(const char *name, int16_t &st) {
+    int n = ++calls[name];
+    auto it = fail_.find(name);
+    if (it == fail_.end() || it->second.nth != n) return false;
+    st = it->second.status;
+    return true;
+}
+
+void AddLayout(Definition &d, const char *ext, const char *place, const std::string &file, const char *name) {
+    d.AddLayoutRecord();
+    FmdLayoutDef &l = d.LayoutDefs(d.LayoutDefs.count());
+    setField(l.szExt, ext);
+    setField(l.szPlace, place);
+    setField(l.szLayoutFile, file);
+    setField(l.szLayoutName, name);
+}
+
+void SeedDefinition(Definition &d, const std::string &layoutFile) {
+    FmdHeader &h = d.DefinitionHeader;
+    setField(h.szTitle, "Expense");
+    setField(h.szOwnerName, "Admin");
+    setField(h.szOwnerAddress, "admin@example");
+    const char *nodes[] = {"N1", "N2"};
+    for (int i = 0; i < 2; ++i) {
+        d.AddNodeRecord();
+        FmdNodeDef &n = d.NodeDefs(i + 1);
+        setField(n.szNodeName, nodes[i]);
+        setField(n.szNodeType, "P");
+        n.sLevel = static_cast<int16_t>(i);
+    }
+    d.NodeDefs(2).sTermNode = True;
+    setField(h.szStartNode, "N1");
+    d.AddControlRecord();
+    FmdControlDef &c = d.ControlDefs(1);
+    setField(c.szControlName, "C1");
+    setField(c.szFromNode, "N1");
+    setField(c.szToNode, "N2");
+    c.sControlID = 1;
+    c.sSynchro = 1;
+    struct {
+        const char *id, *type;
+        int16_t width;
+    } fields[] = {{"AMOUNT", "INTEGER", 9}, {"DAY", "DATE", 8}};
+    for (auto &f : fields) {
+        d.AddFieldRecord();
+        FmdFieldDef &r = d.FieldDefs(d.FieldDefs.count());
+        setField(r.szFieldName, f.id);
+        setField(r.szType, f.type);
+        setField(r.szComment, f.id);
+        r.sWidth = f.width;
+        r.sArraySize = 1;
+    }
+    AddLayout(d, "XLS", "C", layoutFile);
+    AddLayout(d, "QLF", "C", "");
+    d.syncCounts();
+}
+
+Harness::Harness(const std::string &description) : server(description) {
+    app();
+    EXPECT_TRUE(server.ok()) << server.error();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "serverdialogs-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    if (const char *t = std::getenv("TEMP")) {
+        hadTemp = true;
+        oldTemp = t;
+    }
+    setenv("TEMP", dir.c_str(), 1);
+    mainWindow.resize(800, 600);
+}
+
+Harness::~Harness() {
+    session.ZELIVBLedraTerm();
+    if (hadTemp)
+        setenv("TEMP", oldTemp.c_str(), 1);
+    else
+        unsetenv("TEMP");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+std::string Harness::layoutFile(const std::string &name, const std::string &bytes) {
+    std::string p = file(name);
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+}
+
+bool Harness::registerDefinition(const Registration::Scheme &s) {
+    if (session.EnsureServerSession() != 1) return false;
+    bool declined = false;
+    return reg.Register(s, declined);
+}
+
+std::vector<std::string> Harness::texts() const {
+    std::vector<std::string> t;
+    for (const auto &a : services.messages.asked) t.push_back(a.text);
+    return t;
+}
+
+bool Harness::fetch(const std::string &formId, zeldesk::ZELIVBFORMDEF &rec) {
+    char id[ZELB_NEWID_WIDTH], path[ZELB_PATH_WIDTH];
+    setRecordField(id, formId);
+    std::memset(path, ' ', sizeof path);
+    int16_t st = bound.ZELIVBGetFormdefByID(id, reinterpret_cast<::ZELIVBFORMDEF *>(&rec), path);
+    if (st == 0) std::filesystem::remove(fieldText(path));
+    return st == 0;
+}
+
+bool Harness::platformFormExists(const std::string &name) {
+    static LibraryBinder gen(kFormGenFile);
+    auto exists = reinterpret_cast<decltype(&::ZELLEDRAFORMEXISTS)>(gen.resolve("ZELLedraFormExists"));
+    return exists(session.FormServerName.c_str(), name.c_str()) == 1;
+}
+
+}  // namespace sdtest
