@@ -14,14 +14,6 @@
 namespace zelserv {
 namespace {
 
-template <class F> int16_t Guarded(F body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return ZELS_ENOMEM;
-    }
-}
-
 struct BlankState {
     LDBHANDLE db = 0;
     LNOTEHANDLE note = 0;

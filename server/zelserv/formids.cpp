@@ -103,17 +103,9 @@ int16_t AddNoteInSaiban(LDBHANDLE db, const char *formId) {
         TraceFail(kName, 2);
         return ZELS_EPLATFORM;
     }
-    const char *items[][2] = {{"_QVFormID", formId}, {"_QVCurrent", ""},  {"_QVNumberFormat", ""},
-                              {"_QVNumberFrom", ""}, {"_QVNumberTo", ""}, {"_QVInsertPos", ""},
-                              {"_QVServerID", ""}};
-    int point = 3;
-    for (auto &item : items) {
-        if (int16_t rc = SetItemText(note, item[0], item[1])) {
-            TraceFail(kName, point);
-            LDBNoteClose(note);
-            return rc;
-        }
-        ++point;
+    if (int16_t rc = SetNumberingItems(note, formId, NumberSettings{}, kName, 3)) {
+        LDBNoteClose(note);
+        return rc;
     }
     if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
         ShowPlatformError(st, "LDBNoteUpdate");

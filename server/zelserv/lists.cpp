@@ -153,14 +153,6 @@ void FailListAllocationsAfter(long n) { g_failAfter = n; }
 
 namespace {
 
-template <class F> int16_t Guarded(F body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return ZELS_ENOMEM;
-    }
-}
-
 // ---- browsing handles
 
 struct ViewState {

@@ -154,6 +154,22 @@ int16_t CreateNewFormNumberExt(const NumberSettings &s, const char *serverId, co
     return ZELS_OK;
 }
 
+int16_t SetNumberingItems(LNOTEHANDLE note, const char *formId, const NumberSettings &s, const char *name,
+                          int firstPoint) {
+    const char *items[][2] = {{"_QVFormID", formId},     {"_QVCurrent", ""},    {"_QVNumberFormat", s.format},
+                              {"_QVNumberFrom", s.from}, {"_QVNumberTo", s.to}, {"_QVInsertPos", s.insertPos},
+                              {"_QVServerID", ""}};
+    int point = firstPoint;
+    for (auto &item : items) {
+        if (int16_t rc = SetItemText(note, item[0], item[1])) {
+            TraceFail(name, point);
+            return rc;
+        }
+        ++point;
+    }
+    return ZELS_OK;
+}
+
 int16_t AddNoteInSaiban2(LDBHANDLE db, const char *formId, const NumberSettings &s, LNOTEID *id) {
     static const char kName[] = "AddNoteInSaiban2";
     LNOTEHANDLE note;
@@ -162,17 +178,9 @@ int16_t AddNoteInSaiban2(LDBHANDLE db, const char *formId, const NumberSettings 
         TraceFail(kName, 1);
         return ZELS_EPLATFORM;
     }
-    const char *items[][2] = {{"_QVFormID", formId},       {"_QVCurrent", ""},         {"_QVNumberFormat", s.format},
-                              {"_QVNumberFrom", s.from},   {"_QVNumberTo", s.to},      {"_QVInsertPos", s.insertPos},
-                              {"_QVServerID", ""}};
-    int point = 2;
-    for (auto &item : items) {
-        if (int16_t rc = SetItemText(note, item[0], item[1])) {
-            TraceFail(kName, point);
-            LDBNoteClose(note);
-            return rc;
-        }
-        ++point;
+    if (int16_t rc = SetNumberingItems(note, formId, s, kName, 2)) {
+        LDBNoteClose(note);
+        return rc;
     }
     if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
         ShowPlatformError(st, "LDBNoteUpdate");

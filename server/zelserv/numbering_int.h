@@ -74,6 +74,11 @@ int16_t CreateNewFormNumberExt(const NumberSettings &s, const char *serverId, co
                                char pattern[20], int32_t *first, int32_t *lastValue, char current[20]);
 // Creates the numbering document of formId with the given settings.
 int16_t AddNoteInSaiban2(LDBHANDLE db, const char *formId, const NumberSettings &s, LNOTEID *id);
+// Writes the seven items of a new numbering document (form ID, empty current
+// number, the settings, empty server ID).  A failure traces name(point), the
+// point counting up from firstPoint item by item, and leaves the note open.
+int16_t SetNumberingItems(LNOTEHANDLE note, const char *formId, const NumberSettings &s, const char *name,
+                          int firstPoint);
 
 }  // namespace zelserv
 

@@ -23,14 +23,6 @@ constexpr size_t kPathMax = 300;     // converted layout paths
 // steps make a large copy quadratic in its size.
 constexpr uint32_t kChunk = 1u << 20;
 
-template <class F> int16_t Guarded(F body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return ZELS_ENOMEM;
-    }
-}
-
 // A database or note that is closed when it goes out of scope, unless the
 // success path closed it (and checked the close) first.
 struct DbHold {

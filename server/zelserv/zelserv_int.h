@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace zelserv {
@@ -70,6 +71,16 @@ bool ToNative(const char *text, size_t len, std::string &out, size_t maxBytes = 
 // Length of the longest prefix of at most max bytes that ends on a Shift-JIS
 // character boundary.
 size_t CutShiftJis(const char *text, size_t len, size_t max);
+
+// ---- exports ----
+// Runs an export's body; running out of memory anywhere in it gives 13.
+template <class F> int16_t Guarded(F body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return ZELS_ENOMEM;
+    }
+}
 
 }  // namespace zelserv
 
