@@ -1,0 +1,88 @@
+// The whole designer around its main window: the server session, the
+// definition and server dialogs, the edit commands, the About box and the
+// debugging windows, each bound to its menu command.  One per run.
+#ifndef ZELDESK_DESIGNER_H
+#define ZELDESK_DESIGNER_H
+
+#include <QPointer>
+#include <memory>
+
+#include "aboutbox.h"
+#include "approverdialog.h"
+#include "autoactionlist.h"
+#include "bridgeapi.h"
+#include "createblankform.h"
+#include "debugforms.h"
+#include "designersession.h"
+#include "editcommands.h"
+#include "fielddialogs.h"
+#include "forminfodialog.h"
+#include "layoutdialog.h"
+#include "opnsvfmd.h"
+#include "programdialog.h"
+#include "registration.h"
+#include "routedialog.h"
+#include "servercontext.h"
+#include "zeldapi.h"
+
+namespace zeldesk {
+
+class MainWindow;
+
+class Designer {
+public:
+    // bridge and formGen: the bound libraries (or doubles over them).
+    Designer(MainWindow &window, ZeldApi &zeld, BridgeApi &bridge, FormGenApi &formGen);
+    ~Designer();
+    Designer(const Designer &) = delete;
+    Designer &operator=(const Designer &) = delete;
+
+    DesignerSession &session() { return session_; }
+    Registration &registration() { return registration_; }
+    EditCommands &edit() { return *edit_; }
+    DebugWindows &debugWindows() { return debug_; }
+
+    // Each dialog, loaded at its first use (nullptr before).
+    FieldDefList *fieldList() const { return fieldList_; }
+    ControlDef *routeDialog() const { return route_; }
+    FormInfo *formInfo() const { return formInfo_; }
+    LayoutInfo *layoutInfo() const { return layout_; }
+    ProgramDialog *programDialog() const { return program_; }
+    ApproverDialog *approverDialog() const { return approver_; }
+    RegistForm *registForm() const { return regist_; }
+    OpnSvFmd *openServerDialog() const { return openServer_; }
+    CreateBlankForm *blankFormDialog() const { return blankForm_; }
+    VersionBox *versionBox() const { return version_; }
+
+private:
+    template <class T, class... A> T &load(QPointer<T> &p, A &&...args);
+    // Shows a modal dialog through show, then activates the main window;
+    // the dialog's DialogRC, read before the activation resets it.
+    int16_t modal(const std::function<int16_t()> &show);
+    void bindCommands();
+    void redraw();
+
+    MainWindow &window_;
+    ZeldApi &zeld_;
+    DesignerSession session_;
+    ServerContext ctx_;
+    Registration registration_;
+    AutoActionWorkState work_;
+    std::unique_ptr<EditCommands> edit_;
+    DebugWindows debug_;
+
+    QPointer<FieldDefList> fieldList_;
+    QPointer<ControlDef> route_;
+    QPointer<FormInfo> formInfo_;
+    QPointer<LayoutInfo> layout_;
+    QPointer<ProgramDialog> program_;
+    QPointer<ApproverDialog> approver_;
+    QPointer<RegistForm> regist_;
+    QPointer<OpnSvFmd> openServer_;
+    QPointer<CreateBlankForm> blankForm_;
+    QPointer<VersionBox> version_;
+};
+
+}  // namespace zeldesk
+
+#endif
