@@ -17,19 +17,11 @@
 #include "definition.h"
 #include "doubles.h"
 #include "fixedtext.h"
+#include "qtapp.h"
 
 namespace zeldesk::dialogtest {
 
-// The test binary's application, headless unless told otherwise.
-inline QApplication &app() {
-    static int argc = 1;
-    static char name[] = "dialog_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's input devices must outlive it at exit.
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using zeldesk::testing::app;
 
 // The first member of a harness, so that the application exists before
 // any widget does.

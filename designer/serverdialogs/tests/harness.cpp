@@ -9,16 +9,11 @@
 
 #include "fixedtext.h"
 #include "zelgen.h"
+#include "qtapp.h"
 
 namespace sdtest {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "serverdialogs_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);  // lives until the process ends
-    return *a;
-}
+QApplication &app() { return zeldesk::testing::app(); }
 
 void inModal(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 

@@ -30,6 +30,7 @@
 #include "mainwindow.h"
 #include "rules.h"
 #include "menubar.h"
+#include "qtapp.h"
 
 using namespace zeldesk;
 using fixture::TempDir;
@@ -39,14 +40,7 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "zeldesk_designer_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using zeldesk::testing::app;
 
 void mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;

@@ -23,6 +23,7 @@
 #include "labels.h"
 #include "mainwindow.h"
 #include "menubar.h"
+#include "qtapp.h"
 
 using namespace zeldesk;
 using fixture::TempDir;
@@ -32,14 +33,7 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "zeldesk_menu_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using zeldesk::testing::app;
 
 std::string fixtureFile() { return ZELDESK_FIXTURE_DIR "/sample.fmd"; }
 

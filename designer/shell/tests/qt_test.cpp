@@ -9,19 +9,13 @@
 #include "errorinfo.h"
 #include "qtservices.h"
 #include "sjis.h"
+#include "qtapp.h"
 
 using namespace zeldesk;
 
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "zeldesk_qt_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
+using zeldesk::testing::app;
 
 struct Harness {
     struct AppFirst {

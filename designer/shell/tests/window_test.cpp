@@ -20,6 +20,7 @@
 #include "mainwindow.h"
 #include "settingdialog.h"
 #include "sjis.h"
+#include "qtapp.h"
 
 using namespace zeldesk;
 using fixture::TempDir;
@@ -30,15 +31,7 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "zeldesk_window_test";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: the host's controls outlive every test.
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
+using zeldesk::testing::app;
 
 std::string fixtureFile() {
     return ZELDESK_FIXTURE_DIR "/sample.fmd";
