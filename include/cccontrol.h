@@ -56,6 +56,33 @@ template <class Paint> inline void paintMessage(CCHWND hwnd, uintptr_t wp, Paint
     CcEndPaint(hwnd, &ps);
 }
 
+/* The messages every drawn control with a caption and a font answers alike:
+ * the caption's, WM_PAINT, CC_WM_PAINTDC, WM_SETFONT and WM_GETFONT.
+ * Returns false for any other message. */
+template <class Paint>
+inline bool drawnControlMessage(HCTL ctl, CCHWND hwnd, HSZ *caption, CCHGDI *font, uint16_t msg, uintptr_t wp,
+                                intptr_t lp, Paint paint, intptr_t *result) {
+    if (captionMessage(ctl, hwnd, caption, msg, wp, lp, result))
+        return true;
+    *result = 0;
+    switch (msg) {
+    case WM_PAINT:
+        paintMessage(hwnd, wp, paint);
+        return true;
+    case CC_WM_PAINTDC:
+        paint((CCHDC)wp);
+        return true;
+    case WM_SETFONT:
+        *font = (CCHGDI)wp;
+        return true;
+    case WM_GETFONT:
+        *result = *font;
+        return true;
+    default:
+        return false;
+    }
+}
+
 /* String handles inside a packed data block sit at unaligned places; these
  * reach them byte-wise.  setString frees the slot's old string first. */
 inline void dropString(void *slot) {

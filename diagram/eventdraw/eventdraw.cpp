@@ -152,20 +152,10 @@ intptr_t ARROWCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_
     if (!d)
         return DefaultControlProc(ctl, hwnd, msg, wp, lp);
     intptr_t result;
-    if (cccontrol::captionMessage(ctl, hwnd, &d->caption, msg, wp, lp, &result))
+    if (cccontrol::drawnControlMessage(ctl, hwnd, &d->caption, &d->font, msg, wp, lp,
+                                       [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
         return result;
     switch (msg) {
-    case WM_PAINT:
-        cccontrol::paintMessage(hwnd, wp, [&](CCHDC hdc) { paint(ctl, hwnd, hdc); });
-        return 0;
-    case CC_WM_PAINTDC:
-        paint(ctl, hwnd, wp);
-        return 0;
-    case WM_SETFONT:
-        d->font = (CCHGDI)wp;
-        return 0;
-    case WM_GETFONT:
-        return d->font;
     case CC_WM_SETPROPERTY: {
         int16_t *field = wp == (uintptr_t)kDirectionIndex ? &d->Direction
                        : wp == (uintptr_t)kSynchroIndex   ? &d->Synchro

@@ -128,20 +128,10 @@ intptr_t NODECTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t
     if (!d)
         return DefaultControlProc(ctl, hwnd, msg, wp, lp);
     intptr_t result;
-    if (cccontrol::captionMessage(ctl, hwnd, &d->caption, msg, wp, lp, &result))
+    if (cccontrol::drawnControlMessage(ctl, hwnd, &d->caption, &d->font, msg, wp, lp,
+                                       [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
         return result;
     switch (msg) {
-    case WM_PAINT:
-        cccontrol::paintMessage(hwnd, wp, [&](CCHDC hdc) { paint(ctl, hwnd, hdc); });
-        return 0;
-    case CC_WM_PAINTDC:
-        paint(ctl, hwnd, wp);
-        return 0;
-    case WM_SETFONT:
-        d->font = (CCHGDI)wp;
-        return 0;
-    case WM_GETFONT:
-        return d->font;
     case CC_WM_SETPROPERTY:
         if (wp == (uintptr_t)kNodeTypeIndex) {
             d->NodeType = (int16_t)(lp & 0xFFFF);
