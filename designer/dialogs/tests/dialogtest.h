@@ -21,7 +21,7 @@
 
 namespace zeldesk::dialogtest {
 
-using zeldesk::testing::app;
+using cchost::testing::app;
 
 // The first member of a harness, so that the application exists before
 // any widget does.

@@ -13,7 +13,7 @@
 
 namespace sdtest {
 
-QApplication &app() { return zeldesk::testing::app(); }
+QApplication &app() { return cchost::testing::app(); }
 
 void inModal(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 

@@ -33,7 +33,7 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-using zeldesk::testing::app;
+using cchost::testing::app;
 
 std::string fixtureFile() { return ZELDESK_FIXTURE_DIR "/sample.fmd"; }
 

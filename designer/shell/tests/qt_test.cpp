@@ -15,7 +15,7 @@ using namespace zeldesk;
 
 namespace {
 
-using zeldesk::testing::app;
+using cchost::testing::app;
 
 struct Harness {
     struct AppFirst {

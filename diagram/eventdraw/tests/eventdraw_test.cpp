@@ -11,6 +11,7 @@
 
 #include "cchost.h"
 #include "cchost_qt.h"
+#include "qtapp.h"
 
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
@@ -21,16 +22,7 @@ using cchost::OpKind;
 
 const CCCOLOR kBack = CC_RGB(0, 128, 255), kWhite = CC_RGB(255, 255, 255);
 
-void app() {
-    static int argc = 1;
-    static char name[] = "eventdraw_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
+void app() { cchost::testing::app(); }
 
 std::vector<int> pointsOf(const Op &op) {
     std::vector<int> v;

@@ -14,6 +14,7 @@
 
 #include "cchost.h"
 #include "cchost_qt.h"
+#include "qtapp.h"
 
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
@@ -24,16 +25,7 @@ using cchost::OpKind;
 
 const CCCOLOR kBack = CC_RGB(255, 255, 0), kGrey = CC_RGB(128, 128, 128);
 
-void app() {
-    static int argc = 1;
-    static char name[] = "nodedraw_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
+void app() { cchost::testing::app(); }
 
 class Node : public ::testing::Test {
 protected:

@@ -11,16 +11,9 @@
 
 #include "cchost.h"
 #include "cchost_qt.h"
+#include "qtapp.h"
 
-inline QApplication *testApp() {
-    static int argc = 1;
-    static char name[] = "cchost_tests";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
+inline QApplication *testApp() { return &cchost::testing::app(); }
 
 // The test library, loaded once for the whole run.
 struct TestLib {
