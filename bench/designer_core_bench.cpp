@@ -129,25 +129,25 @@ void BM_LibraryRead(benchmark::State &state) {
         z.ZELDGetHeader(&h);
         FmdFieldDef f;
         FmdFieldInitialValue v;
-        for (int16_t i = 0; i < h.sNumField; ++i) {
+        for (int i = 0; i < h.sNumField; ++i) {
             z.ZELDGetFieldDef(i, &f);
-            for (int16_t j = 0; j < f.sArraySize; ++j) z.ZELDGetFieldInitialValue(f.szFieldName, j, &v);
+            for (int j = 0; j < f.sArraySize; ++j) z.ZELDGetFieldInitialValue(f.szFieldName, j, &v);
         }
         FmdNodeDef nd;
-        for (int16_t i = 0; i < h.sNumNode; ++i) z.ZELDGetNodeDef(i, &nd);
+        for (int i = 0; i < h.sNumNode; ++i) z.ZELDGetNodeDef(i, &nd);
         FmdControlDef c;
         FmdFieldRef ref;
-        for (int16_t i = 0; i < h.sNumControl; ++i) {
+        for (int i = 0; i < h.sNumControl; ++i) {
             z.ZELDGetControlDef(i, &c);
             z.ZELDGetMandatoryField(c.szControlName, c.sControlID, 0, &ref);
             z.ZELDGetOptionalField(c.szControlName, c.sControlID, 0, &ref);
         }
         FmdPersonDef p;
-        for (int16_t i = 0; i < h.sNumPerson; ++i) z.ZELDGetPersonDef(i, &p);
+        for (int i = 0; i < h.sNumPerson; ++i) z.ZELDGetPersonDef(i, &p);
         FmdAutoAction a;
-        for (int16_t i = 0; i < h.sNumAutoAction; ++i) z.ZELDGetAutoAction(i, &a);
+        for (int i = 0; i < h.sNumAutoAction; ++i) z.ZELDGetAutoAction(i, &a);
         FmdLayoutDef l;
-        for (int16_t i = 0; i < h.sNumLayout; ++i) z.ZELDGetLayoutDef(i, &l);
+        for (int i = 0; i < h.sNumLayout; ++i) z.ZELDGetLayoutDef(i, &l);
         z.ZELDEndGet();
     }
     state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(fx.path));

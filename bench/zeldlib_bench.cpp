@@ -110,15 +110,15 @@ void readBack() {
   ZELDGETHEADER(&h);
   FmdFieldDef f;
   FmdFieldInitialValue v;
-  for (int16_t i = 0; ZELDGETFIELDDEF(i, &f) == 0; ++i)
-    for (int16_t s = 0; s < f.sArraySize; ++s) ZELDGETFIELDINITIALVALUE(f.szFieldName, s, &v);
+  for (int i = 0; ZELDGETFIELDDEF(i, &f) == 0; ++i)
+    for (int s = 0; s < f.sArraySize; ++s) ZELDGETFIELDINITIALVALUE(f.szFieldName, s, &v);
   FmdNodeDef n;
-  for (int16_t i = 0; ZELDGETNODEDEF(i, &n) == 0; ++i) {
+  for (int i = 0; ZELDGETNODEDEF(i, &n) == 0; ++i) {
   }
   FmdControlDef r;
   FmdFieldRef m;
-  for (int16_t i = 0; ZELDGETCONTROLDEF(i, &r) == 0; ++i)
-    for (int16_t k = 0; k < r.sMandatoryCount; ++k)
+  for (int i = 0; ZELDGETCONTROLDEF(i, &r) == 0; ++i)
+    for (int k = 0; k < r.sMandatoryCount; ++k)
       ZELDGETMANDATORYFIELD(r.szControlName, r.sControlID, k, &m);
   ZELDENDGET();
 }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Settings s(path);
     s.ReadLayoutSizes();
     s.ReadAppearance(Appearance{});
-    for (int16_t n = 0; n <= 4; ++n) s.ReadRouteTypeNames(n);
+    for (int n = 0; n <= 4; ++n) s.ReadRouteTypeNames(n);
     ProfileFile &p = s.file();
     std::string before = p.GetPrivateProfileString("ZELDESK", "DefaultFMD", "none");
     (void)p.GetPrivateProfileInt("ZELDESK", "Top", 1);

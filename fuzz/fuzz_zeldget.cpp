@@ -38,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ZELDBEGINGET(name) == 0) {
     FmdHeader h;
     ZELDGETHEADER(&h);
-    for (int16_t n = 0; n < 8; ++n) {
+    for (int n = 0; n < 8; ++n) {
       FmdFieldDef fd;
       if (ZELDGETFIELDDEF(n, &fd) == 0) {
         FmdFieldInitialValue iv;
         char id[17] = {0};
         memcpy(id, fd.szFieldName, 16);
-        for (int16_t i = -1; i < 4; ++i) ZELDGETFIELDINITIALVALUE(id, i, &iv);
+        for (int i = -1; i < 4; ++i) ZELDGETFIELDINITIALVALUE(id, i, &iv);
       }
       FmdNodeDef nd;
       ZELDGETNODEDEF(n, &nd);
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FmdFieldRef r;
         char route[17] = {0};
         memcpy(route, cd.szControlName, 16);
-        for (int16_t i = -1; i < 4; ++i) {
+        for (int i = -1; i < 4; ++i) {
           ZELDGETMANDATORYFIELD(route, cd.sControlID, i, &r);
           ZELDGETOPTIONALFIELD(route, cd.sControlID, i, &r);
         }

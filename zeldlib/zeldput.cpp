@@ -161,7 +161,7 @@ std::map<RefKey, const FmdFieldInitialValue *> initialValues(const WriteState &s
 void slotValues(Output &out, const FmdFieldDef &f,
                 const std::map<RefKey, const FmdFieldInitialValue *> &values) {
   int16_t slots = f.sArraySize > 0 ? f.sArraySize : 0;
-  for (int16_t j = 1; j <= slots; ++j) {
+  for (int j = 1; j <= slots; ++j) {
     auto it = values.find({view(f.szFieldName), j});
     if (it == values.end())
       out.empty();

@@ -169,7 +169,7 @@ void AutoActionDialog::activate() {
     for (const FmdFieldDef &f : def_.FieldDefs)
         if (fieldText(f.szType) == "DATE") fieldName_->addItem(shown(f.szComment));
     processedUser_->clear();
-    for (int16_t i = 1; i <= def_.NodeDefs.count(); ++i) {
+    for (int i = 1; i <= def_.NodeDefs.count(); ++i) {
         const FmdNodeDef &n = def_.NodeDefs(i);
         if (fieldText(n.szNodeType) != "T" && i != def_.NIndex) processedUser_->addItem(shown(n.szComment));
     }

@@ -31,7 +31,7 @@ void CommitWorkList(Definition &def, AutoActionWorkState &work, int16_t node, in
     const FmdPersonDef *p = def.PersonDefs.get(person);
     const FmdNodeDef *n = def.NodeDefs.get(node);
     if (p && n) {
-        for (int16_t i = 1; i <= def.AutoActions.count();) {
+        for (int i = 1; i <= def.AutoActions.count();) {
             if (sameName(def.AutoActions(i).szPersonName, p->szPersonName)) {
                 def.DeleteAutoActionRecord(i);
                 i = 1;
@@ -180,7 +180,7 @@ void AutoActionListDialog::activate() {
     if (activated_) return;
     def_.DialogRC = 2;
     list_->clear();
-    for (int16_t i = 1; i <= work_.AutoActionWorkCount(); ++i)
+    for (int i = 1; i <= work_.AutoActionWorkCount(); ++i)
         list_->addItem(fromSjis(DescribeWorkAction(def_, work_, i, *services_.messages)));
     close_->setEnabled(true);
     add_->setEnabled(true);

@@ -184,7 +184,7 @@ bool helpKey(QKeyEvent *e, const DesignerServices &services, int32_t context) {
 
 bool refuseDuplicateNodeName(const Definition &def, const DesignerServices &services, const std::string &caption,
                              const std::string &name, int16_t self) {
-    for (int16_t j = 1; j <= def.NodeDefs.count(); ++j) {
+    for (int j = 1; j <= def.NodeDefs.count(); ++j) {
         if (j == self) continue;
         if (fieldText(def.NodeDefs(j).szComment) == name) {
             refuse(services, caption, "ZEL6504 A duplicate name is specified.");

@@ -635,7 +635,7 @@ void FieldDefList::on_C_DELETE_clicked() {
     // Each removal closes the array up; scan again from the first entry.
     for (bool mandatory : {true, false}) {
         RecordArray<FmdFieldRef> &refs = mandatory ? def_.MandatoryFields : def_.OptionalFields;
-        for (int16_t j = 1; j <= refs.count();) {
+        for (int j = 1; j <= refs.count();) {
             if (fieldText(refs(j).szFieldName) != id) {
                 ++j;
                 continue;
@@ -650,10 +650,10 @@ void FieldDefList::on_C_DELETE_clicked() {
 
     for (bool again = true; again;) {
         again = false;
-        for (int16_t j = 1; j <= def_.ConditionDefs.count(); ++j) {
+        for (int j = 1; j <= def_.ConditionDefs.count(); ++j) {
             if (!testsField(def_.ConditionDefs(j))) continue;
             const std::string cond = fieldText(def_.ConditionDefs(j).szConditionName);
-            for (int16_t r = 1; r <= def_.ControlDefs.count(); ++r) {
+            for (int r = 1; r <= def_.ControlDefs.count(); ++r) {
                 FmdControlDef &route = def_.ControlDefs(r);
                 if (fieldText(route.szEvent) != cond) continue;
                 setField(route.szEvent, "");

@@ -83,7 +83,7 @@ int LayoutInfo::showModal() {
 }
 
 int16_t LayoutInfo::findLayout(std::string_view ext) const {
-    for (int16_t i = 1; i <= def_.LayoutDefs.count(); ++i)
+    for (int i = 1; i <= def_.LayoutDefs.count(); ++i)
         if (fieldText(def_.LayoutDefs(i).szExt) == ext) return i;
     return 0;
 }
@@ -102,7 +102,7 @@ void LayoutInfo::activate() {
     Label_Excel->clear();
     Label_VB->clear();
     bool has[3] = {false, false, false};
-    for (int16_t i = 1; i <= def_.LayoutDefs.count(); ++i) {
+    for (int i = 1; i <= def_.LayoutDefs.count(); ++i) {
         const FmdLayoutDef &l = def_.LayoutDefs(i);
         const std::string ext = fieldText(l.szExt);
         if (ext == "QLF") {
@@ -144,7 +144,7 @@ std::optional<std::string> LayoutInfo::chooseLayoutFile(const Kind &k, int16_t s
         return refuse("ZEL6523 A layout without an extension cannot be registered.");
     if (tail.substr(dot + 1) != k.ext)
         return refuse("ZEL6564 A layout with the different extension cannot be registered.");
-    for (int16_t i = 1; i <= def_.LayoutDefs.count(); ++i)
+    for (int i = 1; i <= def_.LayoutDefs.count(); ++i)
         if (i != skip && fieldText(def_.LayoutDefs(i).szExt) == k.ext)
             return refuse("ZEL6522 A layout with the same extension as another one cannot be registered.");
     return path;

@@ -261,7 +261,7 @@ void PostFieldDialog::ReadDestinationFields() {
     }
     const int16_t n = header.sNumField > 0 ? header.sNumField : 0;
     work_.DestFieldDefs.assign(static_cast<std::size_t>(n), FmdFieldDef{});
-    for (int16_t i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
         FmdFieldDef &f = work_.DestFieldDefs[static_cast<std::size_t>(i - 1)];
         rc = zeld_.ZELDGetFieldDef(static_cast<int16_t>(i - 1), &f);
         if (rc != 0) {

@@ -174,7 +174,7 @@ int16_t PostFormDialog::FillDestinationFormList() {
                                        MsgIcon::Exclamation);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    for (int16_t i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         char id[9], title[60];
         std::memset(id, ' ', sizeof id);
         std::memset(title, ' ', sizeof title);
@@ -367,7 +367,7 @@ void PostFormDialog::on_C_OK_clicked() {
     for (FmdTenkiFld &e : work_.TenkiFieldWork) std::memcpy(e.szTenkiName, t.szTenkiName, sizeof e.szTenkiName);
 
     std::vector<int16_t> own;
-    for (int16_t i = 1; i <= def_.TenkiFields.count(); ++i)
+    for (int i = 1; i <= def_.TenkiFields.count(); ++i)
         if (sameName(def_.TenkiFields(i).szTenkiName, t.szTenkiName)) own.push_back(i);
     if (own.size() == work_.TenkiFieldWork.size()) {
         for (std::size_t i = 0; i < own.size(); ++i) def_.TenkiFields(own[i]) = work_.TenkiFieldWork[i];

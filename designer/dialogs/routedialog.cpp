@@ -97,7 +97,7 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
 
     // Load: the route types, once.
-    for (int16_t n = 1; n <= 3; ++n)
+    for (int n = 1; n <= 3; ++n)
         EventList->addItem(fromSjis(routeTypeName ? routeTypeName(n) : defaultRouteType(n)));
     QMetaObject::connectSlotsByName(this);
 
@@ -133,7 +133,7 @@ int ControlDef::nodeRow(const char (&name)[16]) const { return def_.FindNode(fie
 
 int ControlDef::routeCount(const std::function<bool(int16_t, const FmdControlDef &)> &pred) const {
     int n = 0;
-    for (int16_t r = 1; r <= def_.ControlDefs.count(); ++r)
+    for (int r = 1; r <= def_.ControlDefs.count(); ++r)
         if (pred(r, def_.ControlDefs(r))) ++n;
     return n;
 }
@@ -176,7 +176,7 @@ void ControlDef::activate() {
         if (def_.ControlDefs.empty()) {
             start = def_.FindNode(fieldText(def_.DefinitionHeader.szStartNode)) - 1;
         } else {
-            for (int16_t r = def_.ControlDefs.count(); r >= 1; --r) {
+            for (int r = def_.ControlDefs.count(); r >= 1; --r) {
                 int end = nodeRow(def_.ControlDefs(r).szToNode);
                 if (end < 0 || kindOf(end) == 'T') continue;
                 if (kindOf(end) == 'P') EventList->setCurrentIndex(1);
@@ -427,7 +427,7 @@ bool ControlDef::reachableFrom(int newStart) const {
         };
         for (int i = 0; i < n; ++i) {
             if (mark[static_cast<std::size_t>(i)] != level) continue;
-            for (int16_t r = 1; r <= def_.ControlDefs.count(); ++r)
+            for (int r = 1; r <= def_.ControlDefs.count(); ++r)
                 if (r != route_ && nodeRow(def_.ControlDefs(r).szFromNode) == i)
                     reach(nodeRow(def_.ControlDefs(r).szToNode));
             if (i == newStart) reach(end);
@@ -476,7 +476,7 @@ std::string ControlDef::freeRouteName(int16_t self) const {
     for (int j = 1;; ++j) {
         std::string name = "CONTROL" + std::to_string(j);
         bool taken = false;
-        for (int16_t r = 1; r <= def_.ControlDefs.count() && !taken; ++r)
+        for (int r = 1; r <= def_.ControlDefs.count() && !taken; ++r)
             taken = r != self && fieldText(def_.ControlDefs(r).szControlName) == name;
         if (!taken) return name;
     }
@@ -543,11 +543,11 @@ void ControlDef::on_C_OK_clicked() {
         // Renumber the group from its references' current keys, all taken
         // before any is changed, so that two routes never share a key midway.
         struct Member {
-            int16_t route;
+            int route;
             std::vector<FmdFieldRef *> refs;
         };
         std::vector<Member> group;
-        for (int16_t r = 1; r <= def_.ControlDefs.count(); ++r) {
+        for (int r = 1; r <= def_.ControlDefs.count(); ++r) {
             FmdControlDef &o = def_.ControlDefs(r);
             if (r == k || o.sControlID == 0 || !sameName(o.szToNode, c.szToNode)) continue;
             Member m{r, {}};

@@ -41,7 +41,7 @@ int16_t WriteBlankFormFile(Definition &def, ZeldApi &zeld, ErrorReport &errors, 
         auto putAll = [&](const auto &arr, auto method, const char *name) {
             if (rc != 0) return;
             api = name;
-            int16_t i = 0;
+            int i = 0;
             for (const auto &r : arr) {
                 if ((rc = (zeld.*method)(i++, &r)) != 0) return;
             }
@@ -156,7 +156,7 @@ void CreateBlankForm::activate() {
     }
     CabinetList->addItem(kLocal);
     ResourceIDList.emplace_back();
-    for (int16_t i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         char name[ZELB_SERVERNAME_WIDTH];
         std::memset(name, ' ', sizeof name);
         st = bridge.ZELIVBGetServerList(i, name);
@@ -218,7 +218,7 @@ void CreateBlankForm::listDirectory(const std::string &dir) {
         ctx_.report(kCaption, "ZELDBeginGetDBList", st);
         return;
     }
-    for (int16_t i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         ZELIVBDBINFO info;
         std::memset(&info, ' ', sizeof info);
         st = bridge.ZELIVBGetDBList(i, &info);
@@ -321,7 +321,7 @@ void CreateBlankForm::create(int row) {
         for (const FmdFieldDef &f : d.FieldDefs) {
             std::string id = fieldText(f.szFieldName), type = fieldText(f.szType);
             int16_t valueType = type == "DATE" ? 3 : type == "INTEGER" ? 2 : 1;
-            for (int16_t j = 1; j <= f.sArraySize; ++j) {
+            for (int j = 1; j <= f.sArraySize; ++j) {
                 for (const FmdFieldInitialValue &v : d.FieldInitialValues) {
                     if (fieldText(v.szFieldName) != id || v.sArrayIndex != j) continue;
                     std::string item = id;

@@ -85,7 +85,7 @@ void OpnSvFmd::list(std::string *header, int16_t *countOut) {
         ctx_.ask(caption, "ZEL6558 No form definition is registered.", MsgButtons::Ok, MsgIcon::Exclamation);
     }
     if (header) FmdListTitle->setText(fromSjis(*header));
-    for (int16_t i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         int32_t noteId = 0;
         char row[ZELB_ROW_WIDTH];
         std::memset(row, ' ', sizeof row);
@@ -234,7 +234,7 @@ void OpnSvFmd::on_C_Delete_clicked() {
         d.NeedToSave = True;
         d.NeedToRegist = True;
         setField(d.DefinitionHeader.szFormID, "");
-        for (int16_t i = d.LayoutDefs.count(); i >= 1; --i) {
+        for (int i = d.LayoutDefs.count(); i >= 1; --i) {
             FmdLayoutDef &l = d.LayoutDefs(i);
             setField(l.szLayoutName, "");
             if (fieldText(l.szLayoutFile).empty())

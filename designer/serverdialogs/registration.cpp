@@ -124,7 +124,7 @@ std::vector<Registration::SavedLayout> Registration::saveLayouts() const {
 }
 
 void Registration::restoreLayouts(const std::vector<SavedLayout> &saved) {
-    for (int16_t i = 1; i <= ctx_.def.LayoutDefs.count() && i <= static_cast<int>(saved.size()); ++i) {
+    for (int i = 1; i <= ctx_.def.LayoutDefs.count() && i <= static_cast<int>(saved.size()); ++i) {
         FmdLayoutDef &l = ctx_.def.LayoutDefs(i);
         setField(l.szLayoutName, saved[i - 1].name);
         setField(l.szPlace, saved[i - 1].place);
@@ -239,7 +239,7 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
 
     // New layout IDs; the old ones are kept for the copies and for undoing.
     const std::vector<SavedLayout> saved = saveLayouts();
-    for (int16_t i = 1; i <= d.LayoutDefs.count(); ++i) {
+    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         FmdLayoutDef &l = d.LayoutDefs(i);
         if (isPlatformForm(l)) continue;
         Buffer<ZELB_NEWID_WIDTH> id;
@@ -298,7 +298,7 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
         }
     }
 
-    for (int16_t i = 1; i <= d.LayoutDefs.count(); ++i) {
+    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         FmdLayoutDef &l = d.LayoutDefs(i);
         const SavedLayout &old = saved[i - 1];
         if (isPlatformForm(l)) {
@@ -353,7 +353,7 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
     d.ServerFormID = fieldText(h.szFormID);
 
     const std::vector<SavedLayout> saved = saveLayouts();
-    for (int16_t i = 1; i <= d.LayoutDefs.count(); ++i) {
+    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         FmdLayoutDef &l = d.LayoutDefs(i);
         std::string place = fieldText(l.szPlace);
         if (!isPlatformForm(l) && !place.empty() && place[0] == 'C') {
@@ -419,7 +419,7 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
         if (st != 0) return fail("ZELDRegistFormDef:", st);
         removeFile(temp);
     }
-    for (int16_t i = 1; i <= d.LayoutDefs.count(); ++i) {
+    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         FmdLayoutDef &l = d.LayoutDefs(i);
         if (isPlatformForm(l) || !mustStore(saved[i - 1].place)) continue;
         std::string file = fieldText(l.szLayoutFile);
@@ -432,7 +432,7 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
         wait.restore();
         if (st != 0) return fail("ZELDRegistLayout:" + file, st);
     }
-    for (int16_t k = 1; k <= d.ReleasedLayoutCount && k <= static_cast<int>(d.ReleasedLayoutID.size()); ++k) {
+    for (int k = 1; k <= d.ReleasedLayoutCount && k <= static_cast<int>(d.ReleasedLayoutID.size()); ++k) {
         std::string id = trimBlanks(d.ReleasedLayoutID[k - 1]);
         Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
         WaitCursor wait;

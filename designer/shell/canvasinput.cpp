@@ -53,7 +53,7 @@ void CanvasInteraction::selectNode(int16_t k, int shift) {
     if (shift == kCtrl) {
         def_.NodeDefs(k).sSelected = True;
     } else {
-        for (int16_t i = 1; i <= def_.NodeDefs.count(); ++i) def_.NodeDefs(i).sSelected = i == k ? True : False;
+        for (int i = 1; i <= def_.NodeDefs.count(); ++i) def_.NodeDefs(i).sSelected = i == k ? True : False;
         for (FmdControlDef &r : def_.ControlDefs) r.sSelected = False;
     }
     applyLook();
@@ -64,7 +64,7 @@ void CanvasInteraction::selectRoute(int16_t k, int shift) {
     if (shift == kCtrl) {
         def_.ControlDefs(k).sSelected = True;
     } else {
-        for (int16_t i = 1; i <= def_.ControlDefs.count(); ++i)
+        for (int i = 1; i <= def_.ControlDefs.count(); ++i)
             def_.ControlDefs(i).sSelected = i == k ? True : False;
         for (FmdNodeDef &n : def_.NodeDefs) n.sSelected = False;
     }
@@ -81,14 +81,14 @@ void CanvasInteraction::pressBackground(int shift) {
 
 void CanvasInteraction::doubleClickNode(int16_t k) {
     if (!def_.NodeDefs.valid(k)) return;
-    for (int16_t i = 1; i <= def_.NodeDefs.count(); ++i) def_.NodeDefs(i).sSelected = i == k ? True : False;
+    for (int i = 1; i <= def_.NodeDefs.count(); ++i) def_.NodeDefs(i).sSelected = i == k ? True : False;
     applyLook();
     if (nodeCommand) nodeCommand();
 }
 
 void CanvasInteraction::doubleClickRoute(int16_t k) {
     if (!def_.ControlDefs.valid(k)) return;
-    for (int16_t i = 1; i <= def_.ControlDefs.count(); ++i) def_.ControlDefs(i).sSelected = i == k ? True : False;
+    for (int i = 1; i <= def_.ControlDefs.count(); ++i) def_.ControlDefs(i).sSelected = i == k ? True : False;
     applyLook();
     if (routeCommand) routeCommand();
 }
@@ -140,9 +140,9 @@ void CanvasInteraction::moveEverything(float dx, float dy) {
     auto move = [&](LabelElement *e) {
         if (e) canvas_.placeLabel(*e, e->left + dx, e->top + dy, e->width, e->height);
     };
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumNode; ++k) move(canvas_.NodeLabel(k));
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumControl; ++k) move(canvas_.ControlLabel(k));
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumControl && def_.ControlDefs.valid(k); ++k) {
+    for (int k = 1; k <= def_.DefinitionHeader.sNumNode; ++k) move(canvas_.NodeLabel(k));
+    for (int k = 1; k <= def_.DefinitionHeader.sNumControl; ++k) move(canvas_.ControlLabel(k));
+    for (int k = 1; k <= def_.DefinitionHeader.sNumControl && def_.ControlDefs.valid(k); ++k) {
         const FmdControlDef &r = def_.ControlDefs(k);
         if (!sameName(r.szFromNode, r.szToNode)) {
             for (int j = 1; j <= 4; ++j)
@@ -177,8 +177,8 @@ int CanvasInteraction::toggleArrangement() {
     const int mode = dragMode() == 0 ? 1 : 0;
     setDragMode(canvas_.NodeLabel(0), mode);
     setDragMode(canvas_.ControlLabel(0), mode);
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumNode; ++k) setDragMode(canvas_.NodeLabel(k), mode);
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumControl; ++k) setDragMode(canvas_.ControlLabel(k), mode);
+    for (int k = 1; k <= def_.DefinitionHeader.sNumNode; ++k) setDragMode(canvas_.NodeLabel(k), mode);
+    for (int k = 1; k <= def_.DefinitionHeader.sNumControl; ++k) setDragMode(canvas_.ControlLabel(k), mode);
     drag_ = nullptr;
     if (mode == 0) {
         canvas_.PlaceNodes(-1);

@@ -56,8 +56,8 @@ ReadOutcome DefinitionFile::ReadDefinitionFile(std::string_view path) {
     def_.NeedToSave = False;
     def_.NeedToRegist = False;
     try {
-        for (int16_t i = 1; i <= def_.DefinitionHeader.sNumNode; ++i) canvas_.removeElement(CanvasFamily::NodeLabel, i);
-        for (int16_t i = 1; i <= def_.DefinitionHeader.sNumControl; ++i) removeRouteElements(canvas_, i);
+        for (int i = 1; i <= def_.DefinitionHeader.sNumNode; ++i) canvas_.removeElement(CanvasFamily::NodeLabel, i);
+        for (int i = 1; i <= def_.DefinitionHeader.sNumControl; ++i) removeRouteElements(canvas_, i);
         def_.ClearDefinition();
         if (trimBlanks(path).empty()) return ReadOutcome::NoPath;
 
@@ -113,7 +113,7 @@ ReadOutcome DefinitionFile::readBody() {
     // the counts are set from what was read.
     auto readKind = [](auto &arr, int16_t count, auto get, const char *api, auto after) -> Failure {
         using T = std::remove_reference_t<decltype(*arr.data())>;
-        for (int16_t n = 0; n < count; ++n) {
+        for (int n = 0; n < count; ++n) {
             T rec = zeroRecord<T>();
             int16_t st = get(n, &rec);
             if (st == ZELD_ENOITEM) break;
@@ -128,7 +128,7 @@ ReadOutcome DefinitionFile::readBody() {
     auto fieldValues = [&](int16_t, FmdFieldDef &f) -> Failure {
         std::string id = key(f.szFieldName);
         int16_t kept = 0;
-        for (int16_t j = 0; j < f.sArraySize; ++j) {
+        for (int j = 0; j < f.sArraySize; ++j) {
             FmdFieldInitialValue v = zeroRecord<FmdFieldInitialValue>();
             int16_t st = zeld_.ZELDGetFieldInitialValue(id.c_str(), j, &v);
             if (st == ZELD_ENOITEM) break;
@@ -156,7 +156,7 @@ ReadOutcome DefinitionFile::readBody() {
                      {def_.OptionalFields, r.sOptionalCount, &ZeldApi::ZELDGetOptionalField, "ZELDGetOptionalField"}};
         for (auto &l : lists) {
             int16_t got = 0;
-            for (int16_t j = 0; j < l.count; ++j) {
+            for (int j = 0; j < l.count; ++j) {
                 FmdFieldRef ref = zeroRecord<FmdFieldRef>();
                 int16_t st = (zeld_.*l.get)(name.c_str(), r.sControlID, j, &ref);
                 if (st == ZELD_ENOITEM) break;
@@ -233,7 +233,7 @@ WriteOutcome DefinitionFile::writeBody() {
         return WriteOutcome::Failed;
     }
     auto putAll = [&](const auto &arr, auto method) -> int16_t {
-        int16_t i = 0;
+        int i = 0;
         for (const auto &rec : arr) {
             if (int16_t st = (zeld_.*method)(i, &rec)) return st;
             ++i;

@@ -18,7 +18,7 @@ void EditCommands::placeNewNode() {
     const int16_t last = def_.DefinitionHeader.sNumNode;
     if (!def_.NodeDefs.valid(last)) return;
     int16_t m = 0;
-    for (int16_t i = 1; i < last; ++i) {
+    for (int i = 1; i < last; ++i) {
         const FmdNodeDef &n = def_.NodeDefs(i);
         if (n.sLevel == 0 && n.sColumn == 0) m = std::max(m, n.sSibling);
     }
@@ -101,7 +101,7 @@ void EditCommands::EditRoute() {
 }
 
 bool EditCommands::deleteOneRoute() {
-    for (int16_t i = 1; i <= def_.ControlDefs.count(); ++i) {
+    for (int i = 1; i <= def_.ControlDefs.count(); ++i) {
         const FmdControlDef r = def_.ControlDefs(i);
         if (r.sSelected == 0 || !IsRouteDeletable(def_, i)) continue;
         removeRouteElements(canvas_, def_.DefinitionHeader.sNumControl);
@@ -110,7 +110,7 @@ bool EditCommands::deleteOneRoute() {
         };
         for (bool again = true; again;) {
             again = false;
-            for (int16_t j = 1; j <= def_.MandatoryFields.count(); ++j)
+            for (int j = 1; j <= def_.MandatoryFields.count(); ++j)
                 if (ofRoute(def_.MandatoryFields(j))) {
                     def_.DeleteMandatoryFieldRecord(j);
                     again = true;
@@ -119,7 +119,7 @@ bool EditCommands::deleteOneRoute() {
         }
         for (bool again = true; again;) {
             again = false;
-            for (int16_t j = 1; j <= def_.OptionalFields.count(); ++j)
+            for (int j = 1; j <= def_.OptionalFields.count(); ++j)
                 if (ofRoute(def_.OptionalFields(j))) {
                     def_.DeleteOptionalFieldRecord(j);
                     again = true;
@@ -177,7 +177,7 @@ void EditCommands::Delete() {
     // phase; a node on a route is only unselected.
     std::vector<int16_t> doomed;
     bool stopped = false;
-    for (int16_t i = 1; i <= def_.NodeDefs.count() && !stopped; ++i) {
+    for (int i = 1; i <= def_.NodeDefs.count() && !stopped; ++i) {
         FmdNodeDef &n = def_.NodeDefs(i);
         if (n.sSelected == 0) continue;
         if (std::string why = nodeRefusal(n); !why.empty()) {

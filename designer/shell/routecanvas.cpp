@@ -162,7 +162,7 @@ void RouteCanvas::PlaceNodes(int16_t index) {
     const float h = static_cast<float>(hscroll_->value()) * kHUnit;
     const float v = static_cast<float>(vscroll_->value()) * kVUnit;
     int16_t first = index > 0 ? index : 1, last = index > 0 ? index : def_.DefinitionHeader.sNumNode;
-    for (int16_t k = first; k <= last; ++k) {
+    for (int k = first; k <= last; ++k) {
         const FmdNodeDef *n = def_.NodeDefs.get(k);
         LabelElement *box = NodeLabel(k);
         if (!n || !box) continue;
@@ -186,7 +186,7 @@ void RouteCanvas::DrawRoutes(int16_t index) {
     const Settings &s = settings_;
     const float z = static_cast<float>(s.ZoomRate) / 100.0f;
     int16_t first = index > 0 ? index : 1, last = index > 0 ? index : def_.DefinitionHeader.sNumControl;
-    for (int16_t k = first; k <= last; ++k) {
+    for (int k = first; k <= last; ++k) {
         const FmdControlDef *r = def_.ControlDefs.get(k);
         LabelElement *lab = ControlLabel(k);
         if (!r || !lab) continue;
@@ -287,7 +287,7 @@ void RouteCanvas::routeLines(int16_t k) {
 }
 
 void RouteCanvas::DrawRouteLines() {
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumControl; ++k) {
+    for (int k = 1; k <= def_.DefinitionHeader.sNumControl; ++k) {
         if (!def_.ControlDefs.valid(k)) break;
         routeLines(k);
     }
@@ -300,7 +300,7 @@ void RouteCanvas::ApplyLabelColours() {
         back_ = a.FormColor;
         update();
     }
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumControl && def_.ControlDefs.valid(k); ++k) {
+    for (int k = 1; k <= def_.DefinitionHeader.sNumControl && def_.ControlDefs.valid(k); ++k) {
         bool sel = def_.ControlDefs(k).sSelected != 0;
         if (LabelElement *L = ControlLabel(k))
             label::setColours(L->ctl, sel ? a.ActiveNodeControlBC : a.ColtrolBC,
@@ -310,7 +310,7 @@ void RouteCanvas::ApplyLabelColours() {
             if (LineElement *l = Line(j, k)) l->colour = lc;
         if (ShapeElement *c = Circle1(k)) c->colour = lc;
     }
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumNode && def_.NodeDefs.valid(k); ++k) {
+    for (int k = 1; k <= def_.DefinitionHeader.sNumNode && def_.NodeDefs.valid(k); ++k) {
         bool sel = def_.NodeDefs(k).sSelected != 0;
         if (LabelElement *N = NodeLabel(k))
             label::setColours(N->ctl, sel ? a.ActiveNodeLabelBC : a.NodeLabelBC,
@@ -321,10 +321,10 @@ void RouteCanvas::ApplyLabelColours() {
 
 void RouteCanvas::ApplyLabelFonts() {
     const Appearance &a = settings_.look;
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumControl && def_.ControlDefs.valid(k); ++k)
+    for (int k = 1; k <= def_.DefinitionHeader.sNumControl && def_.ControlDefs.valid(k); ++k)
         if (LabelElement *L = ControlLabel(k))
             label::setFont(L->ctl, def_.ControlDefs(k).sSelected ? a.ActiveControlLabelFont : a.ControlLabelFont);
-    for (int16_t k = 1; k <= def_.DefinitionHeader.sNumNode && def_.NodeDefs.valid(k); ++k)
+    for (int k = 1; k <= def_.DefinitionHeader.sNumNode && def_.NodeDefs.valid(k); ++k)
         if (LabelElement *N = NodeLabel(k))
             label::setFont(N->ctl, def_.NodeDefs(k).sSelected ? a.ActiveNodeLabelFont : a.NodeLabelFont);
 }

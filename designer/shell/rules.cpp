@@ -30,14 +30,14 @@ bool IsRouteDeletable(const Definition &def, int16_t i) {
 
     const std::string target = fieldText(r->szToNode);
     bool leaves = false, otherForwardIn = false;
-    for (int16_t k = 1; k <= def.ControlDefs.count(); ++k) {
+    for (int k = 1; k <= def.ControlDefs.count(); ++k) {
         const FmdControlDef &o = def.ControlDefs(k);
         if (fieldText(o.szFromNode) == target) leaves = true;
         if (k != i && fieldText(o.szToNode) == target && goesForward(def, o)) otherForwardIn = true;
     }
     if (!leaves || otherForwardIn) return true;
 
-    for (int16_t k = 1; k <= def.ControlDefs.count(); ++k) {
+    for (int k = 1; k <= def.ControlDefs.count(); ++k) {
         const FmdControlDef &o = def.ControlDefs(k);
         if (k != i && sameName(o.szFromNode, r->szFromNode) && sameName(o.szToNode, r->szToNode)) return true;
     }
@@ -57,13 +57,13 @@ int16_t SelectedRouteCount(const Definition &def) {
 }
 
 int16_t FirstSelectedNode(const Definition &def) {
-    for (int16_t k = 1; k <= def.NodeDefs.count(); ++k)
+    for (int k = 1; k <= def.NodeDefs.count(); ++k)
         if (def.NodeDefs(k).sSelected) return k;
     return 0;
 }
 
 int16_t FirstSelectedRoute(const Definition &def) {
-    for (int16_t k = 1; k <= def.ControlDefs.count(); ++k)
+    for (int k = 1; k <= def.ControlDefs.count(); ++k)
         if (def.ControlDefs(k).sSelected) return k;
     return 0;
 }
@@ -85,7 +85,7 @@ bool CanEditNode(const Definition &def) { return SelectedNodeCount(def) == 1; }
 bool CanEditRoute(const Definition &def) { return SelectedRouteCount(def) == 1; }
 
 bool CanDelete(const Definition &def) {
-    for (int16_t k = 1; k <= def.ControlDefs.count(); ++k)
+    for (int k = 1; k <= def.ControlDefs.count(); ++k)
         if (def.ControlDefs(k).sSelected && IsRouteDeletable(def, k)) return true;
     for (const FmdNodeDef &n : def.NodeDefs)
         if (n.sSelected && IsUnconnected(n)) return true;

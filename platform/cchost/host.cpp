@@ -680,7 +680,7 @@ HCTL CcCreateControl(const char *cls, CCHWND parent, int32_t x, int32_t y, int32
         w->w = std::max(0, cx);
         w->h = std::max(0, cy);
         // Data-block defaults of numeric properties.
-        for (int16_t k = 0, n = propCount(m); k < n; ++k) {
+        for (int k = 0, n = propCount(m); k < n; ++k) {
             const CCPROPINFO *p = m->npproplist[k];
             if (CC_IS_STD(p) || (p->fl & 0xFF) == CC_PT_TEXT || !(p->fl & (CC_PF_GETDATA | CC_PF_SETDATA)) || !p->dataDefault)
                 continue;
@@ -866,7 +866,7 @@ const char *CcPropertyName(HCTL h, int16_t index) {
 int16_t CcFindProperty(HCTL h, const char *name) {
     if (!name)
         return -1;
-    for (int16_t i = 0, n = CcPropertyCount(h); i < n; ++i) {
+    for (int i = 0, n = CcPropertyCount(h); i < n; ++i) {
         const char *pn = CcPropertyName(h, i);
         if (pn && strcasecmp(pn, name) == 0)
             return i;
@@ -878,7 +878,7 @@ int16_t CcFindStdProperty(HCTL h, int16_t number) {
     Control *c = ctl(h);
     if (!c)
         return -1;
-    for (int16_t i = 0, n = propCount(c->model); i < n; ++i) {
+    for (int i = 0, n = propCount(c->model); i < n; ++i) {
         const CCPROPINFO *p = c->model->npproplist[i];
         if (CC_IS_STD(p) && CC_STD_NUMBER(p) == number)
             return i;

@@ -341,7 +341,7 @@ bool DecodeTextList(const void *data, size_t len, std::vector<std::string_view> 
     uint16_t n = Get16(p);
     size_t off = 2 + size_t(n) * 2;
     if (off > len) return false;
-    for (uint16_t i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         uint16_t l = Get16(p + 2 + 2 * i);
         if (off + l > len) return false;
         out.emplace_back(p + off, l);
@@ -381,7 +381,7 @@ bool DecodeViewFormat(const void *data, size_t len, ViewFormat &out) {
     uint16_t n = Get16(p + 2);
     size_t off = 10 + size_t(n) * 32;
     if (off > len) return false;
-    for (uint16_t i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const uint8_t *r = p + 10 + 32 * size_t(i);
         ViewColumn c;
         c.flags = Get16(r);

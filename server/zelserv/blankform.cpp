@@ -351,7 +351,7 @@ extern "C" int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName) {
                 }
             } else if (!strcmp(itemName, "$SubForms")) {
                 uint16_t n = LDBItemTextListCount(design, "$SubForms");
-                for (uint16_t i = 0; i < n; ++i) {
+                for (int i = 0; i < n; ++i) {
                     char sub[256];
                     if (LDBItemTextListGet(design, "$SubForms", i, sub, sizeof sub) == 0) continue;
                     if (int16_t rc = CopySubformScripts(s->note, sub, db, i)) {

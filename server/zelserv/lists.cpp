@@ -119,7 +119,7 @@ LDSTATUS ValueText(const char *value, uint32_t len, std::string &out) {
         platform.assign(data, dataLen);
     } else if (type == LTYPE_TEXT_LIST && dataLen >= 2) {
         uint16_t n = Get16(reinterpret_cast<const unsigned char *>(data));
-        for (uint16_t i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i) {
             const char *text = nullptr;
             uint16_t tlen = 0;
             if (LDBListEntryText(data, dataLen, i, &text, &tlen) != LNOERROR) break;

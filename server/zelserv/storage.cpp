@@ -772,7 +772,7 @@ extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
         if (listType == LTYPE_TEXT_LIST && listLen >= 2) {
             const char *data = static_cast<const char *>(listValue) + 2;
             uint16_t n = LDBItemTextListCount(note.h, kLayoutList);
-            for (uint16_t i = 0; i < n; ++i) {
+            for (int i = 0; i < n; ++i) {
                 const char *text = nullptr;
                 uint16_t len = 0;
                 if (LDBListEntryText(data, listLen - 2, i, &text, &len) != LNOERROR) break;

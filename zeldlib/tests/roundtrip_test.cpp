@@ -195,10 +195,10 @@ TEST_F(ZeldRoundTrip, EveryRecordKindComesBack) {
   Definition d;
   const Api &a = api;
   ASSERT_EQ(a.ZELDBEGINPUT(&d.header), 0);
-  for (int16_t i = 0; i < 2; ++i) ASSERT_EQ(a.ZELDPUTFIELDDEF(i, &d.fields[i]), 0);
-  for (int16_t i = 0; i < 2; ++i) ASSERT_EQ(a.ZELDPUTFIELDINITIALVALUE(i, &d.initials[i]), 0);
-  for (int16_t i = 0; i < 3; ++i) ASSERT_EQ(a.ZELDPUTNODEDEF(i, &d.nodes[i]), 0);
-  for (int16_t i = 0; i < 2; ++i) ASSERT_EQ(a.ZELDPUTCONTROLDEF(i, &d.routes[i]), 0);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(a.ZELDPUTFIELDDEF(i, &d.fields[i]), 0);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(a.ZELDPUTFIELDINITIALVALUE(i, &d.initials[i]), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(a.ZELDPUTNODEDEF(i, &d.nodes[i]), 0);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(a.ZELDPUTCONTROLDEF(i, &d.routes[i]), 0);
   ASSERT_EQ(a.ZELDPUTPERSONDEF(0, &d.person), 0);
   ASSERT_EQ(a.ZELDPUTAUTOACTION(0, &d.action), 0);
   ASSERT_EQ(a.ZELDPUTPROGRAMDEF(0, &d.program), 0);
@@ -229,27 +229,27 @@ TEST_F(ZeldRoundTrip, EveryRecordKindComesBack) {
     SAME(sRejectOption); SAME(sNumTenkiNode); SAME(sNumTenkiField); SAME(sIssueOption1);
     SAME(sIssueOption2); SAME(sIssueOption3); SAME(sNumAutoAction);
   }
-  for (int16_t i = 0; i < 2; ++i) {
+  for (int i = 0; i < 2; ++i) {
     FmdFieldDef got, want = d.fields[i];
     want.sNumValue = i == 0 ? 2 : 0;
     ASSERT_EQ(a.ZELDGETFIELDDEF(i, &got), 0);
     SAME(sArraySize); SAME(sWidth); SAME(sNumValue); SAME(szFieldName); SAME(szType);
     SAME(szComment); SAME(szFromValue); SAME(szToValue); SAME(szFieldItem7); SAME(szFieldItem8);
   }
-  for (int16_t i = 0; i < 2; ++i) {
+  for (int i = 0; i < 2; ++i) {
     const FmdFieldInitialValue &want = d.initials[i];
     FmdFieldInitialValue got;
     ASSERT_EQ(a.ZELDGETFIELDINITIALVALUE("AMOUNT", int16_t(want.sArrayIndex - 1), &got), 0);
     SAME(sArrayIndex); SAME(szFieldName); SAME(szValue);
   }
-  for (int16_t i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i) {
     FmdNodeDef got, want = d.nodes[i];
     want.sLevel = want.sColumn = want.sSibling = want.sSelected = want.sMark = 0;
     ASSERT_EQ(a.ZELDGETNODEDEF(i, &got), 0);
     SAME(sTermNode); SAME(sLevel); SAME(sColumn); SAME(sSibling); SAME(sSelected); SAME(sMark);
     SAME(szNodeName); SAME(szNodeType); SAME(szComment); SAME(szNodeIs);
   }
-  for (int16_t i = 0; i < 2; ++i) {
+  for (int i = 0; i < 2; ++i) {
     FmdControlDef got, want = d.routes[i];
     want.sLane = want.sSelected = want.sRow = want.sAreaNo = 0;
     ASSERT_EQ(a.ZELDGETCONTROLDEF(i, &got), 0);

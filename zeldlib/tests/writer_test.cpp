@@ -387,7 +387,7 @@ TEST_F(ZeldWriter, NoLimitOfTheOldMemoryBlocks) {
   ASSERT_EQ(ZELDBEGINPUT(&h), 0);
   FmdFieldDef f = fieldDef("A", 99);
   ASSERT_EQ(ZELDPUTFIELDDEF(0, &f), 0);
-  for (int16_t i = 0; i < 99; ++i) {
+  for (int i = 0; i < 99; ++i) {
     FmdFieldInitialValue v = initial("A", int16_t(i + 1), std::string(1000, char('a' + i % 26)).c_str());
     ASSERT_EQ(ZELDPUTFIELDINITIALVALUE(i, &v), 0);
   }
@@ -429,7 +429,7 @@ TEST_F(ZeldWriter, RefusesCountsTheReaderCannotHold) {
   FmdHeader h = baseHeader();
   h.sNumField = 400;
   ASSERT_EQ(ZELDBEGINPUT(&h), 0);
-  for (int16_t i = 0; i < 400; ++i) {
+  for (int i = 0; i < 400; ++i) {
     FmdFieldDef f = fieldDef(("F" + std::to_string(i)).c_str(), 99);
     ASSERT_EQ(ZELDPUTFIELDDEF(i, &f), 0);
   }

@@ -174,7 +174,7 @@ TEST_F(DesignTime, RunInsideTheDesignEnvironment) {
         char b[512];
         CcGetDlgItemText(dlg, 1001, b, sizeof b);
         *s->message = b;
-        for (int16_t id = 1002; id <= 1007; ++id)
+        for (int id = 1002; id <= 1007; ++id)
             *s->shown = (int16_t)(*s->shown + (CcShowWindow(CcGetDlgItem(dlg, id), 0) != 0));
         CcDlgClickButton(dlg, 2);
     }, &seen);

@@ -125,7 +125,7 @@ void script(CCHWND dlg, const char *name, void *user) {
         CcGetDlgItemText(dlg, id, buf, sizeof buf);
         s->texts.push_back(buf);
     }
-    for (int16_t id = 1002; id <= 1007; ++id)
+    for (int id = 1002; id <= 1007; ++id)
         s->shown.push_back(CcShowWindow(CcGetDlgItem(dlg, id), 1) != 0);
     EXPECT_STREQ(name, "ZELV_End_Dialog");
     CcDlgClickButton(dlg, 1001); // the message gives the focus back, and goes on

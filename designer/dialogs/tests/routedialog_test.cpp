@@ -221,7 +221,7 @@ TEST_F(RouteDialog, SynchronisedRoutesShareANameAndNumberInOrder) {
         dlg->C_OK->click();
         ASSERT_EQ(def.ControlDefs.count(), round);
     }
-    for (int16_t i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(fieldText(def.ControlDefs(i).szControlName), "CONTROL1");
         EXPECT_EQ(def.ControlDefs(i).sControlID, i);
     }

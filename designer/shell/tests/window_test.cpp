@@ -86,7 +86,7 @@ TEST(MainWindow, StartUpDrawsTheFixture) {
 
     // Node boxes at the grid of their layout numbers.
     const int types[] = {0, 0, 1, 2, 0};
-    for (int16_t k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= 5; ++k) {
         const FmdNodeDef &n = d.NodeDefs(k);
         LabelElement *box = h.c().NodeLabel(k);
         ASSERT_NE(box, nullptr);
@@ -110,7 +110,7 @@ TEST(MainWindow, StartUpDrawsTheFixture) {
         int synchro, condition, direction;
     } routes[] = {{" Issue ", 0, 0, 0},  {" Approve ", 1, 0, 0}, {" Reject ", 0, 0, 1}, {" 2 ", 0, 0, 0},
                   {" 1 ", 0, 0, 0},      {" Approve ", 1, 1, 0}, {" Approve ", 0, 0, 2}};
-    for (int16_t k = 1; k <= 7; ++k) {
+    for (int k = 1; k <= 7; ++k) {
         LabelElement *L = h.c().ControlLabel(k);
         ASSERT_NE(L, nullptr);
         EXPECT_EQ(label::caption(L->ctl), routes[k - 1].caption) << k;
@@ -183,12 +183,12 @@ TEST(MainWindow, ARouteWithAMissingEndDoesNotStopTheRest) {
     Window h;
     h.start();
     setField(h.def.ControlDefs(2).szToNode, "NOWHERE");
-    for (int16_t k = 3; k <= 7; ++k) label::setCaption(h.c().ControlLabel(k)->ctl, "stale");
+    for (int k = 3; k <= 7; ++k) label::setCaption(h.c().ControlLabel(k)->ctl, "stale");
     h.def.NodeDefs(1).sSelected = -1;
     h.c().DrawRoutes(-1);
     EXPECT_FALSE(h.c().ControlLabel(2)->visible);
     EXPECT_FALSE(h.c().Line(1, 2)->visible);
-    for (int16_t k = 3; k <= 7; ++k) EXPECT_NE(label::caption(h.c().ControlLabel(k)->ctl), "stale") << k;
+    for (int k = 3; k <= 7; ++k) EXPECT_NE(label::caption(h.c().ControlLabel(k)->ctl), "stale") << k;
     EXPECT_EQ(label::backColour(h.c().NodeLabel(1)->ctl), CC_RGB(0, 0, 255)) << "colours still applied";
 }
 

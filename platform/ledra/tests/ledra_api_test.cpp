@@ -575,7 +575,7 @@ TEST_F(Ledra, DirectorySearchListsDatabasesThenFolders) {
         memcpy(&count, p + 2, 2);
         size_t off = 4 + 4 * size_t(count);
         std::string line;
-        for (uint16_t i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i) {
             uint16_t nl, vl;
             memcpy(&nl, p + 4 + 4 * i, 2);
             memcpy(&vl, p + 6 + 4 * i, 2);

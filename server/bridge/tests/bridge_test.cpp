@@ -525,7 +525,7 @@ TEST_F(CustomViewTest, EveryColumnKeepsItsPlaceAndNoneRunsPastTheRow) {
         // The contact column passes 120: it and the position after it stay blank.
         {Padded(Padded("QVF01AAY", 10) + Padded("Second", 40) + Padded("Admin Two", 20) + "20240506070809", 120)},
     };
-    for (int16_t i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         int32_t noteId = 0;
         char row[120];
         ASSERT_EQ(api.ZELIVBLISTFDVIEW(i, &noteId, row), 0);
@@ -615,7 +615,7 @@ TEST_F(BridgeTest, ServerAndDatabaseLists) {
     ASSERT_EQ(api.ZELIVBBEGINGETDBLIST("Local/Quorvane", "Quorvane", &count), 0);
     ASSERT_EQ(count, 3);
     bool found = false;
-    for (int16_t i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         ASSERT_EQ(api.ZELIVBGETDBLIST(i, &info), 0);
         if (TrimRight(Field(info.Path)) != "Quorvane\\ZELDEFS.LDB") continue;
         found = true;

@@ -136,7 +136,7 @@ protected:
         LNOTEHANDLE n;
         if (LDBNoteOpen(db, Find(ZELS_DEFS_PATH, "$QVDefsByFormID", formId), 0, &n) == LNOERROR) {
             uint16_t count = LDBItemTextListCount(n, "_QVAttachedLayout");
-            for (uint16_t i = 0; i < count; ++i) {
+            for (int i = 0; i < count; ++i) {
                 char buf[256];
                 LDBItemTextListGet(n, "_QVAttachedLayout", i, buf, sizeof buf);
                 out.push_back(buf);
