@@ -82,9 +82,15 @@ void build(Definition &d, int n) {
 struct Fixture {
     std::string path;
     Fixture(int n) {
-        path = (std::filesystem::temp_directory_path() / ("zeldesk-bench-" + std::to_string(getpid()) + "-" +
-                                                          std::to_string(n) + ".fmd"))
-                   .string();
+        // One directory of this run's own, removed at exit.
+        static const struct ScratchDir {
+            std::string path = (std::filesystem::temp_directory_path() / "zeldesk-bench-XXXXXX").string();
+            ScratchDir() {
+                if (!mkdtemp(path.data())) std::abort();
+            }
+            ~ScratchDir() { std::filesystem::remove_all(path); }
+        } dir;
+        path = dir.path + "/" + std::to_string(n) + ".fmd";
         Designer w;
         build(w.def, n);
         w.def.CurrentFN = path;

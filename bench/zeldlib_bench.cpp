@@ -28,8 +28,13 @@ template <class T> T zero() {
   return v;
 }
 
+// A file in a directory of this run's own.
 std::string path() {
-  static const std::string p = "/tmp/zeldlib_bench." + std::to_string(getpid()) + ".fmd";
+  static const std::string p = [] {
+    char dir[] = "/tmp/zeldlib_bench.XXXXXX";
+    if (!mkdtemp(dir)) std::abort();
+    return std::string(dir) + "/bench.fmd";
+  }();
   return p;
 }
 
@@ -198,5 +203,7 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ::unlink(path().c_str());
+  ::unlink((path() + ".tmp").c_str());
+  ::rmdir(path().substr(0, path().rfind('/')).c_str());
   return 0;
 }

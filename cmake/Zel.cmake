@@ -18,7 +18,10 @@ if(ZEL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "ZEL_FUZZ needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Any sanitizer report ends the run as a crash, so a fuzz run that reaches
+  # undefined behaviour fails instead of carrying on.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -91,7 +94,7 @@ function(zel_fuzz)
     add_test(NAME ${A_NAME}.replay COMMAND ${A_NAME} ${corpus})
     set_tests_properties(${A_NAME}.replay PROPERTIES
       ENVIRONMENT "ZEL_BIN_DIR=${ZEL_BIN_DIR};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
-      TIMEOUT 300)
+      TIMEOUT 120)
   endif()
   target_include_directories(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/include ${A_INCLUDES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ${CMAKE_DL_LIBS} Threads::Threads)

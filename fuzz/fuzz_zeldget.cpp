@@ -12,10 +12,13 @@
 
 namespace {
 
+// A file of this process's own, created exclusively.
 std::string scratchFile() {
   const char *dir = getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/fuzz_zeldget." +
-                     std::to_string(getpid()) + ".fmd";
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/fuzz_zeldget.XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) abort();
+  close(fd);
   return path;
 }
 

@@ -14,6 +14,8 @@ tools/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE=ON -D
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
+# A single input may take at most this long; longer counts as a hang and fails.
+FUZZ_INPUT_TIMEOUT=${FUZZ_INPUT_TIMEOUT:-5}
 CC=clang CXX=clang++ cmake -S "$top" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_FUZZ=ON -DZEL_BENCH=OFF -DZEL_TESTS=OFF >/dev/null
 cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_all
 shopt -s nullglob
@@ -23,8 +25,19 @@ for f in build-fuzz/bin/fuzz_*; do
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   echo "fuzzing $name for ${FUZZ_SECONDS}s"
-  ( cd "$work" && "$top/$f" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 "$work" "${seeds[@]/#/$top/}" >"$work/log" 2>&1 ) || {
-    tail -50 "$work/log"; echo "fuzz target $name failed"; exit 1; }
+  if ! ( cd "$work" && mkdir found && "$top/$f" -max_total_time="$FUZZ_SECONDS" -timeout="$FUZZ_INPUT_TIMEOUT" \
+           -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$work/found/" \
+           "$work" "${seeds[@]/#/$top/}" >"$work/log" 2>&1 ); then
+    tail -50 "$work/log"
+    # What failed joins the target's corpus, so every later run replays it.
+    mkdir -p "fuzz/corpus/$name"
+    for a in "$work"/found/*; do
+      keep="fuzz/corpus/$name/$(basename "$a")"
+      cp "$a" "$keep" && echo "kept $keep"
+    done
+    echo "fuzz target $name failed"
+    exit 1
+  fi
   rm -rf "$work"
 done
 echo "all tests and fuzz runs finished"

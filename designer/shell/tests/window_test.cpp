@@ -504,10 +504,7 @@ TEST(MainWindow, ScreenshotOfTheDrawnCanvas) {
     QApplication::processEvents();
     QImage shot = h.w->canvas()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const char *bin = std::getenv("ZEL_BIN_DIR");
-    QDir out(QString::fromLocal8Bit(bin ? bin : ".") + "/../test-artifacts");
-    out.mkpath(".");
-    EXPECT_TRUE(shot.save(out.filePath("zeldesk_canvas.png")));
+    EXPECT_TRUE(shot.save(cchost::testing::artifactPath("zeldesk_canvas.png")));
     // The first node box shows its back colour, the background stays white.
     LabelElement *n1 = h.c().NodeLabel(1);
     int cyan = 0;

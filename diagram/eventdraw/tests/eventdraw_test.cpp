@@ -212,7 +212,7 @@ TEST_F(Event, CaptionStaysVisibleAtEveryZoom) {
 TEST_F(Event, OffscreenRenderShowsArrowMarksAndCaption) {
     HCTL ctl = make(100, 40, 0, 1, 1, "Go");
     QImage img = render(ctl, 100, 40);
-    QString file = QDir::temp().filePath("eventdraw.png");
+    QString file = cchost::testing::artifactPath("eventdraw.png");
     ASSERT_TRUE(img.save(file));
     QImage png(file);
     ASSERT_FALSE(png.isNull());

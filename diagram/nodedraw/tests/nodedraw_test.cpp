@@ -284,7 +284,7 @@ TEST_F(Node, OffscreenRenderShowsShapeAndCaption) {
         CCHDC dc = cchost::createImageDc(img);
         CcPaintControl(ctl, dc);
         CcDeleteDC(dc);
-        QString file = QDir::temp().filePath(QString("nodedraw_%1.png").arg(c.type));
+        QString file = cchost::testing::artifactPath(QString("nodedraw_%1.png").arg(c.type));
         ASSERT_TRUE(img.save(file));
         QImage png(file);
         ASSERT_FALSE(png.isNull());
