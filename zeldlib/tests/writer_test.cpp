@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -435,6 +436,50 @@ TEST_F(ZeldWriter, RefusesCountsTheReaderCannotHold) {
   }
   fmdtest::writeFile(dir / "out.fmd", "old");
   EXPECT_EQ(end(1, ZELD_ETOOLARGE), "old");
+}
+
+// Counts at the 16-bit top: every loop over them ends (CTest's time-out
+// catches one that cannot), the file holds what a record can carry, and a
+// record that would need more fields than a count can say is refused.
+TEST_F(ZeldWriter, CountsAtTheTopEnd) {
+  struct Case {
+    const char *what;
+    int16_t arraySize, nodes, type, want;
+  } cases[] = {
+      {"slots a record holds", 32767 - 9, 1, 1, ZELD_OK},
+      {"slots past a record", 32767, 1, 1, ZELD_ETOOLARGE},
+      {"blank form slots", 32767 - 3, 1, 2, ZELD_OK},
+      {"blank form slots past a record", 32767, 1, 2, ZELD_ETOOLARGE},
+      {"nodes", 1, 32767, 1, ZELD_OK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FmdHeader h = baseHeader();
+    h.sNumField = 1;
+    h.sNumInitialFieldValue = 1;
+    h.sNumNode = c.nodes;
+    h.sNumControl = 1;
+    ASSERT_EQ(ZELDBEGINPUT(&h), 0);
+    FmdFieldDef f = fieldDef("A", c.arraySize);
+    ASSERT_EQ(ZELDPUTFIELDDEF(0, &f), 0);
+    FmdFieldInitialValue v = initial("A", c.arraySize, "7");
+    ASSERT_EQ(ZELDPUTFIELDINITIALVALUE(0, &v), 0);
+    for (int i = 0; i < c.nodes; ++i) {
+      FmdNodeDef n = node(i == 0 ? "NODE1" : ("N" + std::to_string(i)).c_str(), "", 0);
+      ASSERT_EQ(ZELDPUTNODEDEF(int16_t(i), &n), 0);
+    }
+    FmdControlDef r = route("R1", 0, "NODE1", "NODE1", "1");
+    ASSERT_EQ(ZELDPUTCONTROLDEF(0, &r), 0);
+    fmdtest::writeFile(dir / "out.fmd", "old");
+    std::string got = end(c.type, c.want);
+    if (c.want != ZELD_OK) {
+      EXPECT_EQ(got, "old");
+      continue;
+    }
+    std::string last = std::string("|7|");
+    std::replace(last.begin(), last.end(), '|', '\x11');
+    EXPECT_NE(got.find(last), std::string::npos) << "the value of the last slot";
+  }
 }
 
 TEST_F(ZeldWriter, FailureLeavesTheTargetAsItWas) {
