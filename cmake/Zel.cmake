@@ -1,17 +1,27 @@
 # Shared build rules: every binary goes to one directory so that libraries are
-# found beside the program (RUNPATH $ORIGIN), in the build tree as installed.
+# found beside the program (RUNPATH $ORIGIN) in the build tree, and in the
+# library directory next to the program's (RUNPATH $ORIGIN/../lib) when
+# installed.
+include(GNUInstallDirs)
 set(ZEL_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ZEL_BIN_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${ZEL_BIN_DIR})
-set(CMAKE_BUILD_RPATH "\$ORIGIN;\$ORIGIN/../lib")
-set(CMAKE_INSTALL_RPATH "\$ORIGIN;\$ORIGIN/../lib")
+set(ZEL_RUNPATH "\$ORIGIN;\$ORIGIN/../lib")
+file(RELATIVE_PATH ZEL_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+if(NOT ZEL_BIN_TO_LIB STREQUAL "../lib")
+  list(APPEND ZEL_RUNPATH "\$ORIGIN/${ZEL_BIN_TO_LIB}")
+endif()
+set(CMAKE_BUILD_RPATH "${ZEL_RUNPATH}")
+set(CMAKE_INSTALL_RPATH "${ZEL_RUNPATH}")
 set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 add_link_options("LINKER:--enable-new-dtags")
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 if(ZEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Also given to programs built against the installed tree by its test.
+  set(ZEL_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${ZEL_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZEL_FUZZ)
@@ -27,11 +37,15 @@ endif()
 
 # zel_library(NAME name EXPORTS file.map SOURCES ... [LIBS ...])
 # A shared library whose dynamic symbol table holds exactly the names of its
-# linker version script.
+# linker version script.  Quorvane::name names it in the tree as in the
+# installed package.
 function(zel_library)
   cmake_parse_arguments(A "" "NAME;EXPORTS" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_library(${A_NAME} SHARED ${A_SOURCES})
-  target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/include ${A_INCLUDES})
+  add_library(Quorvane::${A_NAME} ALIAS ${A_NAME})
+  target_include_directories(${A_NAME} PUBLIC
+    "$<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include;${A_INCLUDES}>"
+    "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quorvane>")
   if(A_EXPORTS)
     set(map ${CMAKE_CURRENT_SOURCE_DIR}/${A_EXPORTS})
     target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${map}")

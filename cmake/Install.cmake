@@ -1,0 +1,54 @@
+# The installed layout (GNUInstallDirs):
+#   bin/                   zeldesk, ledradm
+#   lib/                   every library the programs link or bind by file name
+#   include/quorvane/      the public headers
+#   lib/cmake/Quorvane/    the package: find_package(Quorvane), Quorvane::<library>
+#   share/quorvane/        the seed description and the sample definition
+# Programs and libraries carry the RUNPATH $ORIGIN and $ORIGIN/../lib
+# (Zel.cmake), so the installed tree runs as the build tree does.
+include(CMakePackageConfigHelpers)
+set(ZEL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quorvane)
+
+function(zel_install_existing)
+  cmake_parse_arguments(A "" "EXPORT" "TARGETS" ${ARGN})
+  set(found)
+  foreach(t IN LISTS A_TARGETS)
+    if(TARGET ${t})
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  if(NOT found)
+    return()
+  endif()
+  if(A_EXPORT)
+    install(TARGETS ${found} EXPORT ${A_EXPORT}
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(EXPORT ${A_EXPORT} NAMESPACE Quorvane:: DESTINATION ${ZEL_PACKAGE_DIR})
+  else()
+    install(TARGETS ${found}
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endfunction()
+
+# Libraries a caller links: the C libraries, and the control host (Qt).
+zel_install_existing(EXPORT QuorvaneTargets TARGETS ledra zeldlib zelserv zelbridg zelgen)
+zel_install_existing(EXPORT QuorvaneHostTargets TARGETS cchost)
+# Libraries loaded by file name only: the four control libraries.
+zel_install_existing(TARGETS zelpoint zellink zelcform zelcseal)
+zel_install_existing(TARGETS zeldesk ledradm)
+
+file(GLOB ZEL_PUBLIC_HEADERS ${CMAKE_SOURCE_DIR}/include/*.h)
+install(FILES ${ZEL_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
+if(TARGET cchost)
+  # The Qt side of the host: text helpers and the widget that shows a control.
+  install(FILES ${CMAKE_SOURCE_DIR}/platform/cchost/cchost_qt.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
+endif()
+
+install(FILES ${CMAKE_SOURCE_DIR}/tools/seed/local.server ${CMAKE_SOURCE_DIR}/designer/shell/fixtures/sample.fmd
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane)
+
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/QuorvaneConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/QuorvaneConfig.cmake INSTALL_DESTINATION ${ZEL_PACKAGE_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/QuorvaneConfig.cmake DESTINATION ${ZEL_PACKAGE_DIR})

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and then uses only what was
+# installed: the admin tool seeds a server from share/quorvane, the designer
+# starts offscreen on the installed sample and is closed, and a C caller
+# built against the installed package issues a form number.
+# Environment: ZEL_BUILD_DIR, ZEL_SOURCE_DIR, ZEL_CLOSEWINDOWS and the
+# GNUInstallDirs directories ZEL_BINDIR, ZEL_LIBDIR, ZEL_INCLUDEDIR,
+# ZEL_DATADIR.  Arguments: cmake options for the programs built here.
+set -euo pipefail
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+bin=$prefix/$ZEL_BINDIR lib=$prefix/$ZEL_LIBDIR
+include=$prefix/$ZEL_INCLUDEDIR/quorvane share=$prefix/$ZEL_DATADIR/quorvane
+
+fail() {
+    echo "install test: $*" >&2
+    exit 1
+}
+# run LOG command...: runs the command with its output in LOG, shown on failure.
+run() {
+    local log=$1
+    shift
+    local status=0
+    "$@" >"$log" 2>&1 || status=$?
+    [ $status -eq 0 ] || { cat "$log"; fail "status $status: $*"; }
+}
+
+run "$work/install.log" cmake --install "$ZEL_BUILD_DIR" --prefix "$prefix"
+
+# Where each part lands.
+for f in "$bin/zeldesk" "$bin/ledradm" "$include/zelserv.h" "$include/cchost_qt.h" \
+         "$share/local.server" "$share/sample.fmd" "$lib/cmake/Quorvane/QuorvaneConfig.cmake"; do
+    [ -e "$f" ] || fail "not installed: $f"
+done
+for l in ledra zeldlib zelserv zelbridg zelgen cchost zelpoint zellink zelcform zelcseal; do
+    [ -e "$lib/lib$l.so" ] || fail "not installed: $lib/lib$l.so"
+done
+# The installed programs and libraries reach each other in the prefix, never
+# in the build tree.
+for f in "$bin"/* "$lib"/*.so; do
+    deps=$(ldd "$f")
+    if grep -q "not found" <<<"$deps" || grep -qF "$ZEL_BUILD_DIR" <<<"$deps"; then
+        echo "$deps"
+        fail "$f does not find its libraries in the prefix"
+    fi
+done
+
+# Every C header compiles on its own as C and as C++; the control helpers as C++.
+for h in "$include"/*.h; do
+    name=$(basename "$h")
+    case $name in
+    cchost_qt.h) continue ;;   # needs Qt: the layout program below includes it
+    cccontrol.h) ;;
+    *) echo "#include \"$name\"" | cc -std=c99 -pedantic -Werror -fsyntax-only -I"$include" -x c - ||
+           fail "$name does not compile on its own as C" ;;
+    esac
+    echo "#include \"$name\"" | c++ -std=c++17 -Werror -fsyntax-only -I"$include" -x c++ - ||
+        fail "$name does not compile on its own as C++"
+done
+
+# A local server, seeded from the installed description.
+export LEDRA_CONFIG=$work/data/ledra.conf
+run "$work/seed.log" "$bin/ledradm" seed --config "$LEDRA_CONFIG" --root "$work/data/servers" "$share/local.server"
+
+# Qt programs run offscreen, with settings and locks in this test's own
+# directories, and are closed from inside by the preloaded helper.
+mkdir -m 700 "$work/run"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config HOME=$work/home
+export XDG_DATA_HOME=$work/data
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+# gui PROGRAM...: runs a Qt program with the helper preloaded.  In a
+# sanitizer build the sanitizer's runtime is preloaded first, and since its
+# dlopen interceptor hides the caller's RUNPATH from dlopen (the loader still
+# follows it for linked libraries), the library directory is named for the
+# libraries bound by file name at run time.
+asan=$(ldd "$bin/zeldesk" | awk '$1 ~ /^libasan/ { print $3 }')
+gui() {
+    local env=(LD_PRELOAD="${asan:+$asan }$ZEL_CLOSEWINDOWS")
+    [ -n "$asan" ] && env+=(LD_LIBRARY_PATH="$lib")
+    timeout 120 env "${env[@]}" "$@"
+}
+
+# The designer finds its libraries from bin/ and opens the installed sample.
+run "$work/zeldesk.log" gui "$bin/zeldesk" "$share/sample.fmd"
+grep -qx "window: Purchase Order" "$work/zeldesk.log" || { cat "$work/zeldesk.log"; fail "the designer did not show the sample"; }
+[ -f "$bin/ZELDESK.INI" ] || fail "closing the designer wrote no settings beside it"
+
+# A C caller issues a form number through the installed server library.
+run "$work/caller.log" cmake -S "$ZEL_SOURCE_DIR/tests/install/caller" -B "$work/caller" \
+    -DCMAKE_PREFIX_PATH="$prefix" "$@"
+run "$work/caller-build.log" cmake --build "$work/caller"
+run "$work/caller.out" "$work/caller/caller" "$share/sample.fmd"
+grep -Eqx "form QVF01[A-Z0-5]{3} number A-SRV0100001" "$work/caller.out" ||
+    { cat "$work/caller.out"; fail "the caller issued no form number"; }
+
+echo "installed tree works: $(cat "$work/caller.out")"
