@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and then uses only what was
 # installed: the admin tool seeds a server from share/quorvane, the designer
-# starts offscreen on the installed sample and is closed, and a C caller
-# built against the installed package issues a form number.
+# starts offscreen on the installed sample and is closed, and two programs
+# are built against the installed package: a C caller that issues a form
+# number, and the example layout program, which opens its form.
 # Environment: ZEL_BUILD_DIR, ZEL_SOURCE_DIR, ZEL_CLOSEWINDOWS and the
 # GNUInstallDirs directories ZEL_BINDIR, ZEL_LIBDIR, ZEL_INCLUDEDIR,
 # ZEL_DATADIR.  Arguments: cmake options for the programs built here.
@@ -94,4 +95,16 @@ run "$work/caller.out" "$work/caller/caller" "$share/sample.fmd"
 grep -Eqx "form QVF01[A-Z0-5]{3} number A-SRV0100001" "$work/caller.out" ||
     { cat "$work/caller.out"; fail "the caller issued no form number"; }
 
+# The example layout program, built against the installed package, loads the
+# installed controls and opens its form; closed unfinished, it leaves the
+# close result (finish value 4 for an ACTIVE form).
+example=$work/layout-program
+run "$work/example.log" cmake -S "$ZEL_SOURCE_DIR/examples/layout-program" -B "$example" \
+    -DCMAKE_PREFIX_PATH="$prefix" "$@"
+run "$work/example-build.log" cmake --build "$example"
+cp "$ZEL_SOURCE_DIR/examples/layout-program/layout-program.QVB" "$example/"
+run "$work/example.out" gui "$example/layout-program"
+grep -qx "window: Form PO-0042" "$work/example.out" || { cat "$work/example.out"; fail "the layout program did not show its form"; }
+result=$(tr '\0' '\n' <"$example/layout-program.QVB" | grep -A3 -x C0 | tr '\n' ' ')
+[ "$result" = "C0 0002 0000 4 " ] || fail "unexpected result record: $result"
 echo "installed tree works: $(cat "$work/caller.out")"
