@@ -4,9 +4,9 @@
 # starts offscreen on the installed sample and is closed, and two programs
 # are built against the installed package: a C caller that issues a form
 # number, and the example layout program, which opens its form.
-# Environment: ZEL_BUILD_DIR, ZEL_SOURCE_DIR, ZEL_CLOSEWINDOWS and the
-# GNUInstallDirs directories ZEL_BINDIR, ZEL_LIBDIR, ZEL_INCLUDEDIR,
-# ZEL_DATADIR.  Arguments: cmake options for the programs built here.
+# Environment: ZEL_BUILD_DIR, ZEL_SOURCE_DIR, ZEL_CLOSEWINDOWS, the
+# compilers ZEL_CC and ZEL_CXX, and the GNUInstallDirs directories
+# ZEL_BINDIR, ZEL_LIBDIR, ZEL_INCLUDEDIR, ZEL_DATADIR.  Arguments: cmake options for the programs built here.
 set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -53,10 +53,10 @@ for h in "$include"/*.h; do
     case $name in
     cchost_qt.h) continue ;;   # needs Qt: the layout program below includes it
     cccontrol.h) ;;
-    *) echo "#include \"$name\"" | cc -std=c99 -pedantic -Werror -fsyntax-only -I"$include" -x c - ||
+    *) echo "#include \"$name\"" | "$ZEL_CC" -std=c99 -pedantic -Werror -fsyntax-only -I"$include" -x c - ||
            fail "$name does not compile on its own as C" ;;
     esac
-    echo "#include \"$name\"" | c++ -std=c++17 -Werror -fsyntax-only -I"$include" -x c++ - ||
+    echo "#include \"$name\"" | "$ZEL_CXX" -std=c++17 -Werror -fsyntax-only -I"$include" -x c++ - ||
         fail "$name does not compile on its own as C++"
 done
 
