@@ -36,10 +36,10 @@ int16_t FormField::Setup(const FmdFieldDef &record, int occurrence) {
     CopyPadded(name_, sizeof name_, record.szFieldName, sizeof record.szFieldName);
     if (occurrence < 1) return ZELG_OK;
     CutText(label_, 56);
-    CutText(name_, 12);
-    size_t n = strlen(name_);
-    snprintf(name_ + n, sizeof name_ - n, "_%02d", occurrence - 1);
-    n = strlen(label_);
+    char name[16];
+    ZELGArrayFieldName(name_, sizeof name_, occurrence, name);
+    snprintf(name_, sizeof name_, "%s", name);
+    size_t n = strlen(label_);
     snprintf(label_ + n, sizeof label_ - n, "_%d", occurrence - 1);
     return ZELG_OK;
 }
