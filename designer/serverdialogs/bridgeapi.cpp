@@ -23,10 +23,20 @@ static_assert(slotCount <= 32);
 ZELDESK_BRIDGE_CALLS(ZELDESK_BRIDGE_DEFINE)
 #undef ZELDESK_BRIDGE_DEFINE
 
+void BoundBridge::ZELSetMessageSink(ZELMESSAGESINK sink, void *context) {
+    if (!sink_) sink_ = binder_.resolve("ZELSetMessageSink");
+    reinterpret_cast<decltype(&::ZELSETMESSAGESINK)>(sink_)(sink, context);
+}
+
 int16_t BoundFormGen::ZELCreateLedraForm(int16_t nFields, const FmdFieldDef *fields, const char *server,
                                          const char *formName, int16_t overwrite) {
     if (!create_) create_ = binder_.resolve("ZELCreateLedraForm");
     return reinterpret_cast<decltype(&::ZELCREATELEDRAFORM)>(create_)(nFields, fields, server, formName, overwrite);
+}
+
+int16_t BoundFormGen::ZELDeleteLedraForm(const char *server, const char *formName) {
+    if (!delete_) delete_ = binder_.resolve("ZELDeleteLedraForm");
+    return reinterpret_cast<decltype(&::ZELDELETELEDRAFORM)>(delete_)(server, formName);
 }
 
 }  // namespace zeldesk

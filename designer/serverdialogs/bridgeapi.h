@@ -11,6 +11,8 @@
 #include "binder.h"
 #include "fmdrec.h"
 #include "zelbridg.h"
+#include "zelgen.h"
+#include "zelserv.h"
 
 namespace zeldesk {
 
@@ -63,6 +65,9 @@ public:
 #define ZELDESK_BRIDGE_DECLARE(name, exp, params, args) virtual int16_t name params = 0;
     ZELDESK_BRIDGE_CALLS(ZELDESK_BRIDGE_DECLARE)
 #undef ZELDESK_BRIDGE_DECLARE
+    // Where the server library that the bridge brings shows its error boxes
+    // (ZELSETMESSAGESINK); nullptr gives them back to its default.
+    virtual void ZELSetMessageSink(ZELMESSAGESINK, void *) {}
 };
 
 inline constexpr const char *kBridgeFile = "libzelbridg.so";
@@ -75,10 +80,13 @@ public:
 #define ZELDESK_BRIDGE_BOUND(name, exp, params, args) int16_t name params override;
     ZELDESK_BRIDGE_CALLS(ZELDESK_BRIDGE_BOUND)
 #undef ZELDESK_BRIDGE_BOUND
+    // Found through the bridge, which loads the server library with it.
+    void ZELSetMessageSink(ZELMESSAGESINK sink, void *context) override;
 
 private:
     LibraryBinder binder_;
     void *slots_[32] = {};
+    void *sink_ = nullptr;
 };
 
 // The status a guarded call returns when its function could not be bound
@@ -96,6 +104,12 @@ public:
     int16_t name params override { return guard([&] { return inner_.name args; }); }
     ZELDESK_BRIDGE_CALLS(ZELDESK_BRIDGE_GUARD)
 #undef ZELDESK_BRIDGE_GUARD
+    void ZELSetMessageSink(ZELMESSAGESINK sink, void *context) override {
+        guard([&] {
+            inner_.ZELSetMessageSink(sink, context);
+            return int16_t{0};
+        });
+    }
 
 private:
     template <class F> int16_t guard(F f) {
@@ -116,6 +130,9 @@ public:
     virtual ~FormGenApi() = default;
     virtual int16_t ZELCreateLedraForm(int16_t nFields, const FmdFieldDef *fields, const char *server,
                                        const char *formName, int16_t overwrite) = 0;
+    // Takes back a form that a failed registration created.  A generator
+    // that never creates a form has none to delete.
+    virtual int16_t ZELDeleteLedraForm(const char *, const char *) { return ZELG_ENOFORM; }
 };
 
 class BoundFormGen final : public FormGenApi {
@@ -123,10 +140,12 @@ public:
     explicit BoundFormGen(const char *fileName = kFormGenFile) : binder_(fileName) {}
     int16_t ZELCreateLedraForm(int16_t nFields, const FmdFieldDef *fields, const char *server, const char *formName,
                                int16_t overwrite) override;
+    int16_t ZELDeleteLedraForm(const char *server, const char *formName) override;
 
 private:
     LibraryBinder binder_;
     void *create_ = nullptr;
+    void *delete_ = nullptr;
 };
 
 }  // namespace zeldesk

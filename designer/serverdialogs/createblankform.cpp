@@ -9,13 +9,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "fixedtext.h"
 #include "sjis.h"
 #include "zeldlib.h"
+#include "zelgen.h"
 
 namespace zeldesk {
 
@@ -298,7 +297,9 @@ void CreateBlankForm::create(int row) {
     BridgeApi &bridge = ctx_.bridge();
     const FmdHeader &h = d.DefinitionHeader;
     WaitCursor wait;
-    if (WriteBlankFormFile(d, zeld_, ctx_.errors, kTempFile) != 0) return;
+    TemporaryFile temp;
+    if (!temp.create(ctx_, "Save File")) return;
+    if (WriteBlankFormFile(d, zeld_, ctx_.errors, temp.path()) != 0) return;
 
     ZELIVBBLANKFORM form;
     setRecordField(form.FormID, d.ServerFormID);
@@ -306,64 +307,61 @@ void CreateBlankForm::create(int row) {
     setRecordField(form.ServerName, serverName());
     setRecordField(form.DBName, trimBlanks(DrawerIDList[row]));
     char path[ZELB_PATH_WIDTH];
-    setRecordField(path, kTempFile);
+    setRecordField(path, temp.path());
     int32_t handle = 0;
-    int16_t st = bridge.ZELIVBStartPutBlankform(&handle, &form, path);
+    int16_t st = temp.path().size() < sizeof path ? bridge.ZELIVBStartPutBlankform(&handle, &form, path)
+                                                   : int16_t{ZELB_EFILE};
+    temp.remove();
     if (st != 0) {
         wait.restore();
         ctx_.report(kCaption, "ZELDStartPutBlankform", st);
         return;
     }
 
-    // Initial values, then the platform form of every platform-form layout;
-    // the first failure skips the rest and the document is still ended.
-    auto fill = [&]() -> bool {
-        for (const FmdFieldDef &f : d.FieldDefs) {
-            std::string id = fieldText(f.szFieldName), type = fieldText(f.szType);
-            int16_t valueType = type == "DATE" ? 3 : type == "INTEGER" ? 2 : 1;
-            for (int j = 1; j <= f.sArraySize; ++j) {
-                for (const FmdFieldInitialValue &v : d.FieldInitialValues) {
-                    if (fieldText(v.szFieldName) != id || v.sArrayIndex != j) continue;
-                    std::string item = id;
-                    if (f.sArraySize != 1) {
-                        char suffix[16];
-                        std::snprintf(suffix, sizeof suffix, "_%02d", j - 1);
-                        item += suffix;
-                    }
-                    char name[ZELB_ITEMNAME_WIDTH + 1];
-                    setRecordField(name, item);
-                    std::string value = fieldText(v.szValue);
-                    int16_t rc = bridge.ZELIVBSetUserItem(handle, name, value.c_str(), valueType);
-                    if (rc != 0) {
-                        wait.restore();
-                        ctx_.report(kCaption, "ZELDSetUserItem", rc);
-                        return false;
-                    }
+    // Initial values, then the platform form of every platform-form layout.
+    // A document that lacks any of them is not ended: only the end saves
+    // it, so nothing half-made reaches the database.
+    for (const FmdFieldDef &f : d.FieldDefs) {
+        std::string id = fieldText(f.szFieldName), type = fieldText(f.szType);
+        int16_t valueType = type == "DATE" ? 3 : type == "INTEGER" ? 2 : 1;
+        for (int j = 1; j <= f.sArraySize; ++j) {
+            for (const FmdFieldInitialValue &v : d.FieldInitialValues) {
+                if (fieldText(v.szFieldName) != id || v.sArrayIndex != j) continue;
+                char name[ZELB_ITEMNAME_WIDTH + 1];
+                if (f.sArraySize != 1) {
+                    char occurrence[16];
+                    ZELGArrayFieldName(f.szFieldName, sizeof f.szFieldName, j, occurrence);
+                    setRecordField(name, occurrence);
+                } else {
+                    setRecordField(name, id);
+                }
+                std::string value = fieldText(v.szValue);
+                int16_t rc = bridge.ZELIVBSetUserItem(handle, name, value.c_str(), valueType);
+                if (rc != 0) {
+                    wait.restore();
+                    ctx_.report(kCaption, "ZELDSetUserItem", rc);
+                    return;
                 }
             }
         }
-        for (const FmdLayoutDef &l : d.LayoutDefs) {
-            if (fieldText(l.szExt) != "QLF") continue;
-            char name[ZELB_FORMNAME_WIDTH];
-            setRecordField(name, fieldText(h.szTitle));
-            int16_t rc = bridge.ZELIVBSetLedraForm(handle, name);
-            if (rc != 0) {
-                wait.restore();
-                ctx_.report(kCaption, "ZELDSetLedraForm", rc);
-                return false;
-            }
+    }
+    for (const FmdLayoutDef &l : d.LayoutDefs) {
+        if (!IsPlatformFormLayout(l)) continue;
+        char name[ZELB_FORMNAME_WIDTH];
+        setRecordField(name, fieldText(h.szTitle));
+        int16_t rc = bridge.ZELIVBSetLedraForm(handle, name);
+        if (rc != 0) {
+            wait.restore();
+            ctx_.report(kCaption, "ZELDSetLedraForm", rc);
+            return;
         }
-        return true;
-    };
-    fill();
+    }
     st = bridge.ZELIVBEndPutBlankform(handle);
     wait.restore();
     if (st != 0) {
         ctx_.report(kCaption, "ZELDEndPutBlankform", st);
         return;
     }
-    std::error_code ec;
-    std::filesystem::remove(kTempFile, ec);
     ctx_.ask(kCaption,
              "ZEL6536 A blank form was registered in the database " + trimBlanks(toSjis(DrawerList->item(row)->text())) +
                  ".",

@@ -30,7 +30,6 @@ class CreateBlankForm : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Create Blank Form";
-    static constexpr const char *kTempFile = "$$TEMP$$";
 
     CreateBlankForm(ServerContext &ctx, ZeldApi &zeld);
     // Activates the dialog and shows it modally; DialogRC afterwards.

@@ -65,6 +65,11 @@ int16_t SetSvName::showModal() {
 
 void SetSvName::on_C_OK_clicked() {
     std::string name = toSjis(ServerName->text());
+    // No name is no answer: the ini variable stays as it is.
+    if (trimBlanks(name).empty()) {
+        on_C_Cancel_clicked();
+        return;
+    }
     session_.bridge().ZELIVBSetServerName(name.c_str());
     session_.FormServerName = name;
     session_.definition().DialogRC = 1;
@@ -92,7 +97,33 @@ DesignerSession::DesignerSession(Definition &def, BridgeApi &bridge, MessageBoxS
     std::memset(&FormDef, ' ', sizeof FormDef);
 }
 
-DesignerSession::~DesignerSession() = default;
+DesignerSession::~DesignerSession() {
+    // The sink names this session: the server library forgets it first.
+    if (sinkInstalled_) raw_.ZELSetMessageSink(nullptr, nullptr);
+}
+
+void DesignerSession::showServerBox(const char *text, const char *caption, void *session) {
+    auto *self = static_cast<DesignerSession *>(session);
+    // The box comes in the middle of a server call: the normal pointer while it shows.
+    int waits = 0;
+    while (QApplication::overrideCursor()) {
+        QApplication::restoreOverrideCursor();
+        ++waits;
+    }
+    self->messages_.messageBox(caption ? caption : "", text ? text : "", MsgButtons::Ok, MsgIcon::None);
+    while (waits-- > 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+// Before the first call that reaches the server library; a bridge without
+// the entry leaves the boxes where they were.
+void DesignerSession::installMessageSink() {
+    if (sinkInstalled_) return;
+    try {
+        raw_.ZELSetMessageSink(&DesignerSession::showServerBox, this);
+        sinkInstalled_ = true;
+    } catch (const BindError &) {
+    }
+}
 
 SetSvName &DesignerSession::nameDialog() {
     if (!nameDialog_) nameDialog_ = std::make_unique<SetSvName>(*this, mainWindow_);
@@ -111,6 +142,7 @@ int16_t DesignerSession::EnsureServerSession() {
     if (def_.SessionState == 1) return 1;
     if (def_.SessionState == 0) {
         int16_t rc = 1;
+        installMessageSink();
         try {
             rc = raw_.ZELIVBLedraInit();
         } catch (const BindError &e) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bridgeapi.h"
 #include "definition.h"
@@ -85,14 +86,22 @@ public:
     // The registration record: filled by a registration and by opening a
     // definition from the server, sent again by an update.
     ZELIVBFORMDEF FormDef;
+    // The field records of the definition FormDef belongs to, as the
+    // server holds them (an update regenerates the platform form when the
+    // edited ones differ).
+    std::vector<FmdFieldDef> FormFields;
 
 private:
+    // ZELSERV's error boxes, shown through the message service.
+    static void showServerBox(const char *text, const char *caption, void *session);
+    void installMessageSink();
     Definition &def_;
     BridgeApi &raw_;
     GuardedBridge guarded_;
     MessageBoxService &messages_;
     QWidget *mainWindow_;
     std::unique_ptr<SetSvName> nameDialog_;
+    bool sinkInstalled_ = false;
 };
 
 // Blank-pads text into a record field of width w (cut at the width, never

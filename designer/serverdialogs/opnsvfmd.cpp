@@ -174,7 +174,6 @@ void OpnSvFmd::on_C_Open_clicked() {
     if (!saveChanges()) return;
     Definition &d = ctx_.def;
 
-    ZELIVBFORMDEF &rec = ctx_.session.FormDef;
     ZELIVBFORMDEF fetched;
     char path[ZELB_PATH_WIDTH];
     std::memset(path, ' ', sizeof path);
@@ -185,15 +184,25 @@ void OpnSvFmd::on_C_Open_clicked() {
         ctx_.report(kCaption, "ZELDGetFormdef", st);
         return;
     }
-    rec = fetched;
-    d.CurrentFN = fieldText(path);
+    // The edited definition is replaced only by one that reads back whole.
+    const std::string file = fieldText(path);
+    Definition trial;
+    if (!ReadDefinitionAside(ctx_, file, trial)) {
+        wait.restore();
+        removeFile(file);
+        return;
+    }
+    d.CurrentFN = file;
     ReadOutcome read = ctx_.files.ReadDefinitionFile(d.CurrentFN);
     if (ctx_.redraw) ctx_.redraw();
-    for (FmdLayoutDef &l : d.LayoutDefs) setField(l.szLayoutFile, "");
     wait.restore();
-    removeFile(fieldText(path));
+    removeFile(file);
+    if (read != ReadOutcome::Read) return;
+    for (FmdLayoutDef &l : d.LayoutDefs) setField(l.szLayoutFile, "");
+    ctx_.session.FormDef = fetched;
+    ctx_.session.FormFields.assign(d.FieldDefs.begin(), d.FieldDefs.end());
     d.NeedToRegist = False;
-    if (read == ReadOutcome::Read) hide();
+    hide();
 }
 
 void OpnSvFmd::on_C_Delete_clicked() {
@@ -234,10 +243,12 @@ void OpnSvFmd::on_C_Delete_clicked() {
         d.NeedToSave = True;
         d.NeedToRegist = True;
         setField(d.DefinitionHeader.szFormID, "");
+        // A layout whose file is only on the server goes; a platform form,
+        // which has no file, is made again with the next registration.
         for (int i = d.LayoutDefs.count(); i >= 1; --i) {
             FmdLayoutDef &l = d.LayoutDefs(i);
             setField(l.szLayoutName, "");
-            if (fieldText(l.szLayoutFile).empty())
+            if (fieldText(l.szLayoutFile).empty() && !IsPlatformFormLayout(l))
                 d.DeleteLayoutRecord(i);
             else
                 setField(l.szPlace, "C");

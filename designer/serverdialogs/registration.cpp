@@ -25,10 +25,10 @@ namespace zeldesk {
 namespace {
 
 constexpr const char *kServerUserID = "OPOGVLAY";
-constexpr const char *kPlatformFormExt = "QLF";
-constexpr int kNumberWidth = 14;  // prefix and digits together, in bytes
+constexpr int kNumberWidth = 14;           // prefix and digits together, in bytes
+constexpr std::size_t kPatternWidth = 19;  // the server's pattern with the server ID
+constexpr unsigned char kHalfKanaFirst = 161, kHalfKanaLast = 223;
 
-bool isPlatformForm(const FmdLayoutDef &l) { return fieldText(l.szExt) == kPlatformFormExt; }
 bool mustStore(const std::string &place) { return !place.empty() && (place[0] == 'C' || place[0] == 'R'); }
 
 // Leading digits of a range text as a number (an empty text is 0).
@@ -46,6 +46,29 @@ void removeFile(const std::string &path) {
     std::filesystem::remove(path, ec);
 }
 
+// The prefix as it is stored: without leading blanks.
+std::string storedPrefix(std::string typed) {
+    typed.erase(0, std::min(typed.size(), typed.find_first_not_of(' ')));
+    return typed;
+}
+
+// The stored number pattern: prefix, "%0", the digit count, "ld".
+std::string numberFormat(const std::string &prefix, const std::string &digits) {
+    return prefix + "%0" + digits + "ld";
+}
+
+// Whether two field lists give the same platform form: the generator's inputs agree.
+bool sameFormFields(const std::vector<FmdFieldDef> &registered, const RecordArray<FmdFieldDef> &edited) {
+    if (static_cast<int>(registered.size()) != edited.count()) return false;
+    auto same = [](const FmdFieldDef &a, const FmdFieldDef &b) {
+        auto text = [](const auto &x, const auto &y) { return fieldText(x) == fieldText(y); };
+        return a.sArraySize == b.sArraySize && a.sWidth == b.sWidth && text(a.szFieldName, b.szFieldName) &&
+               text(a.szType, b.szType) && text(a.szComment, b.szComment) &&
+               text(a.szFromValue, b.szFromValue) && text(a.szToValue, b.szToValue);
+    };
+    return std::equal(registered.begin(), registered.end(), edited.begin(), same);
+}
+
 void markStored(FmdLayoutDef &l) {
     setField(l.szCabinet, "QVLAYOUT:" + fieldText(l.szLayoutName));
     setField(l.szLayoutKind, "WIN");
@@ -57,17 +80,6 @@ template <std::size_t N> struct Buffer {
 };
 
 }  // namespace
-
-std::string TemporaryDefinitionPath() {
-    for (const char *var : {"TEMP", "TMP"}) {
-        const char *v = std::getenv(var);
-        if (!v || !*v) continue;
-        std::string dir = v;
-        if (dir.back() != '/') dir += '/';
-        return dir + "$$TEMP$$";
-    }
-    return "$$TEMP$$";
-}
 
 // ---------------------------------------------------------------- checks
 
@@ -123,14 +135,6 @@ std::vector<Registration::SavedLayout> Registration::saveLayouts() const {
     return saved;
 }
 
-void Registration::restoreLayouts(const std::vector<SavedLayout> &saved) {
-    for (int i = 1; i <= ctx_.def.LayoutDefs.count() && i <= static_cast<int>(saved.size()); ++i) {
-        FmdLayoutDef &l = ctx_.def.LayoutDefs(i);
-        setField(l.szLayoutName, saved[i - 1].name);
-        setField(l.szPlace, saved[i - 1].place);
-    }
-}
-
 bool Registration::writeTemporary(const std::string &path) {
     Definition &d = ctx_.def;
     std::string oldFN = d.CurrentFN;
@@ -141,7 +145,7 @@ bool Registration::writeTemporary(const std::string &path) {
     return d.NeedToSave == False;
 }
 
-int16_t Registration::generateForm(const std::string &caption) {
+int16_t Registration::generateForm(const std::string &caption, bool &created) {
     Definition &d = ctx_.def;
     // The generator always reads a first record, even for a definition without fields.
     FmdFieldDef empty;
@@ -161,7 +165,10 @@ int16_t Registration::generateForm(const std::string &caption) {
             ctx_.ask(caption, e.what(), MsgButtons::Ok, MsgIcon::Stop);
             return 1;
         }
-        if (st == 0) return 0;
+        if (st == 0) {
+            if (overwrite == 0) created = true;
+            return 0;
+        }
         if (st == ZELG_EEXISTS && overwrite == 0) {
             MsgAnswer a = ctx_.ask(caption,
                                    "ZEL6576 The same name Ledra Form already exists. Do you wish to overwite it? If "
@@ -179,25 +186,141 @@ int16_t Registration::generateForm(const std::string &caption) {
     }
 }
 
+int16_t Registration::generateForms(const std::string &caption, bool &created) {
+    for (const FmdLayoutDef &l : ctx_.def.LayoutDefs) {
+        if (!IsPlatformFormLayout(l)) continue;
+        if (generateForm(caption, created) != 0) {
+            ctx_.ask(caption, "ZEL6577 The registration of form definition failed.", MsgButtons::Ok,
+                     MsgIcon::Exclamation);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int16_t Registration::storeLayout(const std::string &caption, const FmdLayoutDef &l) {
+    std::string file = fieldText(l.szLayoutFile);
+    ZELLAYOUTREC lr;
+    setRecordField(lr.FormID, ctx_.def.ServerFormID);
+    setRecordField(lr.LayoutID, fieldText(l.szLayoutName));
+    setRecordField(lr.Path, file);
+    WaitCursor wait;
+    int16_t st = file.size() < sizeof lr.Path ? ctx_.bridge().ZELIVBRegistLayout(&lr) : int16_t{ZELB_EFILE};
+    wait.restore();
+    if (st != 0) ctx_.report(caption, "ZELDRegistLayout:" + file, st);
+    return st;
+}
+
+int16_t Registration::storeDefinition(const std::string &caption, TemporaryFile &temp) {
+    Definition &d = ctx_.def;
+    const FmdHeader &h = d.DefinitionHeader;
+    ZELIVBFORMDEF &rec = ctx_.session.FormDef;
+    setRecordField(rec.FormID, d.ServerFormID);
+    setRecordField(rec.FormTitle, fieldText(h.szTitle));
+    setRecordField(rec.AdmiName, fieldText(h.szOwnerName));
+    setRecordField(rec.AdmiContact, fieldText(h.szOwnerAddress));
+    ZELIVBFORMDEF sent = rec;  // the bridge trims the record it is given
+    Buffer<ZELB_PATH_WIDTH> path(temp.path());
+    WaitCursor wait;
+    int16_t st = temp.path().size() < ZELB_PATH_WIDTH
+                     ? ctx_.bridge().ZELIVBRegistFormdef(reinterpret_cast<::ZELIVBFORMDEF *>(&sent), path.text)
+                     : int16_t{ZELB_EFILE};
+    temp.remove();
+    wait.restore();
+    if (st != 0) ctx_.report(caption, "ZELDRegistFormDef:", st);
+    return st;
+}
+
+// ---------------------------------------------------------------- number scheme
+
+Registration::SchemeFault Registration::CheckNumberScheme(const Scheme &s) const {
+    const std::string digits = trimBlanks(s.digits);
+    if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9') return SchemeFault::Digits;
+    const std::size_t width = static_cast<std::size_t>(digits[0] - '0');
+
+    const std::string prefix = storedPrefix(s.prefix);
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        auto c = static_cast<unsigned char>(prefix[i]);
+        if (isSjisLead(c)) {
+            if (++i == prefix.size()) return SchemeFault::Prefix;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || c == '%' || (c >= kHalfKanaFirst && c <= kHalfKanaLast))
+            return SchemeFault::Prefix;
+    }
+    // The number is prefix, server ID and digits; the server builds its
+    // pattern from prefix, server ID and the conversion.
+    const std::size_t pattern = fieldText(ctx_.session.CurrentServerID).size() + numberFormat(prefix, digits).size();
+    const auto prefixBytes = static_cast<int>(prefix.size());
+    if (prefixBytes >= kNumberWidth || pattern > kPatternWidth) return SchemeFault::Prefix;
+    if (prefixBytes + static_cast<int>(width) > kNumberWidth) return SchemeFault::Room;
+
+    const std::string from = trimBlanks(s.from), to = trimBlanks(s.to);
+    auto number = [width](const std::string &t) {
+        return !t.empty() && t.size() <= width && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!number(from) || !number(to) || rangeValue(from) > rangeValue(to)) return SchemeFault::Range;
+    return SchemeFault::None;
+}
+
 // ---------------------------------------------------------------- registration
 
 bool Registration::Register(const Scheme &scheme, bool &declined) {
     declined = false;
     Definition &d = ctx_.def;
+    DesignerSession &session = ctx_.session;
+    // Whatever the attempt changes comes back unless it ends registered.
+    const Definition modelBefore = d;
+    const ZELIVBFORMDEF recordBefore = session.FormDef;
+    Attempt attempt;
+    if (registerSteps(scheme, declined, attempt)) {
+        session.FormFields.assign(d.FieldDefs.begin(), d.FieldDefs.end());
+        return true;
+    }
+    if (attempt.createdForm) {
+        std::string server = trimBlanks(session.FormServerName), title = fieldText(d.DefinitionHeader.szTitle);
+        try {
+            formGen_.ZELDeleteLedraForm(server.c_str(), title.c_str());
+        } catch (const BindError &) {
+        }
+    }
+    // The new definition goes with its layouts and its numbering document.
+    if (!attempt.formId.empty()) {
+        Buffer<ZELB_NEWID_WIDTH> id(attempt.formId);
+        ctx_.bridge().ZELIVBDeleteFormdef(id.text);
+    }
+    d = modelBefore;
+    session.FormDef = recordBefore;
+    return false;
+}
+
+bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &attempt) {
+    Definition &d = ctx_.def;
     FmdHeader &h = d.DefinitionHeader;
     BridgeApi &bridge = ctx_.bridge();
     const std::string caption = RegistForm::kCaption;
 
-    std::string from = trimBlanks(scheme.from), to = trimBlanks(scheme.to);
-    if (!from.empty() && !to.empty() && rangeValue(from) > rangeValue(to)) {
+    schemeFault_ = CheckNumberScheme(scheme);
+    switch (schemeFault_) {
+    case SchemeFault::None: break;
+    case SchemeFault::Range:
         ctx_.ask(caption, "ZEL6513 Incorrect values are specified in the allowable range field.", MsgButtons::Ok,
                  MsgIcon::Exclamation);
+        return false;
+    case SchemeFault::Digits:
+        ctx_.ask(caption, "ZEL6525 A value from 1 to 9 can be specified as the size of a numeric field.",
+                 MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    case SchemeFault::Prefix:
+    case SchemeFault::Room:
+        // Refused as the keys that would have typed it are.
+        QApplication::beep();
         return false;
     }
     setField(h.szServerUserID, kServerUserID);
 
     for (const FmdLayoutDef &l : d.LayoutDefs) {
-        if (isPlatformForm(l) || !mustStore(fieldText(l.szPlace))) continue;
+        if (IsPlatformFormLayout(l) || !mustStore(fieldText(l.szPlace))) continue;
         std::error_code ec;
         std::string file = fieldText(l.szLayoutFile);
         if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
@@ -206,8 +329,8 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
         }
     }
 
-    d.ServerFormID = fieldText(h.szFormID);
-    if (!d.ServerFormID.empty()) {
+    const std::string oldFormID = fieldText(h.szFormID);
+    if (!oldFormID.empty()) {
         MsgAnswer a = ctx_.ask(caption,
                                "ZEL6515 This form ID is already registered.  Do you wish to register the form as a "
                                "new one?",
@@ -217,6 +340,32 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
             return false;
         }
     }
+    TemporaryFile temp;
+    if (!temp.create(ctx_, DefinitionFile::kWriteTitle)) return false;
+
+    // New layout IDs, fetched before the form ID: a form ID brings a
+    // numbering document that only a stored definition takes away again.
+    // The old IDs are kept for the copies.
+    const std::vector<SavedLayout> saved = saveLayouts();
+    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
+        FmdLayoutDef &l = d.LayoutDefs(i);
+        if (IsPlatformFormLayout(l)) continue;
+        Buffer<ZELB_NEWID_WIDTH> id;
+        WaitCursor wait;
+        int16_t st = bridge.ZELIVBGetNewLayoutID(id.text);
+        wait.restore();
+        if (st != 0) {
+            ctx_.report(caption, "ZELDGetNewLayoutID", st);
+            return false;
+        }
+        setField(l.szLayoutName, fieldText(id.text));
+    }
+    for (FmdLayoutDef &l : d.LayoutDefs) {
+        setField(l.szPlace, "");
+        markStored(l);
+    }
+    // A definition the library refuses to write is refused before the form ID too.
+    if (!writeTemporary(temp.path())) return false;
     {
         Buffer<ZELB_NEWID_WIDTH> id;
         WaitCursor wait;
@@ -226,117 +375,40 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
             ctx_.report(caption, "ZELDGetNewFormID", st);
             return false;
         }
-        d.ServerFormID = fieldText(id.text);
+        attempt.formId = fieldText(id.text);
+        d.ServerFormID = attempt.formId;
     }
+    setField(h.szFormID, d.ServerFormID);
+    if (!writeTemporary(temp.path())) return false;
 
     ZELIVBFORMDEF &rec = ctx_.session.FormDef;
-    std::string prefix = scheme.prefix;
-    prefix.erase(0, std::min(prefix.size(), prefix.find_first_not_of(' ')));
-    setRecordField(rec.NumberFormat, prefix + "%0" + trimBlanks(scheme.digits) + "ld");
-    setRecordField(rec.NumberFrom, from);
-    setRecordField(rec.NumberTo, to);
+    setRecordField(rec.NumberFormat, numberFormat(storedPrefix(scheme.prefix), trimBlanks(scheme.digits)));
+    setRecordField(rec.NumberFrom, trimBlanks(scheme.from));
+    setRecordField(rec.NumberTo, trimBlanks(scheme.to));
     setRecordField(rec.InsertPos, std::to_string(scheme.insertPos));
+    if (storeDefinition(caption, temp) != 0) return false;
 
-    // New layout IDs; the old ones are kept for the copies and for undoing.
-    const std::vector<SavedLayout> saved = saveLayouts();
+    // The file layouts, then the platform forms: a form that replaced one of
+    // the same name cannot be brought back, so the generator comes last.
     for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
-        FmdLayoutDef &l = d.LayoutDefs(i);
-        if (isPlatformForm(l)) continue;
-        Buffer<ZELB_NEWID_WIDTH> id;
-        WaitCursor wait;
-        int16_t st = bridge.ZELIVBGetNewLayoutID(id.text);
-        wait.restore();
-        if (st != 0) {
-            ctx_.report(caption, "ZELDGetNewLayoutID", st);
-            restoreLayouts(saved);
-            return false;
-        }
-        setField(l.szLayoutName, fieldText(id.text));
-    }
-    for (FmdLayoutDef &l : d.LayoutDefs) {
-        setField(l.szPlace, "");
-        markStored(l);
-    }
-
-    const std::string oldFormID = fieldText(h.szFormID);
-    const int16_t oldNeedToSave = d.NeedToSave;
-    auto undo = [&] {
-        d.NeedToSave = oldNeedToSave;
-        setField(h.szFormID, oldFormID);
-        restoreLayouts(saved);
-    };
-    auto undoStored = [&] {
-        Buffer<ZELB_NEWID_WIDTH> id(d.ServerFormID);
-        bridge.ZELIVBDeleteFormdef(id.text);
-        undo();
-    };
-
-    setField(h.szFormID, d.ServerFormID);
-    const std::string temp = TemporaryDefinitionPath();
-    if (!writeTemporary(temp)) {
-        removeFile(temp);
-        undo();
-        return false;
-    }
-    setRecordField(rec.FormID, d.ServerFormID);
-    setRecordField(rec.FormTitle, fieldText(h.szTitle));
-    setRecordField(rec.AdmiName, fieldText(h.szOwnerName));
-    setRecordField(rec.AdmiContact, fieldText(h.szOwnerAddress));
-    {
-        ZELIVBFORMDEF sent = rec;  // the bridge trims the record it is given
-        Buffer<ZELB_PATH_WIDTH> path(temp);
-        WaitCursor wait;
-        int16_t st = temp.size() < ZELB_PATH_WIDTH
-                         ? bridge.ZELIVBRegistFormdef(reinterpret_cast<::ZELIVBFORMDEF *>(&sent), path.text)
-                         : int16_t{ZELB_EFILE};
-        removeFile(temp);
-        wait.restore();
-        if (st != 0) {
-            ctx_.report(caption, "ZELDRegistFormDef:", st);
-            undo();
-            return false;
-        }
-    }
-
-    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
-        FmdLayoutDef &l = d.LayoutDefs(i);
+        const FmdLayoutDef &l = d.LayoutDefs(i);
         const SavedLayout &old = saved[i - 1];
-        if (isPlatformForm(l)) {
-            if (generateForm(caption) != 0) {
-                ctx_.ask(caption, "ZEL6577 The registration of form definition failed.", MsgButtons::Ok,
-                         MsgIcon::Exclamation);
-                undoStored();
-                return false;
-            }
+        if (IsPlatformFormLayout(l)) continue;
+        if (mustStore(old.place)) {
+            if (storeLayout(caption, l) != 0) return false;
             continue;
         }
-        std::string layoutID = fieldText(l.szLayoutName);
+        Buffer<ZELB_NEWID_WIDTH> srcForm(oldFormID), srcLayout(old.name), dstForm(d.ServerFormID),
+            dstLayout(fieldText(l.szLayoutName));
         WaitCursor wait;
-        if (mustStore(old.place)) {
-            std::string file = fieldText(l.szLayoutFile);
-            ZELLAYOUTREC lr;
-            setRecordField(lr.FormID, d.ServerFormID);
-            setRecordField(lr.LayoutID, layoutID);
-            setRecordField(lr.Path, file);
-            int16_t st = file.size() < sizeof lr.Path ? bridge.ZELIVBRegistLayout(&lr) : int16_t{ZELB_EFILE};
-            wait.restore();
-            if (st != 0) {
-                ctx_.report(caption, "ZELDRegistLayout:" + file, st);
-                undoStored();
-                return false;
-            }
-        } else {
-            Buffer<ZELB_NEWID_WIDTH> srcForm(oldFormID), srcLayout(old.name), dstForm(d.ServerFormID),
-                dstLayout(layoutID);
-            int16_t st = bridge.ZELIVBCopyLayout(srcForm.text, srcLayout.text, dstForm.text, dstLayout.text);
-            wait.restore();
-            if (st != 0) {
-                ctx_.report(caption, "ZELDCopyLayout", st);
-                undoStored();
-                return false;
-            }
+        int16_t st = bridge.ZELIVBCopyLayout(srcForm.text, srcLayout.text, dstForm.text, dstLayout.text);
+        wait.restore();
+        if (st != 0) {
+            ctx_.report(caption, "ZELDCopyLayout", st);
+            return false;
         }
     }
+    if (generateForms(caption, attempt.createdForm) != 0) return false;
     d.NeedToRegist = False;
     return true;
 }
@@ -345,25 +417,47 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
 
 int16_t Registration::UpdateServerDefinition(const std::string &title) {
     Definition &d = ctx_.def;
-    FmdHeader &h = d.DefinitionHeader;
     if (CheckDefinitionForRegistration() != 0) return 1;
     d.SessionState = ctx_.session.EnsureServerSession();
     if (d.SessionState != 1) return 1;
+    DesignerSession &session = ctx_.session;
+    const Definition modelBefore = d;
+    const ZELIVBFORMDEF recordBefore = session.FormDef;
+    const std::vector<FmdFieldDef> fieldsBefore = session.FormFields;
+    if (updateSteps(title) == 0) return 0;
+    // Released layouts already removed from the server stay dropped.
+    std::vector<std::string> released = std::move(d.ReleasedLayoutID);
+    const int16_t releasedCount = d.ReleasedLayoutCount;
+    d = modelBefore;
+    d.ReleasedLayoutID = std::move(released);
+    d.ReleasedLayoutCount = releasedCount;
+    session.FormDef = recordBefore;
+    session.FormFields = fieldsBefore;
+    return 1;
+}
+
+int16_t Registration::updateSteps(const std::string &title) {
+    Definition &d = ctx_.def;
+    FmdHeader &h = d.DefinitionHeader;
+    DesignerSession &session = ctx_.session;
     BridgeApi &bridge = ctx_.bridge();
     d.ServerFormID = fieldText(h.szFormID);
 
     const std::vector<SavedLayout> saved = saveLayouts();
+    bool formAdded = false, hasForm = false;
     for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         FmdLayoutDef &l = d.LayoutDefs(i);
         std::string place = fieldText(l.szPlace);
-        if (!isPlatformForm(l) && !place.empty() && place[0] == 'C') {
+        if (IsPlatformFormLayout(l)) {
+            hasForm = true;
+            formAdded = formAdded || mustStore(place);
+        } else if (!place.empty() && place[0] == 'C') {
             Buffer<ZELB_NEWID_WIDTH> id;
             WaitCursor wait;
             int16_t st = bridge.ZELIVBGetNewLayoutID(id.text);
             wait.restore();
             if (st != 0) {
                 ctx_.report(title, "ZELDGetNewLayoutID", st);
-                restoreLayouts(saved);
                 return 1;
             }
             setField(l.szLayoutName, fieldText(id.text));
@@ -374,75 +468,62 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
         }
     }
 
-    const int16_t oldNeedToSave = d.NeedToSave;
-    const std::string temp = TemporaryDefinitionPath();
-    if (!writeTemporary(temp)) {
-        removeFile(temp);
-        d.NeedToSave = oldNeedToSave;
-        restoreLayouts(saved);
-        return 1;
-    }
-    auto fail = [&](const std::string &api, int16_t st) {
-        ctx_.report(title, api, st);
-        removeFile(temp);
-        d.NeedToSave = oldNeedToSave;
-        restoreLayouts(saved);
-        return int16_t{1};
-    };
+    TemporaryFile temp;
+    if (!temp.create(ctx_, DefinitionFile::kWriteTitle)) return 1;
+    if (!writeTemporary(temp.path())) return 1;
 
     // The number settings are those held for this form ID; when the held
-    // record belongs to another definition they are read back from the server.
-    ZELIVBFORMDEF &rec = ctx_.session.FormDef;
+    // record belongs to another definition they are read back from the
+    // server, with the registered fields.
+    ZELIVBFORMDEF &rec = session.FormDef;
+    bool fieldsKnown = true;
     if (fieldText(rec.FormID) != d.ServerFormID) {
         ZELIVBFORMDEF fetched;
         Buffer<ZELB_NEWID_WIDTH> id(d.ServerFormID);
         Buffer<ZELB_PATH_WIDTH> path;
         WaitCursor wait;
-        int16_t st = ctx_.session.ZELIVBGetFormdefByID(id.text, &fetched, path.text);
+        int16_t st = session.ZELIVBGetFormdefByID(id.text, &fetched, path.text);
         wait.restore();
-        if (st != 0) return fail("ZELDGetFormdef", st);
-        removeFile(fieldText(path.text));
+        if (st != 0) {
+            ctx_.report(title, "ZELDGetFormdef", st);
+            return 1;
+        }
+        std::string file = fieldText(path.text);
+        Definition registered;
+        fieldsKnown = ReadDefinitionAside(ctx_, file, registered);
+        removeFile(file);
         rec = fetched;
+        session.FormFields.assign(registered.FieldDefs.begin(), registered.FieldDefs.end());
     }
-    setRecordField(rec.FormID, d.ServerFormID);
-    setRecordField(rec.FormTitle, fieldText(h.szTitle));
-    setRecordField(rec.AdmiName, fieldText(h.szOwnerName));
-    setRecordField(rec.AdmiContact, fieldText(h.szOwnerAddress));
-    {
-        ZELIVBFORMDEF sent = rec;
-        Buffer<ZELB_PATH_WIDTH> path(temp);
-        WaitCursor wait;
-        int16_t st = temp.size() < ZELB_PATH_WIDTH
-                         ? bridge.ZELIVBRegistFormdef(reinterpret_cast<::ZELIVBFORMDEF *>(&sent), path.text)
-                         : int16_t{ZELB_EFILE};
-        wait.restore();
-        if (st != 0) return fail("ZELDRegistFormDef:", st);
-        removeFile(temp);
-    }
+    // The platform form follows the fields and the title, as a new registration makes it.
+    const bool regenerate = hasForm && (formAdded || !fieldsKnown || fieldText(rec.FormTitle) != fieldText(h.szTitle) ||
+                                        !sameFormFields(session.FormFields, d.FieldDefs));
+    if (storeDefinition(title, temp) != 0) return 1;
     for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
-        FmdLayoutDef &l = d.LayoutDefs(i);
-        if (isPlatformForm(l) || !mustStore(saved[i - 1].place)) continue;
-        std::string file = fieldText(l.szLayoutFile);
-        ZELLAYOUTREC lr;
-        setRecordField(lr.FormID, d.ServerFormID);
-        setRecordField(lr.LayoutID, fieldText(l.szLayoutName));
-        setRecordField(lr.Path, file);
-        WaitCursor wait;
-        int16_t st = file.size() < sizeof lr.Path ? bridge.ZELIVBRegistLayout(&lr) : int16_t{ZELB_EFILE};
-        wait.restore();
-        if (st != 0) return fail("ZELDRegistLayout:" + file, st);
+        const FmdLayoutDef &l = d.LayoutDefs(i);
+        if (IsPlatformFormLayout(l) || !mustStore(saved[i - 1].place)) continue;
+        if (storeLayout(title, l) != 0) return 1;
     }
-    for (int k = 1; k <= d.ReleasedLayoutCount && k <= static_cast<int>(d.ReleasedLayoutID.size()); ++k) {
-        std::string id = trimBlanks(d.ReleasedLayoutID[k - 1]);
+    // Each released layout is dropped once it is gone from the server.
+    while (d.ReleasedLayoutCount > 0 && !d.ReleasedLayoutID.empty()) {
+        std::string id = trimBlanks(d.ReleasedLayoutID.front());
         Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
         WaitCursor wait;
         int16_t st = bridge.ZELIVBDeleteLayout(form.text, layout.text);
         wait.restore();
-        if (st != 0) return fail("ZELDDeleteLayout:" + id, st);
+        if (st != 0 && st != ZELS_ENOLAYOUT) {
+            ctx_.report(title, "ZELDDeleteLayout:" + id, st);
+            return 1;
+        }
+        d.ReleasedLayoutID.erase(d.ReleasedLayoutID.begin());
+        --d.ReleasedLayoutCount;
     }
+    bool created = false;
+    if (regenerate && generateForms(title, created) != 0) return 1;
     d.ReleasedLayoutCount = 0;
     d.ReleasedLayoutID.clear();
     d.NeedToRegist = False;
+    session.FormFields.assign(d.FieldDefs.begin(), d.FieldDefs.end());
     return 0;
 }
 
@@ -641,9 +722,24 @@ void RegistForm::on_C_OK_clicked() {
     if (reg_.Register(s, declined)) {
         reg_.context().def.DialogRC = 1;
         hide();
-    } else if (declined) {
+        return;
+    }
+    if (declined) {
         reg_.context().def.DialogRC = 2;
         hide();
+        return;
+    }
+    QLineEdit *wrong = nullptr;
+    switch (reg_.schemeFault()) {
+    case Registration::SchemeFault::None: break;
+    case Registration::SchemeFault::Prefix: wrong = PrefixText; break;
+    case Registration::SchemeFault::Digits:
+    case Registration::SchemeFault::Room: wrong = DigitWidth; break;
+    case Registration::SchemeFault::Range: wrong = RangeFrom; break;
+    }
+    if (wrong) {
+        wrong->setFocus();
+        wrong->selectAll();
     }
 }
 
@@ -688,21 +784,6 @@ void RegisterInServerCommand(Registration &registration, RegistForm &dialog) {
     if (dialog.showModal() == 1)
         ctx.ask(RegistForm::kCaption, "ZEL6509 A form definition was registered in the server.", MsgButtons::Ok,
                 MsgIcon::Information);
-}
-
-// ---------------------------------------------------------------- shared
-
-void centreOverWindow(QWidget *dialog, QWidget *mainWindow) {
-    if (!mainWindow) return;
-    QRect m = mainWindow->geometry();
-    dialog->move(m.left() + (m.width() - dialog->width()) / 2, m.top() + (m.height() - dialog->height()) / 2);
-}
-
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-void WaitCursor::restore() {
-    if (on_) QApplication::restoreOverrideCursor();
-    on_ = false;
 }
 
 }  // namespace zeldesk

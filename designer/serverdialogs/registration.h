@@ -18,10 +18,6 @@ class QRadioButton;
 
 namespace zeldesk {
 
-// The temporary definition file: "$$TEMP$$" in $TEMP, else $TMP, else the
-// current directory.
-std::string TemporaryDefinitionPath();
-
 class Registration {
 public:
     Registration(ServerContext &ctx, FormGenApi &formGen) : ctx_(ctx), formGen_(formGen) {}
@@ -34,15 +30,26 @@ public:
     // The message for a failed platform-form generation.
     void ReportFormGenError(const std::string &title, int16_t status);
 
-    // The whole registration behind RegistForm's OK, with the number scheme
-    // already in ctx.session.FormDef.  true when registered; false when the
-    // user declined or a failure was shown and undone.  declined is set
-    // when No was answered to the new-registration question.
+    // The number scheme as typed into RegistForm.
     struct Scheme {
         std::string prefix, digits, from, to;
         int insertPos = 1;  // 0 beginning, 1 before the serial number, 2 end
     };
+    // The box whose text cannot make numbers the server library issues:
+    // a prefix with a character the keys refuse or too long for the digits
+    // and the server ID, a digit count outside 1-9 or beyond what the
+    // prefix leaves, a range that is not digits within the digit count
+    // with From not above To.
+    enum class SchemeFault { None, Prefix, Digits, Room, Range };
+    SchemeFault CheckNumberScheme(const Scheme &s) const;
+
+    // The whole registration behind RegistForm's OK.  true when registered;
+    // false when the user declined or a failure was shown, and then the
+    // server, the model and the registration record are as they were.
+    // declined is set when No was answered to the new-registration question.
     bool Register(const Scheme &scheme, bool &declined);
+    // The fault the last Register found in its scheme.
+    SchemeFault schemeFault() const { return schemeFault_; }
 
     ServerContext &context() { return ctx_; }
 
@@ -50,16 +57,30 @@ private:
     struct SavedLayout {
         std::string name, place;
     };
+    // What a registration made on the server, for taking it back.
+    struct Attempt {
+        std::string formId;        // issued: its numbering document exists
+        bool createdForm = false;  // a platform form that did not exist before
+    };
     std::vector<SavedLayout> saveLayouts() const;
-    void restoreLayouts(const std::vector<SavedLayout> &saved);
+    bool registerSteps(const Scheme &scheme, bool &declined, Attempt &attempt);
+    int16_t updateSteps(const std::string &title);
     // Writes the whole definition to the temporary file; false after a
     // reported failure.
     bool writeTemporary(const std::string &path);
-    // 0 created (or skipped by No), 1 rolled back by the user or a failure.
-    int16_t generateForm(const std::string &caption);
+    // Sends the registration record, refreshed from the header, with the
+    // definition in temp (removed afterwards).  The status; failures reported.
+    int16_t storeDefinition(const std::string &caption, TemporaryFile &temp);
+    int16_t storeLayout(const std::string &caption, const FmdLayoutDef &l);
+    // 0 created (or skipped by No), 1 rolled back by the user or a failure;
+    // created is set when a form of that name was made anew.
+    int16_t generateForm(const std::string &caption, bool &created);
+    // Every platform-form layout in turn; ZEL6577 after a failure.
+    int16_t generateForms(const std::string &caption, bool &created);
 
     ServerContext &ctx_;
     FormGenApi &formGen_;
+    SchemeFault schemeFault_ = SchemeFault::None;
 };
 
 // "Register in Server".

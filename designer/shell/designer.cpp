@@ -22,7 +22,7 @@ Designer::Designer(MainWindow &window, ZeldApi &zeld, BridgeApi &bridge, FormGen
     : window_(window), zeld_(zeld),
       session_(window.definition(), bridge, *window.services().messages, &window),
       ctx_{window.definition(), session_, window.files(), window.errors(), window.services(), &window,
-           [this] { redraw(); }},
+           [this] { redraw(); }, zeld},
       registration_(ctx_, formGen), debug_(window) {
     work_.ShowDaysAndHours = 1;
     window_.ZELIVBLedraTerm = [this] { return session_.ZELIVBLedraTerm(); };

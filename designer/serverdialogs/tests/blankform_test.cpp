@@ -56,6 +56,15 @@ void addValue(Definition &d, const char *field, int16_t index, const char *value
     d.AppendRecord(d.FieldInitialValues, v);
 }
 
+void addTextArray(Definition &d, const char *id, int16_t size) {
+    d.AddFieldRecord();
+    FmdFieldDef &f = d.FieldDefs(d.FieldDefs.count());
+    setField(f.szFieldName, id);
+    setField(f.szType, "STRING");
+    f.sWidth = 10;
+    f.sArraySize = size;
+}
+
 }  // namespace
 
 TEST(CreateBlankForm, BrowsesDirectoriesAndBack) {
@@ -107,14 +116,12 @@ TEST(CreateBlankForm, CreatesTheDocumentWithInitialValuesAndPlatformForms) {
     BlankHarness h;
     SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
     AddLayout(h.def, "QLF", "C", "");
-    h.def.AddFieldRecord();
-    FmdFieldDef &arr = h.def.FieldDefs(h.def.FieldDefs.count());
-    setField(arr.szFieldName, "ITEM");
-    setField(arr.szType, "STRING");
-    arr.sWidth = 10;
-    arr.sArraySize = 3;
+    addTextArray(h.def, "ITEM", 3);
     addValue(h.def, "ITEM", 1, "first");
     addValue(h.def, "ITEM", 3, "third");
+    // An ID of 15 bytes: the platform form cuts it to 12 before the suffix.
+    addTextArray(h.def, "LONGFIELDNAME12", 2);
+    addValue(h.def, "LONGFIELDNAME12", 2, "second");
     addValue(h.def, "AMOUNT", 1, "120");
     addValue(h.def, "DAY", 1, "20240131000000");
     h.services.messages.answers = {MsgAnswer::Yes};  // the second platform form: overwrite
@@ -133,12 +140,14 @@ TEST(CreateBlankForm, CreatesTheDocumentWithInitialValuesAndPlatformForms) {
     EXPECT_FALSE(h.dialog.isVisible());
     EXPECT_EQ(h.texts(),
               std::vector<std::string>{"ZEL6536 A blank form was registered in the database Blank forms."});
+    EXPECT_TRUE(h.temporaryLeftovers().empty());
     EXPECT_FALSE(fs::exists(h.dir / "$$TEMP$$"));
     struct Want {
         std::string name, value;
         int16_t type;
     };
-    std::vector<Want> want = {{"AMOUNT", "120", 2}, {"DAY", "20240131000000", 3}, {"ITEM_00", "first", 1}, {"ITEM_02", "third", 1}};
+    std::vector<Want> want = {{"AMOUNT", "120", 2}, {"DAY", "20240131000000", 3}, {"ITEM_00", "first", 1}, {"ITEM_02", "third", 1},
+                              {"LONGFIELDNAM_01", "second", 1}};
     ASSERT_EQ(h.bridge.items.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(h.bridge.items[i].name, want[i].name);
@@ -149,36 +158,44 @@ TEST(CreateBlankForm, CreatesTheDocumentWithInitialValuesAndPlatformForms) {
     EXPECT_EQ(h.bridge.calls["ZELIVBEndPutBlankform"], 1);
 }
 
+// A failure on the way is reported and leaves no document in the database,
+// no success message and no temporary file.
 TEST(CreateBlankForm, FailuresAlongTheWay) {
     struct Case {
-        const char *call;
-        const char *firstText;  // the report's message
-        bool created;           // the success message follows
+        const char *what, *call;  // call: the bridge call that fails, else none
+        const char *day;          // DAY's initial value
+        int items, ends;          // item calls made, end calls made
     } cases[] = {
-        {"ZELIVBStartPutBlankform", "ZEL6541", false},
-        {"ZELIVBSetUserItem", "ZEL6541", true},
-        {"ZELIVBEndPutBlankform", "ZEL6541", false},
+        {"start fails", "ZELIVBStartPutBlankform", "20240101000000", 0, 0},
+        {"an item fails", "ZELIVBSetUserItem", "20240101000000", 1, 0},
+        {"a date the server refuses", nullptr, "2024010100000", 2, 0},
+        {"the platform form fails", "ZELIVBSetLedraForm", "20240101000000", 2, 0},
+        {"end fails", "ZELIVBEndPutBlankform", "20240101000000", 2, 1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(c.what);
         BlankHarness h;
         SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
         addValue(h.def, "AMOUNT", 1, "1");
-        addValue(h.def, "DAY", 1, "20240101000000");
+        addValue(h.def, "DAY", 1, c.day);
         ASSERT_TRUE(h.registerDefinition());
         h.services.messages.asked.clear();
         h.services.messages.answers = {MsgAnswer::No};
-        h.bridge.failAt(c.call, 1, 1);
+        if (c.call) h.bridge.failAt(c.call, 1, 1);
+        const std::vector<std::string> forms = ServerContents(h.server, {"QVFORMS.LDB"});
         h.dialog.activate();
         h.chooseServer(1);
         h.dialog.C_OK->click();
         h.enter("[Quorvane]");
         h.enter("Blank forms");
-        ASSERT_FALSE(h.texts().empty());
-        EXPECT_EQ(h.texts()[0].substr(0, 7), c.firstText);
-        EXPECT_EQ(h.texts().back().substr(0, 7) == "ZEL6536", c.created);
-        EXPECT_EQ(h.bridge.calls["ZELIVBSetUserItem"], c.created ? 1 : (c.call == std::string("ZELIVBStartPutBlankform") ? 0 : 2));
-        EXPECT_EQ(h.bridge.calls["ZELIVBEndPutBlankform"], c.call == std::string("ZELIVBStartPutBlankform") ? 0 : 1);
+        ASSERT_EQ(h.texts().size(), 1u);
+        EXPECT_EQ(h.texts()[0].substr(0, 7), c.call ? "ZEL6541" : "ZEL6508");
+        EXPECT_EQ(h.bridge.calls["ZELIVBSetUserItem"], c.items);
+        EXPECT_EQ(h.bridge.calls["ZELIVBEndPutBlankform"], c.ends);
+        EXPECT_EQ(ServerContents(h.server, {"QVFORMS.LDB"}), forms);
+        EXPECT_EQ(h.def.DialogRC, 2);
+        EXPECT_TRUE(h.temporaryLeftovers().empty());
+        EXPECT_FALSE(fs::exists(h.dir / "$$TEMP$$"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sqlite3.h>
 #include <cstring>
 #include <fstream>
 
@@ -23,6 +24,55 @@ bool ScriptedBridge::fails(const char *name, int16_t &st) {
     if (it == fail_.end() || it->second.nth != n) return false;
     st = it->second.status;
     return true;
+}
+
+namespace {
+
+// Rows of one query, each as its columns joined by "|".
+std::vector<std::string> Rows(sqlite3 *db, const char *sql) {
+    std::vector<std::string> rows;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+        return rows;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const unsigned char *t = sqlite3_column_text(st, c);
+            row += (c ? "|" : "") + std::string(t ? reinterpret_cast<const char *>(t) : "");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> ServerContents(const ledra::testing::TempServer &server, std::vector<std::string> databases) {
+    std::vector<std::string> all;
+    for (const std::string &name : databases) {
+        std::string path = server.serverDir() + "/Quorvane/" + name;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << path;
+            sqlite3_close(db);
+            continue;
+        }
+        const char *queries[] = {
+            "SELECT 'note', id, class, name FROM notes ORDER BY id",
+            "SELECT 'item', note, seq, name, flags, hex(value) FROM items WHERE NOT (name = '_QVCurrent' AND note IN "
+            "(SELECT note FROM items WHERE name = '_QVFormID' AND CAST(substr(value, 3) AS TEXT) IN "
+            "('99999999F', '99999999L'))) ORDER BY note, seq",
+            "SELECT 'object', id, class, hex(data) FROM objects ORDER BY id",
+            "SELECT 'ref', note, object FROM refs ORDER BY note, object",
+        };
+        for (const char *q : queries)
+            for (std::string &row : Rows(db, q)) all.push_back(name + " " + row);
+        sqlite3_close(db);
+    }
+    return all;
 }
 
 void AddLayout(Definition &d, const char *ext, const char *place, const std::string &file, const char *name) {
@@ -79,20 +129,22 @@ Harness::Harness(const std::string &description) : server(description) {
     EXPECT_TRUE(server.ok()) << server.error();
     std::string tmpl = (std::filesystem::temp_directory_path() / "serverdialogs-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
-    if (const char *t = std::getenv("TEMP")) {
-        hadTemp = true;
-        oldTemp = t;
+    for (const char *var : {"TEMP", "TMP"}) {
+        const char *old = std::getenv(var);
+        oldEnv[var] = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv(var, dir.c_str(), 1);
     }
-    setenv("TEMP", dir.c_str(), 1);
     mainWindow.resize(800, 600);
 }
 
 Harness::~Harness() {
     session.ZELIVBLedraTerm();
-    if (hadTemp)
-        setenv("TEMP", oldTemp.c_str(), 1);
-    else
-        unsetenv("TEMP");
+    for (const auto &[var, old] : oldEnv) {
+        if (old)
+            setenv(var.c_str(), old->c_str(), 1);
+        else
+            unsetenv(var.c_str());
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -107,6 +159,13 @@ bool Harness::registerDefinition(const Registration::Scheme &s) {
     if (session.EnsureServerSession() != 1) return false;
     bool declined = false;
     return reg.Register(s, declined);
+}
+
+std::vector<std::string> Harness::temporaryLeftovers() const {
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("zeldesk-", 0) == 0) left.push_back(e.path().filename().string());
+    return left;
 }
 
 std::vector<std::string> Harness::texts() const {

@@ -63,6 +63,7 @@ public:
     }
     ZELDESK_BRIDGE_CALLS(SD_FORWARD)
 #undef SD_FORWARD
+    void ZELSetMessageSink(ZELMESSAGESINK sink, void *context) override { inner_.ZELSetMessageSink(sink, context); }
 
 private:
     struct Failure {
@@ -93,6 +94,42 @@ private:
     std::map<std::string, Failure> fail_;
 };
 
+// Passes every call to the generator, counting them; a call scripted with
+// failAt returns its status instead.
+class ScriptedFormGen final : public FormGenApi {
+public:
+    explicit ScriptedFormGen(FormGenApi &inner) : inner_(inner) {}
+    void failAt(const std::string &name, int nth, int16_t status) { fail_[name] = {nth, status}; }
+    std::map<std::string, int> calls;
+    int16_t ZELCreateLedraForm(int16_t n, const FmdFieldDef *fields, const char *server, const char *name,
+                               int16_t overwrite) override {
+        int16_t st;
+        return fails("ZELCreateLedraForm", st) ? st : inner_.ZELCreateLedraForm(n, fields, server, name, overwrite);
+    }
+    int16_t ZELDeleteLedraForm(const char *server, const char *name) override {
+        int16_t st;
+        return fails("ZELDeleteLedraForm", st) ? st : inner_.ZELDeleteLedraForm(server, name);
+    }
+
+private:
+    bool fails(const char *name, int16_t &st) {
+        int n = ++calls[name];
+        auto it = fail_.find(name);
+        if (it == fail_.end() || it->second.first != n) return false;
+        st = it->second.second;
+        return true;
+    }
+    FormGenApi &inner_;
+    std::map<std::string, std::pair<int, int16_t>> fail_;
+};
+
+// What the seeded server holds in the databases named (below "Quorvane"; by
+// default the definitions and numbering databases): every note with its
+// items and the objects they use, one line each.  The reserved counters are
+// left out (an ID once issued stays used).
+std::vector<std::string> ServerContents(const ledra::testing::TempServer &server,
+                                        std::vector<std::string> databases = {"ZELDEFS.LDB", "ZELFNUM.LDB"});
+
 // The edited definition: title "Expense", start node N1 (approver) with an
 // issuing route to the end node N2, fields AMOUNT (INTEGER) and DAY (DATE),
 // a spreadsheet layout "C" with a local file, and a platform-form layout.
@@ -115,14 +152,17 @@ struct Harness {
     bool fetch(const std::string &formId, zeldesk::ZELIVBFORMDEF &rec);
     // Whether the generator finds a platform form of that name.
     bool platformFormExists(const std::string &name);
+    // Entries that temporary files left in the TEMP directory.
+    std::vector<std::string> temporaryLeftovers() const;
 
     struct AppFirst {
         AppFirst() { app(); }
     } appFirst;
     ledra::testing::TempServer server;
     std::filesystem::path dir;
-    std::string oldTemp;
-    bool hadTemp = false;
+    // TEMP (the designer's temporary files) and TMP (the bridge's) name dir
+    // while the harness lives.
+    std::map<std::string, std::optional<std::string>> oldEnv;
     QWidget mainWindow;
     BoundZeldLib zeld;
     zeldesk::testing::ScriptedServices services;
@@ -134,8 +174,9 @@ struct Harness {
     BoundBridge bound;
     ScriptedBridge bridge{bound};
     DesignerSession session{def, bridge, services.messages, &mainWindow};
-    ServerContext ctx{def, session, files, errors, services.services(), &mainWindow, [this] { ++redraws; }};
-    BoundFormGen formGen;
+    ServerContext ctx{def, session, files, errors, services.services(), &mainWindow, [this] { ++redraws; }, zeld};
+    BoundFormGen boundGen;
+    ScriptedFormGen formGen{boundGen};
     Registration reg{ctx, formGen};
     int redraws = 0;
 };

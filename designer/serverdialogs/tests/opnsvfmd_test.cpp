@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <cstring>
 #include <filesystem>
 
 #include "harness.h"
@@ -144,11 +145,15 @@ TEST(OpnSvFmd, DeletingTheEditedDefinitionUnregistersIt) {
     EXPECT_EQ(h.def.NeedToSave, True);
     EXPECT_EQ(h.def.NeedToRegist, True);
     EXPECT_TRUE(h.def.CurrentFN.empty());
-    // The spreadsheet has a local file and is to be stored again; the platform form is gone.
-    ASSERT_EQ(h.def.LayoutDefs.count(), 1);
+    // The spreadsheet has a local file and the platform form needs none:
+    // both are to be stored again.  A layout only on the server is gone.
+    ASSERT_EQ(h.def.LayoutDefs.count(), 2);
     EXPECT_EQ(fieldText(h.def.LayoutDefs(1).szExt), "XLS");
-    EXPECT_EQ(fieldText(h.def.LayoutDefs(1).szPlace), "C");
-    EXPECT_EQ(fieldText(h.def.LayoutDefs(1).szLayoutName), "");
+    EXPECT_EQ(fieldText(h.def.LayoutDefs(2).szExt), "QLF");
+    for (const FmdLayoutDef &l : h.def.LayoutDefs) {
+        EXPECT_EQ(fieldText(l.szPlace), "C");
+        EXPECT_EQ(fieldText(l.szLayoutName), "");
+    }
 
     // Deleting another definition leaves the edited one alone.
     std::string title = fieldText(h.def.DefinitionHeader.szTitle);
@@ -159,6 +164,43 @@ TEST(OpnSvFmd, DeletingTheEditedDefinitionUnregistersIt) {
     h.dialog.C_Delete->click();
     EXPECT_EQ(fieldText(h.def.DefinitionHeader.szFormID), "QVF01ZZZ");
     EXPECT_EQ(h.dialog.rowCount(), 0);
+}
+
+// A registered definition that does not read back leaves the edited one,
+// the registration record and the layouts as they were.
+TEST(OpnSvFmd, FailedReadKeepsTheEditedDefinition) {
+    OpenHarness h;
+    std::string id = h.registerAs("Broken");
+    // The server's copy is damaged: a record longer than the reader takes.
+    zeldesk::ZELIVBFORMDEF rec = h.session.FormDef;
+    char path[ZELB_PATH_WIDTH];
+    setRecordField(path, h.layoutFile("broken.fmd", "30\x11" "40000\x11"));
+    ASSERT_EQ(h.bound.ZELIVBRegistFormdef(reinterpret_cast<::ZELIVBFORMDEF *>(&rec), path), 0);
+    fs::remove(h.file("broken.fmd"));
+
+    setField(h.def.DefinitionHeader.szTitle, "Edited");
+    setField(h.def.LayoutDefs(1).szLayoutFile, h.file("local.xls"));
+    h.def.CurrentFN = h.file("edited.fmd");
+    h.def.NeedToSave = False;
+    std::memset(&h.session.FormDef, ' ', sizeof h.session.FormDef);
+    const zeldesk::ZELIVBFORMDEF record = h.session.FormDef;
+    const int layouts = h.def.LayoutDefs.count();
+    ASSERT_TRUE(h.dialog.load());
+    h.services.messages.asked.clear();
+    h.services.messages.answers = {MsgAnswer::No};
+    h.select(0);
+    h.dialog.C_Open->click();
+
+    ASSERT_EQ(h.services.messages.asked.size(), 1u);
+    EXPECT_EQ(h.services.messages.asked[0].caption, "Read Form Definition");
+    EXPECT_EQ(fieldText(h.def.DefinitionHeader.szTitle), "Edited");
+    EXPECT_EQ(h.def.CurrentFN, h.file("edited.fmd"));
+    ASSERT_EQ(h.def.LayoutDefs.count(), layouts);
+    EXPECT_EQ(fieldText(h.def.LayoutDefs(1).szLayoutFile), h.file("local.xls"));
+    EXPECT_EQ(std::memcmp(&h.session.FormDef, &record, sizeof record), 0);
+    EXPECT_EQ(h.redraws, 0);
+    for (const auto &e : fs::directory_iterator(h.dir))
+        EXPECT_NE(e.path().extension(), ".FMD") << e.path();
 }
 
 TEST(OpnSvFmd, ListFailureIsReportedAndTheViewEnded) {

@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "harness.h"
 
@@ -28,6 +30,35 @@ std::vector<LayoutState> layouts(const Definition &d) {
     std::vector<LayoutState> v;
     for (const FmdLayoutDef &l : d.LayoutDefs) v.push_back({fieldText(l.szLayoutName), fieldText(l.szPlace)});
     return v;
+}
+
+// Everything a registration may touch in the model, as bytes.
+template <class T> void append(std::string &out, const T &rec) {
+    out.append(reinterpret_cast<const char *>(&rec), sizeof rec);
+}
+std::string modelState(const Definition &d) {
+    std::string s;
+    append(s, d.DefinitionHeader);
+    auto all = [&](const auto &arr) {
+        s += "|" + std::to_string(arr.count());
+        for (const auto &r : arr) append(s, r);
+    };
+    all(d.FieldDefs), all(d.FieldInitialValues), all(d.NodeDefs), all(d.ControlDefs), all(d.PersonDefs);
+    all(d.AutoActions), all(d.ProgramDefs), all(d.ConditionDefs), all(d.MandatoryFields), all(d.OptionalFields);
+    all(d.LayoutDefs), all(d.TenkiNodes), all(d.TenkiFields);
+    s += "|" + d.CurrentFN + "|" + d.ServerFormID + "|" + std::to_string(d.NeedToSave) + "|" +
+         std::to_string(d.NeedToRegist) + "|" + std::to_string(d.ReleasedLayoutCount);
+    for (const std::string &id : d.ReleasedLayoutID) s += "|" + id;
+    return s;
+}
+std::string recordState(const zeldesk::ZELIVBFORMDEF &r) {
+    return std::string(reinterpret_cast<const char *>(&r), sizeof r);
+}
+std::vector<std::string> minus(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+    std::vector<std::string> d;
+    for (const std::string &x : a)
+        if (std::find(b.begin(), b.end(), x) == b.end()) d.push_back(x);
+    return d;
 }
 
 void type(QLineEdit *e, const QString &text) {
@@ -121,7 +152,7 @@ TEST(RegistForm, RegistersWithSchemeLayoutAndPlatformForm) {
     EXPECT_EQ(fieldText(h.def.DefinitionHeader.szServerUserID), "OPOGVLAY");
     EXPECT_EQ(h.def.NeedToSave, False);
     EXPECT_EQ(h.def.NeedToRegist, False);
-    EXPECT_FALSE(fs::exists(TemporaryDefinitionPath()));
+    EXPECT_TRUE(h.temporaryLeftovers().empty());
 
     const FmdLayoutDef &xls = h.def.LayoutDefs(1);
     std::string layoutId = fieldText(xls.szLayoutName);
@@ -207,44 +238,180 @@ TEST(RegistForm, NumberSample) {
     }
 }
 
-// A failure at each step undoes what was done so far; the dialog stays open.
-TEST(Registration, FailuresAreUndone) {
-    struct Case {
-        const char *call;
-        int nth;
-        const char *api;
-        bool stored;  // the definition had reached the server
-    } cases[] = {
-        {"ZELIVBGetNewFormID", 1, "ZELDGetNewFormID", false},
-        {"ZELIVBGetNewLayoutID", 2, "ZELDGetNewLayoutID", false},
-        {"ZELIVBRegistFormdef", 1, "ZELDRegistFormDef:", false},
-        {"ZELIVBRegistLayout", 1, "ZELDRegistLayout:", true},
+// Every bridge and generator call of the road fails in turn: afterwards the
+// server, the model and the registration record are as they were.
+TEST(Registration, EachFailedCallIsTakenBackWhole) {
+    struct Road {
+        const char *what;
+        // Brings the harness to the state before the registration under test.
+        std::function<void(Harness &)> prepare;
+    } roads[] = {
+        {"first registration, two platform forms",
+         [](Harness &h) {
+             SeedDefinition(h.def, h.layoutFile("s.xls", "sheet"));
+             AddLayout(h.def, "QLF", "C", "");
+             ASSERT_EQ(h.session.EnsureServerSession(), 1);
+         }},
+        {"new registration copying, storing and overwriting",
+         [](Harness &h) {
+             SeedDefinition(h.def, h.layoutFile("s.xls", "sheet"));
+             ASSERT_TRUE(h.registerDefinition({"PO-", "5", "1", "99999", 1}));
+             AddLayout(h.def, "EXE", "C", h.layoutFile("p.exe", "program"));
+             h.def.NeedToSave = True;
+         }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.call);
-        Harness h;
-        std::string sheet = h.layoutFile("sheet.xls", "x");
-        SeedDefinition(h.def, sheet);
-        AddLayout(h.def, "EXE", "R", sheet, "OLDLAY01");
-        h.def.NeedToSave = True;
-        auto before = layouts(h.def);
-        ASSERT_EQ(h.session.EnsureServerSession(), 1);
-        h.bridge.failAt(c.call, c.nth, 1);
-        h.services.messages.answers = {MsgAnswer::Yes};  // details of the error
-        bool declined = true;
-        EXPECT_FALSE(h.reg.Register({"", "9", "1", "999999999", 1}, declined));
-        EXPECT_FALSE(declined);
-        EXPECT_EQ(h.errors.detailLine(0).substr(8, std::string(c.api).size()), c.api);
-        EXPECT_EQ(layouts(h.def), before);
-        EXPECT_EQ(fieldText(h.def.DefinitionHeader.szFormID), "");
-        EXPECT_EQ(h.def.NeedToSave, True);
-        EXPECT_FALSE(fs::exists(TemporaryDefinitionPath()));
-        EXPECT_EQ(h.bridge.calls["ZELIVBDeleteFormdef"], c.stored ? 1 : 0);
-        if (c.stored) {
-            zeldesk::ZELIVBFORMDEF rec;
-            EXPECT_FALSE(h.fetch(h.def.ServerFormID, rec));
+    const char *bridgeCalls[] = {"ZELIVBGetNewLayoutID", "ZELIVBGetNewFormID", "ZELIVBRegistFormdef",
+                                 "ZELIVBRegistLayout", "ZELIVBCopyLayout"};
+    const Registration::Scheme scheme{"ZZ", "3", "1", "999", 0};
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.what);
+        // A run without failures tells how often each call comes.
+        std::map<std::string, int> base, made;
+        {
+            Harness h;
+            road.prepare(h);
+            for (const char *c : bridgeCalls) base[c] = h.bridge.calls[c];
+            base["ZELCreateLedraForm"] = h.formGen.calls["ZELCreateLedraForm"];
+            bool declined;
+            ASSERT_TRUE(h.reg.Register(scheme, declined));
+            for (const char *c : bridgeCalls) made[c] = h.bridge.calls[c] - base[c];
+            made["ZELCreateLedraForm"] = h.formGen.calls["ZELCreateLedraForm"] - base["ZELCreateLedraForm"];
+        }
+        for (const auto &[call, count] : made) {
+            for (int k = 1; k <= count; ++k) {
+                SCOPED_TRACE(call + " #" + std::to_string(k));
+                Harness h;
+                road.prepare(h);
+                if (call == "ZELCreateLedraForm")
+                    h.formGen.failAt(call, base[call] + k, ZELG_EFORM);
+                else
+                    h.bridge.failAt(call, base[call] + k, ZELS_EPLATFORM);
+                const std::vector<std::string> server = ServerContents(h.server);
+                const std::string model = modelState(h.def), record = recordState(h.session.FormDef);
+                h.services.messages.asked.clear();
+                bool declined = true;
+                EXPECT_FALSE(h.reg.Register(scheme, declined));
+                EXPECT_FALSE(declined);
+                EXPECT_FALSE(h.texts().empty());
+                std::vector<std::string> after = ServerContents(h.server);
+                EXPECT_EQ(minus(server, after), std::vector<std::string>{});
+                std::vector<std::string> extra = minus(after, server);
+                // The server library deletes a numbering document only with its
+                // definition: a definition never stored leaves the form ID's one.
+                if (call == "ZELIVBRegistFormdef")
+                    for (const std::string &line : extra) EXPECT_EQ(line.rfind("ZELFNUM.LDB ", 0), 0u) << line;
+                else
+                    EXPECT_EQ(extra, std::vector<std::string>{});
+                EXPECT_EQ(modelState(h.def), model);
+                EXPECT_EQ(recordState(h.session.FormDef), record);
+                EXPECT_TRUE(h.temporaryLeftovers().empty());
+            }
         }
     }
+}
+
+// A rolled-back re-registration leaves the held record alone: a later update
+// sends the scheme the definition was registered with.
+TEST(Registration, UpdateAfterRollbackSendsTheRegisteredScheme) {
+    Harness h;
+    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    ASSERT_TRUE(h.registerDefinition({"PO-", "5", "1", "99999", 1}));
+    std::string formId = fieldText(h.def.DefinitionHeader.szFormID);
+    h.bridge.failAt("ZELIVBCopyLayout", 1, ZELS_EPLATFORM);
+    bool declined;
+    EXPECT_FALSE(h.reg.Register({"ZZ", "3", "1", "999", 0}, declined));
+    EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 0);
+    zeldesk::ZELIVBFORMDEF rec;
+    ASSERT_TRUE(h.fetch(formId, rec));
+    EXPECT_EQ(fieldText(rec.NumberFormat), "PO-%05ld");
+    EXPECT_EQ(fieldText(rec.NumberTo), "99999");
+    EXPECT_EQ(fieldText(rec.InsertPos), "1");
+}
+
+// A definition the library will not write costs no form ID: nothing of the
+// attempt stays on the server.
+TEST(Registration, FailedTemporaryWriteIssuesNoFormID) {
+    Harness h;
+    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    ASSERT_EQ(h.session.EnsureServerSession(), 1);
+    // A directory name too long for the library's file name field.
+    fs::path deep = h.dir / std::string(240, 'd');
+    fs::create_directory(deep);
+    setenv("TEMP", deep.c_str(), 1);
+    const std::vector<std::string> server = ServerContents(h.server);
+    bool declined;
+    EXPECT_FALSE(h.reg.Register({"", "9", "1", "999999999", 1}, declined));
+    ASSERT_FALSE(h.services.messages.asked.empty());
+    EXPECT_EQ(h.services.messages.asked[0].caption, "Save File");
+    EXPECT_EQ(h.bridge.calls["ZELIVBGetNewFormID"], 0);
+    EXPECT_EQ(ServerContents(h.server), server);
+    EXPECT_TRUE(fs::is_empty(deep));
+}
+
+// The scheme is checked in bytes at OK, before anything reaches the server.
+TEST(Registration, NumberSchemeIsCheckedAtOk) {
+    struct Case {
+        Registration::Scheme scheme;
+        Registration::SchemeFault fault;
+    } cases[] = {
+        {{"X%s%n", "9", "1", "999999999", 1}, Registration::SchemeFault::Prefix},
+        {{"ABCDEFGHIJKLMNO", "0", "1", "9", 1}, Registration::SchemeFault::Digits},
+        {{"ABCDEFGHIJKLMNO", "1", "1", "9", 1}, Registration::SchemeFault::Prefix},
+        {{"A\xb1", "5", "1", "99999", 1}, Registration::SchemeFault::Prefix},        // half-width katakana
+        {{"A\tB", "5", "1", "99999", 1}, Registration::SchemeFault::Prefix},
+        {{"\x82\xa0\x82\xa0\x82\xa0\x82\xa0", "7", "1", "9", 1}, Registration::SchemeFault::Room},  // 8 bytes + 7
+        {{"ABCDEFGHIJ", "4", "1", "9999", 1}, Registration::SchemeFault::Prefix},  // 20 with the server ID
+        {{"A", "x", "1", "9", 1}, Registration::SchemeFault::Digits},
+        {{"A", "3", "12a", "999", 1}, Registration::SchemeFault::Range},
+        {{"A", "3", "1", "1000", 1}, Registration::SchemeFault::Range},
+        {{"A", "3", "500", "499", 1}, Registration::SchemeFault::Range},
+        {{"A", "3", "", "999", 1}, Registration::SchemeFault::Range},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scheme.prefix + " " + c.scheme.digits + " " + c.scheme.from + "-" + c.scheme.to);
+        Harness h;
+        SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+        ASSERT_EQ(h.session.EnsureServerSession(), 1);
+        setField(h.session.CurrentServerID, "SRV01");
+        const std::string model = modelState(h.def);
+        auto calls = h.bridge.calls;
+        bool declined;
+        EXPECT_FALSE(h.reg.Register(c.scheme, declined));
+        EXPECT_EQ(h.reg.schemeFault(), c.fault);
+        EXPECT_EQ(h.bridge.calls, calls);
+        EXPECT_EQ(modelState(h.def), model);
+        std::vector<std::string> shown = h.texts();
+        if (c.fault == Registration::SchemeFault::Range)
+            EXPECT_EQ(shown, std::vector<std::string>{"ZEL6513 Incorrect values are specified in the allowable range field."});
+        else if (c.fault == Registration::SchemeFault::Digits)
+            EXPECT_EQ(shown, std::vector<std::string>{"ZEL6525 A value from 1 to 9 can be specified as the size of a numeric field."});
+        else
+            EXPECT_TRUE(shown.empty());
+    }
+    // The longest prefix the server takes with a five-character server ID.
+    Harness h;
+    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    ASSERT_EQ(h.session.EnsureServerSession(), 1);
+    setField(h.session.CurrentServerID, "SRV01");
+    ASSERT_TRUE(h.registerDefinition({"ABCDEFGHI", "5", "1", "99999", 1}));
+    zeldesk::ZELIVBFORMDEF rec;
+    ASSERT_TRUE(h.fetch(fieldText(h.def.DefinitionHeader.szFormID), rec));
+    EXPECT_EQ(fieldText(rec.NumberFormat), "ABCDEFGHI%05ld");
+}
+
+// The temporary definition file is a new one of its own: a link planted
+// where the old fixed name lay is neither followed nor removed.
+TEST(Registration, TemporaryFileIsPrivateAndGoes) {
+    Harness h;
+    std::string victim = h.layoutFile("victim", "keep");
+    fs::create_symlink(victim, h.dir / "$$TEMP$$");
+    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    ASSERT_TRUE(h.registerDefinition());
+    h.def.NeedToSave = True;
+    EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 0);
+    EXPECT_EQ(slurp(victim), "keep");
+    EXPECT_TRUE(fs::is_symlink(h.dir / "$$TEMP$$"));
+    EXPECT_TRUE(h.temporaryLeftovers().empty());
 }
 
 TEST(Registration, RefusalsBeforeAnyServerCall) {
@@ -363,20 +530,68 @@ TEST(UpdateServerDefinition, StoresChangesUnderTheSameFormID) {
     EXPECT_NE(h.session.ZELIVBExtractLayout(formId, released, h.file("gone")), 0);
 }
 
-TEST(UpdateServerDefinition, FailureKeepsStatusesAndReleasedLayouts) {
+// One failed removal of a released layout costs no more than that layout:
+// the ones removed are dropped, and one already gone counts as removed.
+TEST(UpdateServerDefinition, ReleasedLayoutsAreDroppedOneByOne) {
     Harness h;
     SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    AddLayout(h.def, "EXE", "C", h.layoutFile("p.exe", "p"));
     ASSERT_TRUE(h.registerDefinition());
-    setField(h.def.LayoutDefs(1).szPlace, "R");
-    h.def.ReleasedLayoutID.push_back("NOSUCHID");
-    h.def.ReleasedLayoutCount = 1;
+    std::string formId = fieldText(h.def.DefinitionHeader.szFormID);
+    std::string first = fieldText(h.def.LayoutDefs(1).szLayoutName), second = fieldText(h.def.LayoutDefs(3).szLayoutName);
+    h.def.DeleteLayoutRecord(3);
+    h.def.DeleteLayoutRecord(1);
+    h.def.ReleasedLayoutID = {first, "NOSUCHID", second};
+    h.def.ReleasedLayoutCount = 3;
     h.def.NeedToSave = True;
+    h.bridge.failAt("ZELIVBDeleteLayout", 3, ZELS_EPLATFORM);
     auto before = layouts(h.def);
     h.services.messages.answers = {MsgAnswer::No};
     EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 1);
     EXPECT_EQ(h.texts().size(), 1u);
     EXPECT_EQ(layouts(h.def), before);
-    EXPECT_EQ(h.def.ReleasedLayoutCount, 1);
     EXPECT_EQ(h.def.NeedToSave, True);
-    EXPECT_FALSE(fs::exists(TemporaryDefinitionPath()));
+    EXPECT_EQ(h.def.ReleasedLayoutCount, 1);
+    EXPECT_EQ(h.def.ReleasedLayoutID, std::vector<std::string>{second});
+    EXPECT_TRUE(h.temporaryLeftovers().empty());
+    EXPECT_NE(h.session.ZELIVBExtractLayout(formId, first, h.file("gone")), 0);
+
+    EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 0);
+    EXPECT_EQ(h.def.ReleasedLayoutCount, 0);
+    EXPECT_NE(h.session.ZELIVBExtractLayout(formId, second, h.file("gone")), 0);
+}
+
+// An update makes the platform form when a platform-form layout was added or
+// the fields or the title changed, and only then.
+TEST(UpdateServerDefinition, PlatformFormFollowsLayoutFieldsAndTitle) {
+    Harness h;
+    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    h.def.DeleteLayoutRecord(2);
+    ASSERT_TRUE(h.registerDefinition());
+    EXPECT_FALSE(h.platformFormExists("Expense"));
+    struct Step {
+        const char *what;
+        std::function<void(Definition &)> change;
+        int generations;
+        const char *form;  // exists afterwards
+    } steps[] = {
+        {"nothing changed", [](Definition &) {}, 0, nullptr},
+        {"platform form added", [](Definition &d) { AddLayout(d, "QLF", "C", ""); }, 1, "Expense"},
+        {"nothing changed since", [](Definition &) {}, 0, "Expense"},
+        {"a label changed", [](Definition &d) { setField(d.FieldDefs(1).szComment, "Sum"); }, 2, "Expense"},
+        {"an initial value count", [](Definition &d) { d.FieldDefs(1).sNumValue = 3; }, 0, "Expense"},
+        {"title changed", [](Definition &d) { setField(d.DefinitionHeader.szTitle, "Expense 2"); }, 1, "Expense 2"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        int before = h.formGen.calls["ZELCreateLedraForm"];
+        s.change(h.def);
+        h.def.NeedToSave = True;
+        h.services.messages.asked.clear();
+        EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 0);
+        EXPECT_EQ(h.formGen.calls["ZELCreateLedraForm"] - before, s.generations);
+        if (s.generations == 2) EXPECT_EQ(h.texts().at(0).substr(0, 7), "ZEL6576");
+        if (s.form) EXPECT_TRUE(h.platformFormExists(s.form));
+        EXPECT_EQ(fieldText(h.def.LayoutDefs(h.def.LayoutDefs.count()).szPlace), "");
+    }
 }

@@ -88,15 +88,36 @@ TEST(ServerSession, NameDialogCancelledThenAnswered) {
     EXPECT_EQ(fieldText(name), h.server.name());
 }
 
-TEST(ServerSession, EmptyNameCountsAsOkAndLaterCallsFindNoServer) {
+// OK without a name is a cancel: the ini variable stays unset and the next
+// server command asks again.
+TEST(ServerSession, EmptyNameIsACancel) {
+    for (const char *typed : {"", "   "}) {
+        SCOPED_TRACE(std::string("\"") + typed + "\"");
+        Harness h;
+        clearServerName(h);
+        answerName(h, typed, true);
+        EXPECT_EQ(h.session.EnsureServerSession(), 2);
+        EXPECT_EQ(h.def.DialogRC, 2);
+        EXPECT_EQ(h.bridge.calls["ZELIVBSetServerName"], 0);
+        char name[ZELB_SERVERNAME_WIDTH];
+        EXPECT_EQ(h.bound.ZELIVBCheckServerName(name), 0);
+
+        answerName(h, QString::fromStdString(h.server.name()), true);
+        EXPECT_EQ(h.session.EnsureServerSession(), 1);
+    }
+}
+
+// The server library's error boxes reach the user through the message service.
+TEST(ServerSession, ServerLibraryBoxesAreShown) {
     Harness h;
-    clearServerName(h);
-    answerName(h, "", true);
-    EXPECT_EQ(h.session.EnsureServerSession(), 1);
-    char name[ZELB_SERVERNAME_WIDTH];
-    EXPECT_EQ(h.bound.ZELIVBCheckServerName(name), 0);
+    ASSERT_EQ(h.session.EnsureServerSession(), 1);
+    h.bound.ZELIVBSetServerName("CN=Nowhere/O=Quorvane");
     char id[ZELB_NEWID_WIDTH];
-    EXPECT_EQ(h.session.bridge().ZELIVBGetNewFormID(id), ZELS_ENOSERVER);
+    EXPECT_EQ(h.session.bridge().ZELIVBGetNewFormID(id), ZELS_EPLATFORM);
+    ASSERT_EQ(h.services.messages.asked.size(), 1u);
+    EXPECT_EQ(h.services.messages.asked[0].caption, "LDBDbOpen");
+    EXPECT_FALSE(h.services.messages.asked[0].text.empty());
+    EXPECT_EQ(h.services.messages.asked[0].buttons, MsgButtons::Ok);
 }
 
 TEST(ServerSession, NameFromTheIniVariableIsTrimmed) {
