@@ -214,8 +214,13 @@ CCHWND newWnd(WndKind kind) {
 }
 
 void freeWnd(CCHWND h) {
-    if (Wnd *w = wnd(h))
-        *w = Wnd{};
+    Wnd *w = wnd(h);
+    if (!w)
+        return;
+    *w = Wnd{};
+    // Messages still queued for it would reach the next window of this handle.
+    g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(), [h](const Posted &p) { return p.hwnd == h; }),
+                   g_posted.end());
 }
 
 void raiseEvent(HCTL h, int16_t event, const CCEVENTARGS &args) {

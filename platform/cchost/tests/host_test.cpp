@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "testenv.h"
 
@@ -274,6 +275,28 @@ TEST(HostServices, MessageBoxOpenFileAndPostHooks) {
     EXPECT_EQ(delivered, 1);
     CcSetPostHook(nullptr, nullptr);
     CcDestroyWindow(form);
+}
+
+TEST(HostServices, PostsToADestroyedWindowGoWithIt) {
+    testApp();
+    static std::vector<CCHWND> got;
+    got.clear();
+    CCWNDPROC proc = [](CCHWND h, uint16_t m, uintptr_t, intptr_t) -> intptr_t {
+        if (m == 0x0C01)
+            got.push_back(h);
+        return 0;
+    };
+    CCHWND first = CcCreateForm(proc);
+    CCHWND keep = CcCreateForm(proc);
+    CcPostMessage(first, 0x0C01, 0, 0);
+    CcPostMessage(keep, 0x0C01, 0, 0);
+    CcDestroyWindow(first);
+    CCHWND reused = CcCreateForm(proc);
+    ASSERT_EQ(reused, first) << "the freed handle is handed out again";
+    EXPECT_EQ(CcDispatchPosted(), 1);
+    EXPECT_EQ(got, std::vector<CCHWND>{keep});
+    CcDestroyWindow(reused);
+    CcDestroyWindow(keep);
 }
 
 } // namespace
