@@ -23,6 +23,10 @@ void addDocument(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
         dropString(&d->addDocFile);
         return;
     }
+    if (!DocumentTextsFit(name.c_str(), file.c_str())) {
+        d->rc = RC_UNFIT_TEXT;
+        return;
+    }
     if (lib.numEntries >= kMaxEntries) { // cannot happen while the list holds at most 16
         d->rc = RC_DOCS_FULL;
         return;

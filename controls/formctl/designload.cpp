@@ -205,6 +205,8 @@ int16_t LoadDesignRunFields(FormLibraryState &lib, TQFormData *d, uint16_t owner
         scratch.type = h.type;
         FieldEntry &f = known ? lib.fields[i] : scratch;
         f.length = LengthFromItem(f.type, rd.next());
+        if (f.length < 0)
+            return done(ERR_FORMAT);
         rd.next(); // comment
         std::string lo = rd.next();
         ParseFieldRange(lo.c_str(), rd.next(), &f);

@@ -27,14 +27,15 @@ int16_t StatusCode(const char *w) {
 int16_t DefaultLength(int16_t type) { return type == kInteger ? 10 : 1023; }
 
 int16_t LengthFromItem(int16_t type, const char *item) {
+    bool overflow = false;
+    int32_t l = ParseDecimal(item, &overflow);
+    // No value can be longer than a token.
+    if (overflow || l < 0 || l > kMaxToken)
+        return -1;
     if (type == kDate)
         return 14;
-    int32_t l = ParseDecimal(item);
     if (l == 0)
         return DefaultLength(type);
-    // Lengths are 16-bit; anything outside cannot be met exactly.
-    if (l < 0 || l > 0x7FFF)
-        return 0x7FFF;
     return (int16_t)l;
 }
 

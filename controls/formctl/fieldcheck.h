@@ -20,7 +20,8 @@ enum : int16_t {
     RC_DOC_ACTION = 10, RC_DOC_EMPTY = 11, RC_DOC_NODEL = 12, RC_READONLY = 13,
     RC_NO_FIELDNAME = 14, RC_INDEX = 15, RC_PROTECTED = 16, RC_REQUIRED = 17,
     RC_NO_FIELD = 18, RC_NO_ADD = 19, RC_DOCS_FULL = 21, RC_FIXED_LENGTH = 22,
-    RC_WRITE = 23, RC_FINISH_VALUE = 24, RC_CANCELLED = -1
+    RC_WRITE = 23, RC_FINISH_VALUE = 24, RC_CANCELLED = -1,
+    RC_UNFIT_TEXT = 22003  // a document or route text the exchange file cannot carry
 };
 
 struct FieldLimit {
@@ -43,7 +44,8 @@ int16_t TypeCode(const char *word);
 int16_t StatusCode(const char *word);
 // The type's default length: 10 for INTEGER, 1023 otherwise.
 int16_t DefaultLength(int16_t type);
-// The length item of a field record; DATE is always 14.
+// The length item of a field record; DATE is always 14. -1 for an item
+// outside 0..1023, which makes the record invalid.
 int16_t LengthFromItem(int16_t type, const char *item);
 // The access item; a SAVED form makes every field 9.
 int16_t AccessFromItem(const char *item, int16_t status);

@@ -1,5 +1,7 @@
 #include "finish.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace zelcform {
@@ -52,15 +54,22 @@ int16_t ButtonLimit(int16_t status) {
     }
 }
 
+bool ButtonAction(const FormLibraryState &lib, int16_t status, int16_t value, int16_t *action) {
+    if (value < 1 || value > ButtonLimit(status))
+        return false;
+    *action = status == kStatusNone ? 0 : lib.buttons[value - 1].action;
+    return true;
+}
+
 void RegisterEndDialog(CCHINST hinst) { CcRegisterDialog(hinst, "ZELV_END_DIALOG", &kEndDialog); }
 
-int16_t RunEndDialog(int16_t *value, int16_t *action) {
+int16_t RunEndDialog(FormLibraryState &lib, int16_t status, int16_t *value, int16_t *action) {
+    lib.dialogButtons = std::min(lib.numButtons, ButtonLimit(status));
     intptr_t r = HostDialogBox(LibInstance(), "ZELV_End_Dialog", SELECTCMDDLG, 0);
-    if (r < 0 || r >= kCancelled)
+    if (r < 0 || r >= lib.dialogButtons)
         return -1;
     *value = (int16_t)(r + 1);
-    *action = Lib().buttons[r].action;
-    return 0;
+    return ButtonAction(lib, status, *value, action) ? 0 : -1;
 }
 
 int16_t CheckFinishRules(FormLibraryState &lib, TQFormData *d, int16_t action, uint16_t owner) {
@@ -93,19 +102,15 @@ int16_t CheckFinishRules(FormLibraryState &lib, TQFormData *d, int16_t action, u
 }
 
 void AssignFinished(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16_t value) {
-    const int16_t limit = ButtonLimit(d->status);
-    if (value != kAskUser && (value < 1 || value > limit)) {
-        d->rc = RC_FINISH_VALUE;
-        return;
-    }
     int16_t action = 0;
     if (value == kAskUser) {
-        if (RunEndDialog(&value, &action) != 0) {
+        if (RunEndDialog(lib, d->status, &value, &action) != 0) {
             d->rc = RC_CANCELLED;
             return;
         }
-    } else if (d->status != kStatusNone) {
-        action = lib.buttons[value - 1].action;
+    } else if (!ButtonAction(lib, d->status, value, &action)) {
+        d->rc = RC_FINISH_VALUE;
+        return;
     }
     if (lib.designEnv && !lib.pickedExchange)
         return; // a run inside the design environment only tries things out
@@ -117,6 +122,10 @@ void AssignFinished(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16_
     }
     if (lib.pickedExchange) {
         lib.finishDone = true;
+        return;
+    }
+    if (action != kActionResultOnly && lib.hasRoute && strlen(DerefStringHandle(d->route)) > (size_t)kMaxToken) {
+        d->rc = RC_UNFIT_TEXT;
         return;
     }
     if (!WriteResult(lib, d, value, action == kActionResultOnly)) {
@@ -137,7 +146,7 @@ extern "C" intptr_t SELECTCMDDLG(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_
     case WM_INITDIALOG:
         CcSetFocus(CcGetDlgItem(dlg, ID_CANCEL));
         CcSetDlgItemText(dlg, ID_CANCEL, ErrorText(STR_CANCEL));
-        for (int k = 0; k < lib.numButtons && k < kMaxButtons; ++k) {
+        for (int k = 0; k < lib.dialogButtons && k < kMaxButtons; ++k) {
             CcSetDlgItemText(dlg, (int16_t)(ID_BUTTON0 + k), lib.buttons[k].caption.c_str());
             CcShowWindow(CcGetDlgItem(dlg, (int16_t)(ID_BUTTON0 + k)), 1);
         }
@@ -146,7 +155,9 @@ extern "C" intptr_t SELECTCMDDLG(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_
     case WM_COMMAND: {
         int id = (int)(wp & 0xFFFF);
         if (id >= ID_BUTTON0 && id < ID_BUTTON0 + kMaxButtons) {
-            CcEndDialog(dlg, id - ID_BUTTON0);
+            // A hidden button offers nothing.
+            if (id < ID_BUTTON0 + lib.dialogButtons)
+                CcEndDialog(dlg, id - ID_BUTTON0);
             return 1;
         }
         if (id == ID_CANCEL) {

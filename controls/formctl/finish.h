@@ -18,11 +18,15 @@ constexpr int16_t kAskUser = 6; // TQFinished value that shows the end dialog
 
 // The highest button number a form of this status may finish with.
 int16_t ButtonLimit(int16_t status);
+// Whether a form of this status may finish with button `value`, and with
+// which action (always 0 for a form without status).
+bool ButtonAction(const FormLibraryState &lib, int16_t status, int16_t value, int16_t *action);
 // Registers the end dialog's template with the host.
 void RegisterEndDialog(CCHINST hinst);
-// Shows the end dialog: 0 with the chosen button's number and action, -1
-// when it was cancelled (or could not be shown).
-int16_t RunEndDialog(int16_t *value, int16_t *action);
+// Shows the end dialog with the buttons the status allows: 0 with the chosen
+// button's number and action, -1 when it was cancelled (or could not be
+// shown).
+int16_t RunEndDialog(FormLibraryState &lib, int16_t status, int16_t *value, int16_t *action);
 // The required and protected fields of an action: 0, 16 or 17; on failure
 // TQFieldName names the field.
 int16_t CheckFinishRules(FormLibraryState &lib, TQFormData *d, int16_t action, uint16_t owner);

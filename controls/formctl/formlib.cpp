@@ -43,6 +43,7 @@ FormLibraryState &Lib() {
 
 void ResetLibrary() {
     FormLibraryState &l = Lib();
+    ClearAttachments(l);
     l.reader.close();
     l.~FormLibraryState();
     new (&l) FormLibraryState();
@@ -148,8 +149,12 @@ int16_t LoadDefsFromExchangeFile(FormLibraryState &lib) {
         if (!isTag(rd.next(), "32"))
             return fail(ERR_FORMAT);
         int32_t count = ParseDecimal(rd.next());
-        std::string name = CutSjis(rd.next(), 15);
-        memcpy(lib.names[i], name.data(), name.size());
+        // The name goes back in the result: a cut one would name another field.
+        const char *name = rd.next();
+        size_t len = strlen(name);
+        if (len >= sizeof lib.names[i])
+            return fail(ERR_FORMAT);
+        memcpy(lib.names[i], name, len);
         int32_t size = ParseDecimal(rd.next(), &overflow);
         if (overflow || size > kMaxElements)
             return fail(ERR_ARRAY);
@@ -192,6 +197,8 @@ int16_t ReadFormDataSection(FormLibraryState &lib, TQFormData *d, uint16_t owner
         for (int k = 0; k < 4; ++k) // count, name, size, type: taken at loading
             rd.next();
         f.length = LengthFromItem(f.type, rd.next());
+        if (f.length < 0)
+            return ERR_FORMAT;
         std::string lo = rd.next();
         ParseFieldRange(lo.c_str(), rd.next(), &f);
         f.access = AccessFromItem(rd.next(), d->status);
@@ -223,8 +230,11 @@ int16_t ReadAttachSection(FormLibraryState &lib, TQFormData *d, uint16_t owner) 
         rd.next();
         AttachEntry &a = lib.entries[i];
         a = AttachEntry{};
-        a.name = CutSjis(rd.next(), 127);
-        a.file = CutSjis(rd.next(), 255);
+        a.name = rd.next();
+        a.file = rd.next();
+        // A cut name or path would name another document.
+        if (!DocumentTextsFit(a.name.c_str(), a.file.c_str()))
+            return ERR_FORMAT;
         const char *attr = rd.next();
         a.attribute = isTag(attr, "NODEL") ? kAttrNoDel : isTag(attr, "NOEDIT") ? kAttrNoEdit : kAttrNone;
         rd.next();
@@ -232,13 +242,6 @@ int16_t ReadAttachSection(FormLibraryState &lib, TQFormData *d, uint16_t owner) 
             return ERR_FORMAT;
         a.fromInput = true;
         a.mtime = mtimeOf(a.file);
-        if (a.attribute == kAttrNoEdit) {
-            struct stat st;
-            if (stat(a.file.c_str(), &st) == 0 && chmod(a.file.c_str(), st.st_mode & ~(mode_t)0222) == 0) {
-                a.madeReadOnly = true;
-                a.oldMode = st.st_mode & 07777;
-            }
-        }
         lib.slots[i] = {true, (int16_t)i};
         setString(&d->docName[i], owner, a.name.c_str());
         setString(&d->docFile[i], owner, a.file.c_str());
@@ -309,6 +312,23 @@ int16_t ReadRouteSection(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
     return closeSection(rd) ? 0 : ERR_FORMAT;
 }
 
+bool DocumentTextsFit(const char *name, const char *file) {
+    return strlen(name) <= (size_t)kMaxDocName && strlen(file) <= (size_t)kMaxDocPath;
+}
+
+void ProtectNoEditFiles(FormLibraryState &lib) {
+    for (int i = 0; i < lib.numInputEntries; ++i) {
+        AttachEntry &a = lib.entries[i];
+        struct stat st;
+        if (a.attribute != kAttrNoEdit || a.madeReadOnly || stat(a.file.c_str(), &st) != 0)
+            continue;
+        if (chmod(a.file.c_str(), st.st_mode & ~(mode_t)0222) == 0) {
+            a.madeReadOnly = true;
+            a.oldMode = st.st_mode & 07777;
+        }
+    }
+}
+
 void ClearAttachments(FormLibraryState &lib) {
     for (int i = 0; i < lib.numEntries; ++i) {
         AttachEntry &a = lib.entries[i];
@@ -346,6 +366,12 @@ int16_t ReadInputSections(FormLibraryState &lib, TQFormData *d, uint16_t owner) 
     if (!e && lib.offsets[kOffRoute])
         e = ReadRouteSection(lib, d, owner);
     rd.close();
+    // "NOEDIT" files become read-only only once the whole input was good; a
+    // failed creation leaves no entry behind, and no file touched.
+    if (e)
+        ClearAttachments(lib);
+    else
+        ProtectNoEditFiles(lib);
     return e;
 }
 
@@ -421,7 +447,8 @@ bool WriteResult(FormLibraryState &lib, const TQFormData *d, int finishValue, bo
         put("");
         for (int i = lib.numEntries - 1; i >= 0; --i) {
             AttachEntry &a = lib.entries[i];
-            if (a.fromInput && mtimeOf(a.file) != a.mtime)
+            // A deleted document stays deleted, whatever became of its file.
+            if (a.fromInput && a.action != kActDel && mtimeOf(a.file) != a.mtime)
                 a.action = kActEdit;
             put("A1");
             put("0005");

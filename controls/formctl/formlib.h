@@ -18,6 +18,7 @@ namespace zelcform {
 constexpr int kMaxDocs = 16;
 constexpr int kMaxEntries = 32;
 constexpr int kMaxButtons = 6;
+constexpr int kMaxDocName = 127, kMaxDocPath = 255;
 constexpr uint16_t WM_FORMRESULT = 0x0C01;
 
 // Error numbers of load and creation failures, and the other texts of the
@@ -103,6 +104,7 @@ struct FormLibraryState {
 
     ButtonEntry buttons[kMaxButtons];
     int16_t numButtons = 0;
+    int16_t dialogButtons = 0; // buttons the end dialog shows
     uint32_t callerWindow = 0;
     std::string endMessage;
 
@@ -146,6 +148,10 @@ using cccontrol::setString;
 void ReleaseControlData(FormLibraryState &lib, TQFormData *d);
 // Forgets the document entries and slots, making "NOEDIT" files writable again.
 void ClearAttachments(FormLibraryState &lib);
+// Makes the input's "NOEDIT" files read-only, noting the modes to restore.
+void ProtectNoEditFiles(FormLibraryState &lib);
+// A document name and file path within the limits of the exchange file.
+bool DocumentTextsFit(const char *name, const char *file);
 
 } // namespace zelcform
 

@@ -127,18 +127,16 @@ bool TokenFile::put(const char *text) {
     if (wfailed_)
         return false;
     size_t len = strlen(text);
+    if (len > (size_t)kMaxToken) {
+        wfailed_ = true;
+        return false;
+    }
     if (wlen_ + len + 1 > (size_t)kWriteBuffer) {
         if (!flush())
             return false;
     }
-    if (len + 1 > (size_t)kWriteBuffer) {
-        // Longer than the whole buffer: straight to the file.
-        if (!writeAll(text, len + 1))
-            return false;
-    } else {
-        memcpy(wbuf_ + wlen_, text, len + 1);
-        wlen_ += (int)len + 1;
-    }
+    memcpy(wbuf_ + wlen_, text, len + 1);
+    wlen_ += (int)len + 1;
     woff_ += (int32_t)(len + 1);
     return true;
 }

@@ -11,6 +11,7 @@
 namespace zelcform {
 
 constexpr int kTokenWindow = 1024;   // bytes read at a time; a token is shorter
+constexpr int kMaxToken = kTokenWindow - 1;
 constexpr int kWriteBuffer = 1025;   // bytes held before a write
 
 class TokenFile {
@@ -35,7 +36,8 @@ public:
     bool failed() const { return failed_; }
     bool atEnd() const { return eof_; }
 
-    // Writing to an open descriptor (the caller owns it).
+    // Writing to an open descriptor (the caller owns it). A text longer than
+    // kMaxToken, which no reader takes back, fails the write.
     void attachWrite(int fd);
     bool put(const char *text);
     bool put(const std::string &s) { return put(s.c_str()); }

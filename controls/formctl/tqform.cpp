@@ -332,6 +332,7 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
 
 void VBTERMCC(void) {
     FormLibraryState &lib = Lib();
+    ClearAttachments(lib);
     if (lib.picture)
         CcDeleteObject(lib.picture);
     lib.picture = 0;

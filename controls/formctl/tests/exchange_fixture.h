@@ -113,6 +113,19 @@ inline std::vector<char> build(const Input &in) {
     return b.data;
 }
 
+// Replaces the nth (from 0) token `from` with `to`; false when there is none.
+inline bool replaceToken(std::vector<char> &b, const std::string &from, const std::string &to, int nth = 0) {
+    std::string s(b.begin(), b.end()), whole = std::string(1, '\0') + from + std::string(1, '\0');
+    size_t at = s.find(whole);
+    for (int i = 0; i < nth && at != std::string::npos; ++i)
+        at = s.find(whole, at + 1);
+    if (at == std::string::npos)
+        return false;
+    s.replace(at + 1, from.size(), to);
+    b.assign(s.begin(), s.end());
+    return true;
+}
+
 inline void writeFile(const std::string &path, const std::vector<char> &bytes) {
     std::ofstream o(path, std::ios::binary | std::ios::trunc);
     o.write(bytes.data(), (std::streamsize)bytes.size());

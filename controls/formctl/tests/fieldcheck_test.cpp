@@ -23,7 +23,10 @@ TEST(FieldDefinition, TypeWordsAndLengths) {
     const Case cases[] = {
         {"STRING", 1, "", 1023}, {"INTEGER", 2, "0", 10}, {"INTEGER", 2, "6", 6},
         {"DATE", 3, "8", 14},    {"DATE", 3, "", 14},     {"ALPHA", 4, "20", 20},
-        {"ALNUM", 5, "", 1023},  {"DIGIT", 6, "0", 1023}, {"STRING", 1, "-3", 0x7FFF},
+        {"ALNUM", 5, "", 1023},  {"DIGIT", 6, "0", 1023}, {"STRING", 1, "1023", 1023},
+        // No value could be as long as that: the record is bad.
+        {"STRING", 1, "-3", -1}, {"STRING", 1, "1024", -1}, {"DATE", 3, "5000", -1},
+        {"INTEGER", 2, "99999999999", -1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(TypeCode(c.type), c.code) << c.type;

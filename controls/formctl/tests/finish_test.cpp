@@ -24,6 +24,11 @@ bool writable(const std::string &file) {
     return stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
 }
 
+int modeOf(const std::string &file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+}
+
 TEST_F(LayoutProgram, FinishValuesAllowedByStatus) {
     struct Case { const char *status; int value; intptr_t rc; int finish; };
     const Case cases[] = {
@@ -158,6 +163,40 @@ TEST_F(LayoutProgram, EndDialogAsksForTheButton) {
     EXPECT_EQ(result().finish, 3);
 }
 
+// The dialog offers what TQFinished would allow: the status's buttons only,
+// and for a form without status the action 0.
+TEST_F(LayoutProgram, EndDialogOffersOnlyWhatTheStatusAllows) {
+    input.buttons = {{1, "Issue"}, {2, "Approve"}, {3, "Reject"}, {4, "Save"}};
+    input.fields[0].access = "RO"; // code 4: required when approving, not under action 0
+    input.fields[0].values = {""};
+    struct Case { const char *status; int16_t press; std::vector<bool> shown; intptr_t rc; int finish; };
+    const Case cases[] = {
+        {"SAVED", 1005, {true, true, false, false, false, false}, -1, 0},   // button 4: not offered
+        {"SAVED", 1003, {true, true, false, false, false, false}, 0, 2},
+        {"BLANK", 1004, {true, true, true, false, false, false}, 0, 3},
+        {"ACTIVE", 1005, {true, true, true, true, false, false}, 0, 4},
+        {"OTHER", 1003, {true, true, true, true, false, false}, 0, 2},      // action 0: CUST optional
+    };
+    for (const Case &c : cases) {
+        input.status = c.status;
+        ASSERT_TRUE(load()) << CcLoadError();
+        ASSERT_NE(create(), 0u);
+        std::vector<char> before = xtest::readFile(exchange);
+        DialogScript s{c.press, {}, {}};
+        CcSetDialogHook(script, &s);
+        EXPECT_EQ(setInt("TQFinished", 6), c.rc) << c.status << " " << c.press;
+        EXPECT_EQ(s.shown, c.shown) << c.status;
+        if (c.rc == 0) {
+            EXPECT_EQ(result().finish, c.finish) << c.status;
+        } else {
+            EXPECT_EQ(xtest::readFile(exchange), before) << c.status;
+        }
+        CcSetDialogHook(nullptr, nullptr);
+        CcDestroyControl(ctl);
+        unload();
+    }
+}
+
 TEST_F(LayoutProgram, FinishedProgramWritesNoCloseResult) {
     ASSERT_TRUE(load()) << CcLoadError();
     ASSERT_NE(create(), 0u);
@@ -233,9 +272,12 @@ TEST_F(LayoutProgram, AttachedDocuments) {
     EXPECT_EQ(setInt("TQADocAction", 15), 0);
     EXPECT_EQ(text("TQADocName", 14), "m15");
 
-    xtest::writeFile(dir + "/d1.txt", {'c', 'h', 'a', 'n', 'g', 'e', 'd'});
-    struct timespec ts[2] = {{0, UTIME_NOW}, {12345, 0}};
-    utimensat(AT_FDCWD, (dir + "/d1.txt").c_str(), ts, 0);
+    // Both input files change: the deleted one stays deleted, the other is edited.
+    for (const char *f : {"/d0.txt", "/d1.txt"}) {
+        xtest::writeFile(dir + f, {'c', 'h', 'a', 'n', 'g', 'e', 'd'});
+        struct timespec ts[2] = {{0, UTIME_NOW}, {12345, 0}};
+        utimensat(AT_FDCWD, (dir + f).c_str(), ts, 0);
+    }
     EXPECT_EQ(setInt("TQFinished", 1), 0);
     xtest::Result r = result();
     ASSERT_EQ(r.error, "");
@@ -250,6 +292,123 @@ TEST_F(LayoutProgram, AttachedDocuments) {
         EXPECT_NE(d.name, "n2");
     CcDestroyControl(ctl);
     EXPECT_TRUE(writable(dir + "/d2.txt"));
+}
+
+// Every end of a control gives a "NOEDIT" file its mode back: a creation that
+// fails at any section, and the library unloaded under a live control.
+TEST_F(LayoutProgram, NoEditModeComesBackOnEveryEndOfAControl) {
+    const std::string doc = dir + "/d.txt";
+    xtest::writeFile(doc, {'x'});
+    ASSERT_EQ(chmod(doc.c_str(), 0640), 0);
+    input.docs = {{"d", doc, "NOEDIT"}, {"e", dir + "/e.txt", ""}};
+    ASSERT_TRUE(load()) << CcLoadError();
+    const std::vector<char> good = xtest::build(input);
+    struct Case { const char *what, *from, *to; int nth; size_t cut; };
+    const Case cases[] = {
+        {"second document", "A1", "AX", 1, 0},
+        {"log", "90", "9X", 0, 0},
+        {"buttons", "B0", "BX", 0, 0},
+        {"caller's window", "B2", "BZ", 0, 0},
+        {"end-dialog message", "B3", "BY", 0, 0},
+        {"route", "E0", "EX", 0, 0},
+        {"route's closing record", nullptr, nullptr, 0, 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<char> b = good;
+        if (c.from) {
+            ASSERT_TRUE(xtest::replaceToken(b, c.from, c.to, c.nth)) << c.what;
+        }
+        b.resize(b.size() - c.cut);
+        xtest::writeFile(exchange, b);
+        EXPECT_EQ(create(), 0u) << c.what;
+        EXPECT_EQ(CcCreateError(nullptr, 0), 22003) << c.what;
+        EXPECT_EQ(modeOf(doc), 0640) << c.what;
+    }
+    xtest::writeFile(exchange, good);
+    ASSERT_NE(create(), 0u);
+    EXPECT_EQ(modeOf(doc), 0440);
+    unload();
+    EXPECT_EQ(modeOf(doc), 0640);
+}
+
+// Names and paths longer than the exchange file allows are refused whole:
+// never cut, and the file a cut path would name is left alone.
+TEST_F(LayoutProgram, OverlongDocumentNamesAndPathsAreRefused) {
+    const std::string path255 = dir + "/" + std::string(254 - dir.size(), 'p');
+    ASSERT_EQ(path255.size(), 255u);
+    xtest::writeFile(path255, {'x'});
+    ASSERT_EQ(chmod(path255.c_str(), 0640), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path255.c_str(), &before), 0);
+    struct Case { const char *what; std::string name, file; int16_t err; };
+    const Case cases[] = {
+        {"name of 128 bytes", std::string(128, 'n'), path255, 22003},
+        {"path of 256 bytes", "d", path255 + "x", 22003},
+        {"path of 300 bytes", "d", path255 + std::string(45, 'x'), 22003},
+        {"name of 127 bytes, path of 255", std::string(127, 'n'), path255, 0},
+    };
+    for (const Case &c : cases) {
+        input.docs = {{c.name, c.file, "NOEDIT"}};
+        ASSERT_TRUE(load()) << CcLoadError();
+        struct stat st;
+        if (c.err) {
+            EXPECT_EQ(create(), 0u) << c.what;
+            EXPECT_EQ(CcCreateError(nullptr, 0), c.err) << c.what;
+            ASSERT_EQ(stat(path255.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
+            EXPECT_EQ(st.st_ctim.tv_sec, before.st_ctim.tv_sec) << c.what;
+            EXPECT_EQ(st.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << c.what;
+        } else {
+            ASSERT_NE(create(), 0u) << c.what;
+            EXPECT_EQ(text("TQADocName", 0), c.name);
+            EXPECT_EQ(text("TQADocFile", 0), c.file);
+            EXPECT_EQ(modeOf(path255), 0440);
+        }
+        unload();
+        EXPECT_EQ(modeOf(path255), 0640) << c.what;
+    }
+}
+
+// Nothing longer than a token (1,023 bytes) reaches the result: the result
+// the control writes is one its own reader takes back.
+TEST_F(LayoutProgram, TextsLongerThanATokenAreRefused) {
+    input.fields.push_back({"LONG", "STRING", "1024", "", "", "OO", {""}});
+    ASSERT_TRUE(load()) << CcLoadError();
+    EXPECT_EQ(create(), 0u) << "a length item above 1023";
+    EXPECT_EQ(CcCreateError(nullptr, 0), 22003);
+    unload();
+    input.fields.back().length = "1023";
+    ASSERT_TRUE(load()) << CcLoadError();
+    ASSERT_NE(create(), 0u);
+    EXPECT_EQ(assign("LONG", 0, std::string(1023, 'v').c_str()), 0);
+    EXPECT_EQ(assign("CUST", 0, std::string(2000, 'v').c_str()), 22);
+
+    auto add = [&](const std::string &name, const std::string &file) {
+        CcSetProperty(ctl, idx("TQAddADocName"), 0, (intptr_t)name.c_str());
+        CcSetProperty(ctl, idx("TQAddADocFile"), 0, (intptr_t)file.c_str());
+        return setInt("TQADocAction", 16);
+    };
+    EXPECT_EQ(add(std::string(1500, 'n'), "/f"), 22003);
+    EXPECT_EQ(add(std::string(128, 'n'), "/f"), 22003);
+    EXPECT_EQ(add("n", "/" + std::string(255, 'f')), 22003);
+    EXPECT_EQ(getInt("TQADocNumber"), 0);
+    EXPECT_EQ(add(std::string(127, 'n'), "/" + std::string(254, 'f')), 0);
+
+    std::vector<char> before = xtest::readFile(exchange);
+    CcSetProperty(ctl, idx("TQRoute"), 0, (intptr_t)std::string(3000, 'r').c_str());
+    EXPECT_EQ(setInt("TQFinished", 1), 22003);
+    CcDispatchPosted();
+    EXPECT_TRUE(g_got.empty());
+    EXPECT_EQ(xtest::readFile(exchange), before);
+    CcSetProperty(ctl, idx("TQRoute"), 0, (intptr_t)std::string(1023, 'r').c_str());
+    EXPECT_EQ(setInt("TQFinished", 1), 0);
+    xtest::Result r = result();
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.routeText, std::string(1023, 'r'));
+    ASSERT_EQ(r.docs.size(), 1u);
+    EXPECT_EQ(r.docs[0].name, std::string(127, 'n'));
+    ASSERT_EQ(r.fields.size(), 1u);
+    EXPECT_EQ(r.fields[0].values, std::vector<std::string>{std::string(1023, 'v')});
 }
 
 TEST_F(LayoutProgram, DocumentsNeedTheCallersPermission) {

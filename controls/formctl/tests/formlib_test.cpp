@@ -111,6 +111,7 @@ TEST_F(FormLib, LoadingRefusesBadDefinitions) {
         {"101 fields", [](xtest::Input &in) { in.fields.assign(101, xtest::Field{"F", "STRING", "", "", "", "OO", {""}}); }, ERR_FIELDS},
         {"array of 51", [](xtest::Input &in) { in.fields[1].values.assign(51, ""); }, ERR_ARRAY},
         {"type word", [](xtest::Input &in) { in.fields[0].type = "TEXT"; }, ERR_TYPE},
+        {"16-byte field name", [](xtest::Input &in) { in.fields[0].name = "ABCDEFGHIJKLMNOP"; }, ERR_FORMAT},
         {"no documents section", nullptr, ERR_FORMAT},
     };
     for (const Case &c : cases) {
@@ -130,15 +131,6 @@ TEST_F(FormLib, LoadingRefusesBadDefinitions) {
 
 // Damaged files: every one gives the format error, none reads out of bounds.
 TEST_F(FormLib, DamagedFilesGiveFormatError) {
-    auto replaceToken = [](std::vector<char> &b, const std::string &from, const std::string &to) {
-        std::string s(b.begin(), b.end());
-        size_t at = s.find(std::string(1, '\0') + from + std::string(1, '\0'));
-        if (at == std::string::npos)
-            return false;
-        s.replace(at + 1, from.size(), to);
-        b.assign(s.begin(), s.end());
-        return true;
-    };
     struct Case { const char *what; std::string from, to; };
     const Case cases[] = {
         {"negative field count", "2", "-2"},
@@ -160,7 +152,7 @@ TEST_F(FormLib, DamagedFilesGiveFormatError) {
             b.assign(s.begin(), s.end());
             ok = true;
         } else {
-            ok = replaceToken(b, c.from, c.to);
+            ok = xtest::replaceToken(b, c.from, c.to);
         }
         ASSERT_TRUE(ok) << c.what;
         // Offsets after a changed token no longer match: rebuild them by hand

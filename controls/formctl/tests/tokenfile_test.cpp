@@ -152,21 +152,26 @@ TEST(TokenReader, TextModeEndsAtControlZ) {
     EXPECT_STREQ(raw.next(), "\x1A" "CD");
 }
 
-TEST(TokenWriter, BuffersLongTextsAndPatchesInPlace) {
+TEST(TokenWriter, BuffersTokensPatchesInPlaceAndRefusesLongerOnes) {
     std::string p = tempDir() + "/w";
     int fd = open(p.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     TokenFile w;
     w.attachWrite(fd);
-    std::string big(3000, 'L'), fits(1020, 'f');
+    std::string big(1023, 'L'), fits(1020, 'f');
     EXPECT_TRUE(w.put("AC"));
     EXPECT_TRUE(w.put("0000000000"));
     EXPECT_TRUE(w.put(fits));   // forces a flush of the first two
-    EXPECT_TRUE(w.put(big));    // longer than the buffer
+    EXPECT_TRUE(w.put(big));    // the longest token: a buffer of its own
     EXPECT_TRUE(w.put("end"));
-    EXPECT_EQ(w.writeOffset(), (int32_t)(3 + 11 + 1021 + 3001 + 4));
+    EXPECT_EQ(w.writeOffset(), (int32_t)(3 + 11 + 1021 + 1024 + 4));
     EXPECT_TRUE(w.flush());
     EXPECT_TRUE(w.patch(3, "0000000123"));
+    // A token that no reader takes back fails the write; nothing follows it.
+    EXPECT_FALSE(w.put(std::string(1024, 'x')));
+    EXPECT_TRUE(w.writeFailed());
+    EXPECT_FALSE(w.put("more"));
+    EXPECT_FALSE(w.flush());
     close(fd);
     std::vector<char> got = xtest::readFile(p);
     std::string expect = std::string("AC\0" "0000000123\0", 14) + fits + std::string(1, '\0') + big +
