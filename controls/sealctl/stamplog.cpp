@@ -29,7 +29,26 @@ namespace {
 
 constexpr int32_t kMaxLog = 0x7FFF; // entry numbers are 16-bit
 
+constexpr int kLogItems = 11; // items of a "91" record
+
 bool isTag(const char *t, const char *tag) { return strcmp(t, tag) == 0; }
+
+bool isHeaderTag(const char *t) { return t[0] == 'A' && t[1] >= 'A' && t[1] <= 'F' && t[2] == 0; }
+
+// The count and items of a record: items 1 to 11 into item[1..11] (missing
+// ones empty), the rest skipped. False when the count is not a count.
+bool readItems(TokenFile &rd, std::string *item) {
+    bool overflow = false;
+    int32_t count = ParseDecimal(rd.next(), &overflow);
+    if (overflow || count < 0)
+        return false;
+    for (int32_t i = 1; i <= count && !rd.atEnd(); ++i) {
+        const char *t = rd.next();
+        if (i <= kLogItems)
+            item[i] = t;
+    }
+    return !rd.failed();
+}
 
 int16_t actionCode(const char *item) {
     static const struct { const char *text; int16_t code; } kCodes[] = {
@@ -48,12 +67,13 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
     if (lib.path.empty() || !rd.openRead(lib.path.c_str()))
         return ERR_OPEN;
     lib.entries.clear();
+    // "AB" among the header records, in whatever order they stand.
     int32_t logOffset = 0;
     for (;;) {
         const char *tag = rd.next();
-        bool log = isTag(tag, "AB");
-        if (!log && !isTag(tag, "AA") && !isTag(tag, "AC") && !isTag(tag, "AD"))
+        if (!isHeaderTag(tag))
             break;
+        bool log = isTag(tag, "AB");
         rd.next();
         int32_t off = ParseDecimal(rd.next());
         if (log) {
@@ -77,28 +97,24 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
     const int32_t records = m;
     int32_t j = 0;
     for (int32_t k = 0; k < records && !rd.atEnd(); ++k) {
-        if (!isTag(rd.next(), "91")) {
-            ++j; // left empty
+        // Every record is read by its own count, so that none throws the
+        // next out of step; a record of another kind leaves its entry empty.
+        const bool entry = isTag(rd.next(), "91");
+        std::string item[kLogItems + 1];
+        if (!readItems(rd, item))
+            return ERR_FORMAT;
+        if (!entry) {
+            ++j;
             continue;
         }
-        rd.next(); // count
-        rd.next(); // item 1
-        if (isTag(rd.next(), "R")) {
-            for (int i = 3; i <= 11; ++i)
-                rd.next();
+        if (item[2] == "R") {
             --m;
             continue;
         }
         InkanEntry &e = table[(size_t)j++];
-        e.date = CutSjis(rd.next(), 14);
-        e.action = actionCode(rd.next());
-        std::string person = rd.next();
-        rd.next(); // item 6
-        std::string preferred = rd.next();
-        std::string deputy = rd.next();
-        rd.next(); // item 9
-        std::string deputyPreferred = rd.next();
-        rd.next(); // item 11
+        e.date = CutSjis(item[3].c_str(), 14);
+        e.action = actionCode(item[4].c_str());
+        const std::string &person = item[5], &preferred = item[7], &deputy = item[8], &deputyPreferred = item[10];
         if (!deputy.empty()) {
             e.deputy = 1;
             e.name = CutSjis((deputyPreferred.empty() ? deputy : deputyPreferred).c_str(), 127);
@@ -132,10 +148,12 @@ int SjisByteKind(const char *text, int n) {
 }
 
 int ShownNameLength(const char *name) {
-    for (int p = 0; p <= 8; ++p) {
-        unsigned char c = (unsigned char)name[p];
-        if (c == 0 || c == 0x20 || (c == 0x81 && (unsigned char)name[p + 1] == 0x40))
+    // Character by character: a trail byte 0x81 is no start of a blank.
+    for (int p = 0; p <= 8;) {
+        unsigned char c = (unsigned char)name[p], next = c ? (unsigned char)name[p + 1] : 0;
+        if (c == 0 || c == 0x20 || (c == 0x81 && next == 0x40))
             return p;
+        p += isLead(c) && isTrail(next) ? 2 : 1;
     }
     return SjisByteKind(name, 8) == 1 ? 7 : 8;
 }

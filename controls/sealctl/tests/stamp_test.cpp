@@ -32,12 +32,17 @@ Record logRecord(const std::string &action, const std::string &person, const std
     return {"91", "1", mark, date, action, person, "x", name, deputy, "x", deputyName, "x"};
 }
 
-std::vector<char> exchangeWith(const std::vector<Record> &log, bool withLog = true) {
+std::vector<char> exchangeWith(const std::vector<Record> &log, bool withLog = true,
+                               const std::vector<std::string> &header = {"AA", "AB", "AC", "AD", "AE"}) {
     xtest::Bytes b;
-    for (const char *tag : {"AA", "AB", "AC", "AD", "AE"})
+    size_t logOffsetAt = 0;
+    for (const std::string &tag : header) {
+        if (tag == "AB")
+            logOffsetAt = b.size() + 8;
         b.rec(tag, {"0000000000"});
+    }
     if (withLog) {
-        b.setOffset(27, b.size());
+        b.setOffset(logOffsetAt, b.size());
         b.rec("90", {std::to_string(log.size())});
         for (const Record &r : log)
             b.rec(r[0], Record(r.begin() + 1, r.end()));
@@ -168,6 +173,40 @@ TEST_F(Stamp, SelectingEntriesOfTheLog) {
     EXPECT_EQ(CcStringCount(owner), 0);
 }
 
+// The log is found by its header record wherever that stands, and every log
+// record is read by its own count.
+TEST_F(Stamp, LogFoundByItsTagAndRecordsReadByTheirCounts) {
+    const std::vector<Record> log = {logRecord("0001", "Sato"),
+                                     {"92", "a", "b", "c"},                      // another kind: an empty entry
+                                     logRecord("0002", "Ito"),
+                                     {"91", "1", "", "20240102", "0003", "Abe", "x", "", "", "x", "", "x", "more"},
+                                     logRecord("0002", "Last")};
+    struct Case { const char *what; std::vector<std::string> header; };
+    const Case cases[] = {
+        {"AE before AB", {"AA", "AE", "AB", "AC", "AD"}},
+        {"AF before AB", {"AF", "AE", "AD", "AC", "AB", "AA"}},
+    };
+    for (const Case &k : cases) {
+        load(exchangeWith(log, true, k.header));
+        HCTL c = create();
+        ASSERT_NE(c, 0u) << k.what;
+        const char *names[] = {"Sato", "", "Ito", "Abe", "Last"};
+        for (int i = 0; i < 5; ++i) {
+            select(c, i);
+            EXPECT_EQ(get(c, "TQDrawInkan"), 1) << k.what << " " << i;
+            EXPECT_EQ(text(c, "TQInkanName"), names[i]) << k.what << " " << i;
+        }
+        select(c, 3);
+        EXPECT_EQ(get(c, "TQInkanEvent"), 3) << k.what;
+        EXPECT_EQ(text(c, "TQInkanDate"), "20240102") << k.what;
+        select(c, 5);
+        EXPECT_EQ(get(c, "TQDrawInkan"), 0) << k.what;
+        CcDestroyControl(c);
+        CcFreeControlLibrary(hinst);
+        hinst = 0;
+    }
+}
+
 TEST_F(Stamp, SealGeometry) {
     load(exchangeWith({logRecord("0002", "Sato")}));
     HCTL c = create(200, 100);
@@ -215,6 +254,7 @@ TEST_F(Stamp, NamesAreCutWithoutSplittingCharacters) {
     const Case cases[] = {
         {"ABCD EFGH", "0002", "ABCD", 16},
         {"ABCD" "\x81\x40" "EF", "0002", "ABCD", 16},
+        {"\x88\x81" "@AB", "0002", "\x88\x81" "@AB", 10},  // trail byte 0x81, then "@": no blank
         {"ABCDE", "0002", "ABCDE", 10},
         {"ABCDEFGHIJ", "0002", "ABCDEFGH", 8},
         {ten, "0002", ten.substr(0, 8), 8},
@@ -234,7 +274,7 @@ TEST_F(Stamp, NamesAreCutWithoutSplittingCharacters) {
         EXPECT_EQ(t[1].text, cases[i].shown) << i;
         EXPECT_EQ(t[1].logFont.width, cases[i].width) << i;
     }
-    select(c, 6);
+    select(c, (int)log.size() - 1);
     std::vector<Op> t = texts(paint(c));
     EXPECT_EQ(t[0].text, "AutoAppr");
     EXPECT_EQ(t[0].logFont.width, 10);
