@@ -49,6 +49,10 @@ void ensureStock();
 
 // Dialog windows (dialogs.cpp).
 intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param);
+// Drop the dialog templates and bitmaps a module registered (its library is
+// being unloaded).
+void forgetDialogs(CCHINST hinst);
+void forgetBitmaps(CCHINST hinst);
 
 } // namespace cchost
 

@@ -80,6 +80,10 @@ private:
 
 } // namespace
 
+void forgetDialogs(CCHINST hinst) {
+    std::erase_if(g_templates, [hinst](const Template &t) { return t.hinst == hinst; });
+}
+
 intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param) {
     const CCDLGTEMPLATE *t = nullptr;
     for (auto &e : g_templates)

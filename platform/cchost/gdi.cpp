@@ -692,6 +692,10 @@ struct BitmapRes {
 std::vector<BitmapRes> g_bitmaps;
 } // namespace
 
+void cchost::forgetBitmaps(CCHINST hinst) {
+    std::erase_if(g_bitmaps, [hinst](const BitmapRes &b) { return b.hinst == hinst; });
+}
+
 extern "C" {
 
 int16_t CcRegisterBitmap(CCHINST hinst, uint16_t id, int32_t cx, int32_t cy, const uint32_t *argb) {

@@ -186,6 +186,16 @@ void destroyStringsOf(uint16_t owner) {
     g_strNext.erase(owner);
 }
 
+// Frees a module's slot with everything the library registered under it, so
+// that the next library given this handle finds none of it.
+void releaseModule(CCHINST hinst) {
+    void *h = g_modules[hinst].handle;
+    forgetDialogs(hinst);
+    forgetBitmaps(hinst);
+    g_modules[hinst] = Module{};
+    dlclose(h);
+}
+
 void deliverPostedSoon() {
     if (QCoreApplication::instance())
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { CcDispatchPosted(); }, Qt::QueuedConnection);
@@ -313,8 +323,7 @@ CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
     if (auto libmain = (int16_t(*)(CCHINST))dlsym(h, "LIBMAIN")) {
         if (!libmain(hinst)) {
             g_loadError = std::string(file) + ": library start failed";
-            g_modules[hinst] = Module{};
-            dlclose(h);
+            releaseModule(hinst);
             return 0;
         }
     }
@@ -326,8 +335,7 @@ CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
         g_loadError = std::string(file) + (ok ? ": no control model registered" : ": the library refused to load");
         if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT"))
             ex();
-        g_modules[hinst] = Module{};
-        dlclose(h);
+        releaseModule(hinst);
         return 0;
     }
     return hinst;
@@ -347,8 +355,7 @@ void CcFreeControlLibrary(CCHINST hinst) {
         term();
     if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT"))
         ex();
-    g_modules[hinst] = Module{};
-    dlclose(h);
+    releaseModule(hinst);
 }
 
 int16_t RegisterControlModel(CCHINST hinst, const CCMODEL *model) {

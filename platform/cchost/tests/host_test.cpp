@@ -30,16 +30,41 @@ protected:
 };
 
 TEST(HostLoad, MissingLibraryAndRefusalFail) {
-    testLib();
+    const TestLib &lib = testLib();
     EXPECT_EQ(CcLoadControlLibrary("libno-such-control.so", 1), 0);
     EXPECT_NE(std::string(CcLoadError()), "");
     EXPECT_EQ(CcLoadControlLibrary("libcctestctl.so", 99), 0);
     EXPECT_NE(std::string(CcLoadError()).find("refused"), std::string::npos);
+    lib.rebind();
     // The refused load left the first registration in place.
     CCHWND form = CcCreateForm(nullptr);
     EXPECT_NE(CcCreateControl("TestCtl", form, 0, 0, 10, 10), 0u);
     EXPECT_EQ(CcCreateControl("NoSuchClass", form, 0, 0, 10, 10), 0u);
     CcDestroyWindow(form);
+}
+
+// What a library registered goes with it: the next library given the same
+// handle finds none of it.
+TEST(HostLoad, UnloadingForgetsTheLibrarysDialogsAndBitmaps) {
+    const TestLib &lib = testLib();
+    CCHINST again = CcLoadControlLibrary("libcctestctl.so", 1);
+    ASSERT_NE(again, 0);
+    ASSERT_NE(again, lib.hinst);
+    CCHGDI bmp = CcLoadBitmap(again, 8000);
+    EXPECT_NE(bmp, 0u);
+    CcDeleteObject(bmp);
+    CcFreeControlLibrary(again);
+    lib.rebind();
+    EXPECT_EQ(CcLoadBitmap(again, 8000), 0u);
+    bool shown = false;
+    CcSetDialogHook([](CCHWND, const char *, void *u) { *static_cast<bool *>(u) = true; }, &shown);
+    CCDLGPROC proc = [](CCHWND, uint16_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
+    EXPECT_EQ(HostDialogBox(again, "TEST_DIALOG", proc, 0), -1);
+    EXPECT_FALSE(shown);
+    CcSetDialogHook(nullptr, nullptr);
+    bmp = CcLoadBitmap(lib.hinst, 8000);
+    EXPECT_NE(bmp, 0u) << "the first load keeps its own";
+    CcDeleteObject(bmp);
 }
 
 TEST_F(Host, NewControlHasZeroedBlockDefaultsFontAndSize) {

@@ -22,6 +22,13 @@ struct TestLib {
     void (*failNext)(int) = nullptr;
     const std::vector<std::string> *(*log)() = nullptr;
     intptr_t (*runDialog)(const char *) = nullptr;
+    int16_t (*libMain)(CCHINST) = nullptr;
+    // A second load of the library (refused or freed since) pointed the
+    // library's own instance at that load's handle: back to this one.
+    void rebind() const {
+        if (libMain)
+            libMain(hinst);
+    }
 };
 
 inline TestLib &testLib() {
@@ -38,6 +45,7 @@ inline TestLib &testLib() {
             l.failNext = (void (*)(int))dlsym(l.handle, "TESTCTL_FAILNEXT");
             l.log = (const std::vector<std::string> *(*)())dlsym(l.handle, "TESTCTL_LOG");
             l.runDialog = (intptr_t(*)(const char *))dlsym(l.handle, "TESTCTL_RUNDIALOG");
+            l.libMain = (int16_t(*)(CCHINST))dlsym(l.handle, "LIBMAIN");
         }
         return l;
     }();
