@@ -68,7 +68,8 @@ struct ViewFormat { std::vector<ViewColumn> columns; };
 std::string EncodeViewFormat(const ViewFormat &vf);          // the data after the type word
 bool DecodeViewFormat(const void *data, size_t len, ViewFormat &out);
 
-struct SelectTerm { std::string item; bool hasValue = false; std::string value; };
+// ITEM (it exists), !ITEM (it does not), ITEM = "text".
+struct SelectTerm { std::string item; bool absent = false; bool hasValue = false; std::string value; };
 struct Selection { bool all = false; std::vector<SelectTerm> terms; };
 bool ParseSelection(std::string_view text, Selection &out);
 

@@ -244,6 +244,10 @@ bool Selected(const ViewDef &v, const std::vector<Item> &items) {
     if (v.sel.all) return true;
     for (auto &t : v.sel.terms) {
         const Item *it = FindItem(items, t.item);
+        if (t.absent) {
+            if (it) return false;
+            continue;
+        }
         if (!it) return false;
         if (!t.hasValue) continue;
         if (it->Type() == LTYPE_TEXT) {

@@ -410,7 +410,13 @@ bool ParseSelection(std::string_view text, Selection &out) {
             return false;
         SelectTerm term;
         term.item = t[i++].text;
+        if (!t[i - 1].quoted && term.item[0] == '!') {
+            term.absent = true;
+            term.item.erase(0, 1);
+            if (term.item.empty()) return false;
+        }
         if (i < t.size() && !t[i].quoted && t[i].text == "=") {
+            if (term.absent) return false;
             ++i;
             if (i >= t.size() || !t[i].quoted) return false;
             term.hasValue = true;

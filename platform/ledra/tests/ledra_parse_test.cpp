@@ -51,7 +51,7 @@ TEST(Selection, Grammar) {
     struct Case { const char *text; bool ok; size_t terms; } cases[] = {
         {"all", true, 0}, {"Categories = \"FORM\"", true, 1}, {"_QVFormID", true, 1},
         {"A = \"x\" & B", true, 2}, {"", false, 0}, {"A =", false, 0}, {"A = B", false, 0}, {"A &", false, 0},
-        {"& A", false, 0}, {"A B", false, 0},
+        {"& A", false, 0}, {"A B", false, 0}, {"A & !B", true, 2}, {"!", false, 0}, {"!A = \"x\"", false, 0},
     };
     for (auto &c : cases) {
         Selection s;
