@@ -111,10 +111,13 @@ int16_t ParseCurrentNumber(const char *last, const NumberPattern &pattern, int64
     size_t i = 0;
     while (i < width && field[i] == ' ') ++i;  // a blank-padded field
     if (i == width) return ZELS_ENUMBERING;
+    // Numbers are signed 32-bit values: a stored one past that range was
+    // never issued, and reading it on could overflow.
     int64_t v = 0;
     for (; i < width; ++i) {
         if (field[i] < '0' || field[i] > '9') return ZELS_ENUMBERING;
         v = v * 10 + (field[i] - '0');
+        if (v > std::numeric_limits<int32_t>::max()) return ZELS_ENUMBERING;
     }
     *value = v;
     return ZELS_OK;
@@ -456,7 +459,7 @@ extern "C" int16_t ZELGETNUMBERFORMAT(const char *formId, char *format, char *fr
         ShowPlatformError(st, "LDBNoteClose");
         return fail(16, ZELS_EPLATFORM);
     }
-    if (CloseDataBase(db)) {
+    if (CloseDataBase(db, "LDBDbOpen")) {
         TraceFail(kName, 17);
         return ZELS_EPLATFORM;
     }

@@ -53,9 +53,9 @@ int16_t OpenDataBase(const char *path, LDBHANDLE *db) {
     return ZELS_EPLATFORM;
 }
 
-int16_t CloseDataBase(LDBHANDLE db) {
+int16_t CloseDataBase(LDBHANDLE db, const char *caption) {
     if (LDSTATUS st = LDBDbClose(db)) {
-        ShowPlatformError(st, "LDBDbClose");
+        ShowPlatformError(st, caption);
         return ZELS_EPLATFORM;
     }
     return ZELS_OK;

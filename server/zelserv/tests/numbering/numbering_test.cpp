@@ -3,11 +3,24 @@
 #include "numbering_fixture.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <set>
 
 using namespace zelserv;
 using namespace numbering_test;
+
+// Closes go through here: the next g_failCloses closes fail (after closing).
+static int g_failCloses = 0;
+extern "C" LDSTATUS LDBDbClose(LDBHANDLE db) {
+    static auto real = reinterpret_cast<LDSTATUS (*)(LDBHANDLE)>(dlsym(RTLD_NEXT, "LDBDbClose"));
+    LDSTATUS st = real(db);
+    if (g_failCloses > 0) {
+        --g_failCloses;
+        return LERR_BAD_HANDLE;
+    }
+    return st;
+}
 
 namespace {
 
@@ -286,6 +299,13 @@ TEST(NumberScheme, SettingsAndLastNumberGiveTheNext) {
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV01x0001", 0, 5},
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0100", 0, 5},
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV01     ", 0, 5},
+        // stored numbers past the signed 32-bit range were never issued
+        {"%019ld", "1", "2147483647", "1", "", "9223372036854775807", 0, 5},
+        {"%019ld", "1", "2147483647", "1", "", "9223372036854775807", 5, 5},
+        {"%019ld", "1", "2147483647", "1", "", "9999999999999999999", 0, 5},
+        {"%019ld", "1", "2147483647", "1", "", "0000000002147483648", 0, 5},
+        {"%019ld", "1", "2147483647", "1", "", "0000000002147483647", 0, 0, "0000000000000000001"},
+        {"%019ld", "1", "2147483647", "1", "", "0000000002147483647", 1, 8},
         // blocks
         {"A-%05ld", "1", "99999", "1", "SRV01", "", 3, 0, "A-SRV01%05ld", 1, 3, "A-SRV0100003"},
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0100005", 10, 0, "A-SRV01%05ld", 6, 15, "A-SRV0100015"},
@@ -458,6 +478,17 @@ TEST_F(Numbers, ArgumentsAndMissingDefinitions) {
     ClearLog();
     EXPECT_EQ(ZELGETNUMBERFORMAT("QVF01NOP", format, from, to, pos), ZELS_ENOITEM);
     EXPECT_EQ(Log(), "ZELGetNumberFormat(15)\n");
+}
+
+TEST_F(Numbers, AFailedCloseOfTheSettingsReadIsBoxedAsTheOpen) {
+    char format[20], from[11], to[11], pos[3];
+    ClearLog();
+    g_failCloses = 1;
+    EXPECT_EQ(ZELGETNUMBERFORMAT(kForm, format, from, to, pos), ZELS_EPLATFORM);
+    g_failCloses = 0;
+    EXPECT_EQ(Log(), "ZELGetNumberFormat(17)\n");
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].caption, "LDBDbOpen");
 }
 
 TEST_F(Numbers, TraceLinesWhenTracing) {
