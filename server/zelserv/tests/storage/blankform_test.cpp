@@ -141,6 +141,7 @@ TEST_F(Blank, BadUserItemsAddNothing) {
         {"T", "20230229093015", 3}, {"T", "20241301000000", 3}, {"T", "20240100000000", 3},
         {"T", "20240431000000", 3}, {"T", "20240101240000", 3}, {"T", "20240101006000", 3},
         {"T", "20240101000060", 3}, {"T", "00000101000000", 3},
+        {"T", "1e999", 2}, {"T", " -1E+999x", 2},  // no double holds them
         // The document's own items.
         {"Form", "x", 1}, {"form", "x", 1}, {"_QVStatus", "ACTIVE", 1}, {"_qvcontents", "x", 1},
         {"REMOTE_USER", "x", 1}, {"server_name", "x", 1}, {"SERVER_PORT", "80", 2}, {"$$QuerySaveAgent", "x", 1},
@@ -156,6 +157,44 @@ TEST_F(Blank, BadUserItemsAddNothing) {
     EXPECT_EQ(docs[0].size(), 13u);
     EXPECT_EQ(Get(docs[0], "Form")->data, "Leave request");
     EXPECT_EQ(Get(docs[0], "_QVStatus")->data, "BLANK");
+}
+
+TEST_F(Blank, NumberValuesAreReadAsDecimals) {
+    struct Case { const char *value; double want; } cases[] = {
+        {"  12.5 days", 12.5}, {"-3", -3}, {".5", 0.5}, {"7.", 7}, {"2e3", 2000}, {"2e", 2}, {"2e+x", 2},
+        {"1e-999", 0}, {"abc", 0}, {"", 0}, {"-", 0}, {"nan", 0}, {"NAN(1)", 0}, {"inf", 0}, {"-infinity", 0},
+        {"0x10", 0}};
+    uint16_t h = 0;
+    ASSERT_EQ(Start(&h), ZELS_OK);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_EQ(ZELSETUSERITEM(h, ("N" + std::to_string(i)).c_str(), cases[i].value, 2), ZELS_OK) << cases[i].value;
+    ASSERT_EQ(ZELENDPUTBLANKFORM(h), ZELS_OK);
+    auto docs = Documents();
+    ASSERT_EQ(docs.size(), 1u);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Stored *item = Get(docs[0], "N" + std::to_string(i));
+        ASSERT_TRUE(item && item->type == LTYPE_NUMBER && item->data.size() == 8) << cases[i].value;
+        double v;
+        memcpy(&v, item->data.data(), 8);
+        EXPECT_EQ(v, cases[i].want) << cases[i].value;
+    }
+}
+
+TEST_F(Blank, ABlankFormInTheNumberingDatabaseIsNoNumberingDocument) {
+    Register("QVF01AAB");
+    ZELBLANKFORM f{};
+    std::string contents = "BLANK";
+    f.contents = contents.data();
+    f.length = uint16_t(contents.size());
+    strcpy(f.FormID, "QVF01AAB");
+    strcpy(f.FormTitle, "Leave request");
+    uint16_t h = 0;
+    ASSERT_EQ(ZELSTARTPUTBLANKFORM(&h, server.name().c_str(), ZELS_FNUM_PATH, &f), ZELS_OK);
+    ASSERT_EQ(ZELENDPUTBLANKFORM(h), ZELS_OK);
+    ASSERT_EQ(ZELDELETEFORMDEF("QVF01AAB"), ZELS_OK);
+    EXPECT_EQ(Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB"), 0u);
+    char number[20];
+    EXPECT_EQ(ZELGETINVOICENUMBER("QVF01AAB", number), ZELS_ENOTFOUND);
 }
 
 TEST_F(Blank, StartFailuresLeaveNothing) {
