@@ -250,13 +250,19 @@ int16_t UpdateNoteInFormdef(LDBHANDLE db, LNOTEID id, const ZELFORMDEF *d) {
     return ZELS_OK;
 }
 
-// Copies the numbering settings into the form ID's numbering document.
-int16_t UpdateNumberingSettings(LDBHANDLE num, LNOTEID id, const ZELFORMDEF *d) {
+// Copies the numbering settings into the form ID's numbering document;
+// onlyIfMissing leaves a document that has a number format as it is.
+int16_t UpdateNumberingSettings(LDBHANDLE num, LNOTEID id, const ZELFORMDEF *d, bool onlyIfMissing = false) {
     static const char kName[] = "UpdateNoteInSaiban";
     NoteHold note;
     if (int16_t rc = OpenNote(num, id, note)) {
         TraceFail(kName, 1);
         return rc;
+    }
+    if (onlyIfMissing) {
+        char format[20];
+        if (GetItemText(note.h, "_QVNumberFormat", format, sizeof format) == ZELS_OK && format[0])
+            return note.Close();
     }
     const std::pair<const char *, const char *> texts[] = {{"_QVNumberFormat", d->NumberFormat},
                                                            {"_QVNumberFrom", d->NumberFrom},
@@ -387,33 +393,39 @@ extern "C" int16_t ZELREGISTFORMDEF(ZELFORMDEF *def) {
         }
         LNOTEID id = 0;
         int16_t rc = SearchNoteID(db.h, kDefsView, def->FormID, &id);
-        if (rc == ZELS_ENOTFOUND) {
-            // A new definition: its form ID was issued with a numbering
-            // document.  Without one the definition was deleted meanwhile,
-            // and registering it again would restart its numbers.
+        if (rc == ZELS_ENOTFOUND || rc == ZELS_OK) {
+            // A new definition's form ID was issued with a numbering document.
+            // Without one the definition was deleted meanwhile, and
+            // registering it again would restart its numbers.
             DbHold num;
             if ((rc = OpenDataBase(ZELS_FNUM_PATH, &num.h))) {
                 TraceFail(kName, 3);
                 return rc;
             }
             LNOTEID numId = 0;
-            if ((rc = SearchNoteID(num.h, kNumbersView, def->FormID, &numId))) {
+            rc = SearchNoteID(num.h, kNumbersView, def->FormID, &numId);
+            if (rc && (!id || rc != ZELS_ENOTFOUND)) {
                 TraceFail(kName, 4);
                 return rc;
             }
-            LNOTEID created = 0;
-            if ((rc = AddNoteInFormdef(db.h, def, &created))) {
-                TraceFail(kName, 5);
-                return rc;
+            // The settings go first: a process that ends before the definition
+            // is saved leaves settings that nothing uses and that the next
+            // registration writes again.  A re-registration fills settings
+            // that such an end left missing, and changes no others.
+            if (numId) {
+                if (!(rc = UpdateNumberingSettings(num.h, numId, def, id != 0))) rc = num.Close();
+                if (rc) {
+                    TraceFail(kName, 6);
+                    return rc;
+                }
             }
-            if (!(rc = UpdateNumberingSettings(num.h, numId, def))) rc = num.Close();
-            if (rc) {
-                if (LDSTATUS st = LDBNoteDelete(db.h, created, 0)) ShowPlatformError(st, "LDBNoteDelete");
-                TraceFail(kName, 6);
-                return rc;
-            }
-        } else if (rc == ZELS_OK) {
-            if ((rc = UpdateNoteInFormdef(db.h, id, def))) {
+            if (!id) {
+                LNOTEID created = 0;
+                if ((rc = AddNoteInFormdef(db.h, def, &created))) {
+                    TraceFail(kName, 5);
+                    return rc;
+                }
+            } else if ((rc = UpdateNoteInFormdef(db.h, id, def))) {
                 TraceFail(kName, 7);
                 return rc;
             }

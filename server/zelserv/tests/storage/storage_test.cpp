@@ -1,6 +1,8 @@
 // Definitions and layouts stored in the definitions database of a seeded server.
 #include "fixture.h"
 
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace storage_test;
@@ -134,8 +136,8 @@ void SaveRival(LNOTEHANDLE, void *ctx) {
 
 TEST_F(Storage, FailedNumberingUpdateRemovesTheNewDefinition) {
     IssueFormId("QVF01AAB");
-    // Saves: definition, its stamp, then the numbering document.
-    Rival rival{3, Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB")};
+    // Saves: the numbering document, then the definition and its stamp.
+    Rival rival{1, Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB")};
     LedraTestSetUpdateHook(SaveRival, &rival);
     ZELFORMDEF d = MakeDef("QVF01AAB", "Title", image_);
     EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_ECONFLICT);
@@ -143,6 +145,61 @@ TEST_F(Storage, FailedNumberingUpdateRemovesTheNewDefinition) {
     EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0u);
     // Once the rival is gone the same record registers.
     EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_OK);
+}
+
+// Runs body in a child process that ends at the start of its save-th save.
+void EndAtSave(int save, const std::function<void()> &body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        static int countdown;
+        countdown = save;
+        LedraTestSetUpdateHook([](LNOTEHANDLE, void *) { if (--countdown == 0) _exit(0); }, nullptr);
+        body();
+        _exit(1);
+    }
+    int status = -1;
+    ASSERT_GT(pid, 0);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not reach save " << save;
+}
+
+TEST_F(Storage, ARegistrationEndedAtAnySaveCanBeRegisteredAgainAndNumbers) {
+    for (int save = 1; save <= 3; ++save) {  // numbering settings, definition, stamp
+        SCOPED_TRACE("ended at save " + std::to_string(save));
+        char formId[9];
+        snprintf(formId, sizeof formId, "QVF01AA%c", 'A' + save);
+        IssueFormId(formId);
+        ZELFORMDEF d = MakeDef(formId, "Title", image_);
+        EndAtSave(save, [&] { ZELREGISTFORMDEF(&d); });
+        ASSERT_EQ(ZELREGISTFORMDEF(&d), ZELS_OK);
+        char number[20] = "";
+        EXPECT_EQ(ZELGETINVOICENUMBER(formId, number), ZELS_OK);
+        EXPECT_STREQ(number, "A-SRV0100001");
+        EXPECT_EQ(NumItem(formId, "_QVNumberFormat"), "A-%05ld");
+        EXPECT_EQ(DefItem(formId, "_QVFormTitle"), "Title");
+    }
+}
+
+TEST_F(Storage, ReRegistrationFillsMissingNumberingSettingsOnly) {
+    Register("QVF01AAB");
+    Register("QVF01AAC");
+    LNOTEID num = Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAB");
+    LDBHANDLE db;
+    ASSERT_EQ(zelserv::OpenDataBase(ZELS_FNUM_PATH, &db), ZELS_OK);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteOpen(db, num, 0, &n), LNOERROR);
+    for (const char *item : {"_QVNumberFormat", "_QVNumberFrom", "_QVNumberTo", "_QVInsertPos"})
+        zelserv::SetItemText(n, item, "");
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+    for (const char *formId : {"QVF01AAB", "QVF01AAC"}) {
+        ZELFORMDEF d = MakeDef(formId, "Again", image_);
+        strcpy(d.NumberFormat, "B-%06ld");
+        ASSERT_EQ(ZELREGISTFORMDEF(&d), ZELS_OK);
+    }
+    EXPECT_EQ(NumItem("QVF01AAB", "_QVNumberFormat"), "B-%06ld");  // was missing
+    EXPECT_EQ(NumItem("QVF01AAC", "_QVNumberFormat"), "A-%05ld");  // kept
 }
 
 void RivalDefinition(LNOTEHANDLE note, void *ctx) {
