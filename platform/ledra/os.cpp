@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -106,13 +107,51 @@ static bool ReadWhole(const std::string &path, std::string &out) {
     return ok;
 }
 
+// The ini file's variables, read again only when the file changed (every
+// write replaces it by a new file).
+namespace {
+struct IniCache {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    off_t size = -1;
+    std::map<std::string, std::string> vars;
+} g_ini;
+}  // namespace
+
+static bool IniVars(const std::map<std::string, std::string> **vars) {
+    std::string path = IniPath();
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && path == g_ini.path && st.st_dev == g_ini.dev && st.st_ino == g_ini.ino &&
+        st.st_size == g_ini.size && st.st_mtim.tv_sec == g_ini.mtime.tv_sec &&
+        st.st_mtim.tv_nsec == g_ini.mtime.tv_nsec) {
+        *vars = &g_ini.vars;
+        return true;
+    }
+    g_ini.path.clear();
+    std::string text;
+    if (!ReadWhole(path, text)) return false;
+    g_ini.vars = ParseIni(text);
+    if (exists) {
+        g_ini.path = path;
+        g_ini.dev = st.st_dev;
+        g_ini.ino = st.st_ino;
+        g_ini.size = st.st_size;
+        g_ini.mtime = st.st_mtim;
+    }
+    *vars = &g_ini.vars;
+    return true;
+}
+
 extern "C" uint16_t OSIniGetString(const char *name, char *buf, uint16_t size) {
     LEDRA_LOCK();
     if (buf && size) buf[0] = '\0';
     if (!name || !IniNameOk(name)) return 0;
-    std::string text;
-    if (!ReadWhole(IniPath(), text)) return 0;
-    auto vars = ParseIni(text);
+    const std::map<std::string, std::string> *all;
+    if (!IniVars(&all)) return 0;
+    const auto &vars = *all;
     auto it = vars.find(name);
     if (it == vars.end() || it->second.empty()) return 0;
     size_t len = std::min<size_t>(it->second.size(), 0xFFFF);
@@ -171,6 +210,7 @@ extern "C" LDSTATUS OSIniSetString(const char *name, const char *value) {
         else vars[name] = v;
         if (!WriteAtomically(path, FormatIni(vars))) st = LERR_INI_WRITE;
     }
+    g_ini.path.clear();
     flock(lfd, LOCK_UN);
     close(lfd);
     return st;

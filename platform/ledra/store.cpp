@@ -67,19 +67,45 @@ struct ViewDef {
     bool valid = false;
 };
 
+// Objects that LDBDbAllocObject, LDBNoteAttachFile and LDBItemCopyTo make
+// are staged here and written by the save of the first note that refers to
+// them, in that save's transaction; what no save takes is never written.
+// Their ids count from kStagedBase; stored objects stay below it.
+constexpr uint32_t kStagedBase = 0x80000000u;
+
+// A database file opened by this process.  All handles to the file share one
+// connection, which stays open while unused so that the next open is cheap.
 struct Db {
     sqlite3 *sql = nullptr;
     bool isDir = false;
     std::string root;  // the server's data directory
     std::string rel;   // path below it
     std::string full;  // file or folder
+    pid_t pid = getpid();
+    uint64_t lastUse = 0;
     int64_t designVersion = -1;
     std::vector<ViewDef> views;
     std::map<const char *, sqlite3_stmt *> stmts;
+    struct Staged {
+        LDBHANDLE owner;  // dropped when this handle closes
+        std::string data;
+    };
+    std::map<uint32_t, Staged> staged;
+    std::map<uint32_t, uint32_t> saved;  // staged id -> object id, once a save wrote it
+    uint32_t nextStaged = kStagedBase;
     ~Db() {
+        if (pid != getpid()) {  // a forked child leaves its parent's connection alone
+            static std::vector<sqlite3 *> inherited;
+            if (sql) inherited.push_back(sql);
+            return;
+        }
         for (auto &[k, s] : stmts) sqlite3_finalize(s);
         if (sql) sqlite3_close_v2(sql);
     }
+};
+
+struct DbHandle {
+    std::shared_ptr<Db> db;
 };
 
 struct Item {
@@ -117,7 +143,11 @@ struct Coll {
     LNOTEID view = 0;
 };
 
-Table<Db> g_dbs;
+Table<DbHandle> g_dbs;
+// Open database files by device and inode.
+std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Db>> g_open;
+constexpr size_t kIdleOpen = 8;  // unused connections kept
+uint64_t g_useClock = 0;
 Table<Note> g_notes;
 Table<Coll> g_colls;
 
@@ -126,6 +156,7 @@ void *g_hookCtx = nullptr;
 bool g_inHook = false;
 bool g_lastWriterWins = false;
 uint32_t g_busyMs = 10000;
+constexpr uint32_t kOpenWaitMs = 250;  // how long a note open waits for a save in progress
 uint32_t g_readLimit = 0;
 
 const char kSchema[] =
@@ -170,9 +201,16 @@ sqlite3_stmt *Stmt(Db &db, const char *sql) {
 
 int Exec(Db &db, const char *sql) { return sqlite3_exec(db.sql, sql, nullptr, nullptr, nullptr); }
 
+// A statement left on a row keeps its snapshot; a shared connection must see
+// every save before it reads or writes.
+void ResetStatements(Db &db) {
+    for (auto &[k, st] : db.stmts) sqlite3_reset(st);
+}
+
 // Runs a write transaction; body returns a status.  Busy at BEGIN or COMMIT
 // past the time-out gives LERR_DB_BUSY.
 template <class F> LDSTATUS WriteTxn(Db &db, F body) {
+    ResetStatements(db);
     int rc = Exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return SqlStatus(rc);
     LDSTATUS st = body();
@@ -197,7 +235,8 @@ int64_t NowMicros() {
 }
 
 Db *GetDb(LDBHANDLE h, bool needDatabase = true) {
-    Db *db = g_dbs.Get(h);
+    DbHandle *d = g_dbs.Get(h);
+    Db *db = d && d->db->pid == getpid() ? d->db.get() : nullptr;
     if (db && needDatabase && db->isDir) return nullptr;
     return db;
 }
@@ -387,19 +426,37 @@ LDSTATUS SetRefs(Db &db, LNOTEID id, const std::vector<uint32_t> &now) {
     return LNOERROR;
 }
 
-LDSTATUS NewObject(Db &db, uint16_t cls, std::string_view data, uint32_t &id) {
-    return WriteTxn(db, [&]() -> LDSTATUS {
-        sqlite3_stmt *s = Stmt(db, "INSERT INTO objects(class, data) VALUES(?,?)");
-        if (!s) return LERR_DB_IO;
-        sqlite3_bind_int(s, 1, cls);
-        sqlite3_bind_blob(s, 2, data.data(), int(data.size()), SQLITE_TRANSIENT);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-        id = uint32_t(sqlite3_last_insert_rowid(db.sql));
+// Stages an object for owner's database; its id goes into descriptors at once.
+LDSTATUS StageObject(Db &db, LDBHANDLE owner, std::string data, uint32_t &id) {
+    if (db.nextStaged == 0) return LERR_MEMORY;  // every staged id of this connection was used
+    id = db.nextStaged++;
+    db.staged[id] = Db::Staged{owner, std::move(data)};
+    return LNOERROR;
+}
+
+// The object that id names now: a staged one (data), or a stored one (stored).
+LDSTATUS ResolveObject(Db &db, uint32_t id, std::string **data, uint32_t *stored) {
+    *data = nullptr;
+    *stored = id;
+    if (id < kStagedBase) return LNOERROR;
+    if (auto it = db.staged.find(id); it != db.staged.end()) {
+        *data = &it->second.data;
         return LNOERROR;
-    });
+    }
+    if (auto it = db.saved.find(id); it != db.saved.end()) {
+        *stored = it->second;
+        return LNOERROR;
+    }
+    return LERR_OBJECT_NOT_FOUND;
 }
 
 LDSTATUS ReadObjectAll(Db &db, uint32_t id, std::string &out) {
+    std::string *staged;
+    if (LDSTATUS st = ResolveObject(db, id, &staged, &id)) return st;
+    if (staged) {
+        out = *staged;
+        return LNOERROR;
+    }
     sqlite3_stmt *s = Stmt(db, "SELECT data FROM objects WHERE id=?");
     if (!s) return LERR_DB_IO;
     sqlite3_bind_int64(s, 1, id);
@@ -408,6 +465,38 @@ LDSTATUS ReadObjectAll(Db &db, uint32_t id, std::string &out) {
     if (rc != SQLITE_ROW) return SqlStatus(rc);
     out = ColumnBlob(s, 0);
     sqlite3_reset(s);
+    return LNOERROR;
+}
+
+// Inside a save's transaction: the items with every staged object they name
+// written and its stored id put in; written[] gets staged -> stored id.
+LDSTATUS WriteStagedObjects(Db &db, std::vector<Item> &items, std::map<uint32_t, uint32_t> &written) {
+    for (auto &it : items) {
+        if (it.Type() != LTYPE_OBJECT || it.Data().size() < sizeof(LFILEOBJECT)) continue;
+        LFILEOBJECT fo;
+        memcpy(&fo, it.Data().data(), sizeof fo);
+        if (fo.objectId < kStagedBase) continue;
+        uint32_t id;
+        if (auto w = written.find(fo.objectId); w != written.end()) {
+            id = w->second;
+        } else {
+            std::string *data;
+            if (LDSTATUS st = ResolveObject(db, fo.objectId, &data, &id)) return st;
+            if (data) {
+                sqlite3_stmt *s = Stmt(db, "INSERT INTO objects(class, data) VALUES(?,?)");
+                if (!s) return LERR_DB_IO;
+                sqlite3_bind_int(s, 1, fo.objClass);
+                sqlite3_bind_blob(s, 2, data->data(), int(data->size()), SQLITE_STATIC);
+                if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+                sqlite3_int64 row = sqlite3_last_insert_rowid(db.sql);
+                if (row <= 0 || uint64_t(row) >= kStagedBase) return LERR_DB_IO;
+                id = uint32_t(row);
+            }
+            written[fo.objectId] = id;
+        }
+        fo.objectId = id;
+        memcpy(&it.raw[2], &fo, sizeof fo);
+    }
     return LNOERROR;
 }
 
@@ -478,6 +567,7 @@ extern "C" LDSTATUS LedraProcessTerm(void) {
     g_colls.Clear();
     g_notes.Clear();
     g_dbs.Clear();
+    g_open.clear();
     return LNOERROR;
 }
 
@@ -518,14 +608,11 @@ bool ledra::CreateDatabaseFile(const std::string &file, const std::string &title
     return rc == SQLITE_OK;
 }
 
-static LDSTATUS OpenSql(Db &db) {
-    int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) return SqlStatus(rc) == LERR_DB_IO ? LDSTATUS(LERR_DB_CORRUPT) : SqlStatus(rc);
-    sqlite3_busy_timeout(db.sql, int(g_busyMs));
-    Exec(db, "PRAGMA synchronous=FULL");
+// The database is still a ledra database, and readable.
+static LDSTATUS CheckFormat(Db &db) {
     sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='format'");
     if (!s) return LERR_DB_CORRUPT;
-    rc = sqlite3_step(s);
+    int rc = sqlite3_step(s);
     if (rc == SQLITE_BUSY) return LERR_DB_BUSY;
     const unsigned char *v = rc == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
     bool ok = v && std::string_view(reinterpret_cast<const char *>(v)) == "ledra 1";
@@ -533,14 +620,66 @@ static LDSTATUS OpenSql(Db &db) {
     return ok ? LNOERROR : LERR_DB_CORRUPT;
 }
 
+static LDSTATUS OpenSql(Db &db) {
+    int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return SqlStatus(rc) == LERR_DB_IO ? LDSTATUS(LERR_DB_CORRUPT) : SqlStatus(rc);
+    sqlite3_busy_timeout(db.sql, int(g_busyMs));
+    Exec(db, "PRAGMA synchronous=FULL");
+    return CheckFormat(db);
+}
+
+// Closes the least recently used connections that no handle uses, beyond kIdleOpen.
+static void TrimOpen() {
+    for (;;) {
+        size_t idle = 0;
+        auto oldest = g_open.end();
+        for (auto it = g_open.begin(); it != g_open.end(); ++it) {
+            if (it->second.use_count() > 1) continue;
+            ++idle;
+            if (oldest == g_open.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
+        }
+        if (idle <= kIdleOpen) return;
+        g_open.erase(oldest);
+    }
+}
+
+// A new handle on the database file full (a regular file whose stat is st),
+// sharing the connection this process has open on it.
+static LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std::string &root,
+                              const std::string &rel, LDBHANDLE *handle) {
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    std::shared_ptr<Db> db;
+    if (auto it = g_open.find(key); it != g_open.end()) {
+        if (it->second->pid == getpid()) db = it->second;
+        else g_open.erase(it);  // inherited over fork
+    }
+    if (db) {
+        sqlite3_busy_timeout(db->sql, int(g_busyMs));
+        ResetStatements(*db);
+        if (LDSTATUS s = CheckFormat(*db)) {
+            if (s != LERR_DB_BUSY) g_open.erase(key);
+            return s;
+        }
+    } else {
+        db = std::make_shared<Db>();
+        db->full = full;
+        db->root = root;
+        db->rel = rel;
+        if (LDSTATUS s = OpenSql(*db)) return s;
+        g_open[key] = db;
+    }
+    db->lastUse = ++g_useClock;
+    *handle = g_dbs.Add(std::make_unique<DbHandle>(DbHandle{db}));
+    TrimOpen();
+    return *handle ? LNOERROR : LERR_MEMORY;
+}
+
 LDSTATUS ledra::OpenDatabaseFile(const std::string &file, LDBHANDLE *handle) {
     LEDRA_LOCK();
     *handle = 0;
-    auto db = std::make_unique<Db>();
-    db->full = file;
-    if (LDSTATUS st = OpenSql(*db)) return st;
-    *handle = g_dbs.Add(std::move(db));
-    return *handle ? LNOERROR : LERR_MEMORY;
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return LERR_DB_NOT_FOUND;
+    return AddFileHandle(file, st, "", "", handle);
 }
 
 extern "C" LDSTATUS LDBDbOpen(const char *netPath, LDBHANDLE *handle) {
@@ -552,7 +691,7 @@ extern "C" LDSTATUS LDBDbOpen(const char *netPath, LDBHANDLE *handle) {
     if (!SafeRelPath(path, rel)) return LERR_BAD_PATH;
     Config cfg;
     if (LDSTATUS st = LoadConfig(cfg)) return st;
-    auto db = std::make_unique<Db>();
+    auto db = std::make_shared<Db>();
     if (server.empty()) {
         if (cfg.localDir.empty()) return LERR_SERVER_UNKNOWN;
         db->root = cfg.localDir;
@@ -569,20 +708,22 @@ extern "C" LDSTATUS LDBDbOpen(const char *netPath, LDBHANDLE *handle) {
     db->full = rel.empty() ? db->root : db->root + "/" + rel;
     struct stat st;
     if (stat(db->full.c_str(), &st) != 0) return LERR_DB_NOT_FOUND;
-    if (S_ISDIR(st.st_mode)) {
-        db->isDir = true;
-    } else if (!S_ISREG(st.st_mode)) {
-        return LERR_DB_NOT_FOUND;
-    } else {
-        if (LDSTATUS st = OpenSql(*db)) return st;
-    }
-    *handle = g_dbs.Add(std::move(db));
+    if (S_ISREG(st.st_mode)) return AddFileHandle(db->full, st, db->root, db->rel, handle);
+    if (!S_ISDIR(st.st_mode)) return LERR_DB_NOT_FOUND;
+    db->isDir = true;
+    *handle = g_dbs.Add(std::make_unique<DbHandle>(DbHandle{db}));
     return *handle ? LNOERROR : LERR_MEMORY;
 }
 
-extern "C" LDSTATUS LDBDbClose(LDBHANDLE db) {
+extern "C" LDSTATUS LDBDbClose(LDBHANDLE h) {
     LEDRA_LOCK();
-    return g_dbs.Remove(db) ? LNOERROR : LERR_BAD_HANDLE;
+    DbHandle *d = g_dbs.Get(h);
+    if (!d) return LERR_BAD_HANDLE;
+    auto &staged = d->db->staged;
+    for (auto it = staged.begin(); it != staged.end();) it = it->second.owner == h ? staged.erase(it) : std::next(it);
+    g_dbs.Remove(h);
+    TrimOpen();
+    return LNOERROR;
 }
 
 // ================================================================ notes
@@ -609,7 +750,15 @@ extern "C" LDSTATUS LDBNoteOpen(LDBHANDLE dbh, LNOTEID id, uint16_t flags, LNOTE
     n->db = dbh;
     n->id = id;
     // One read transaction, so that version and items are of the same save.
-    int rc = Exec(*db, "BEGIN");
+    // It waits a moment for a save in progress: a note opened while another
+    // save of it is being written would be out of date at once, and saved
+    // after that save it would only meet the conflict.  A database that stays
+    // busy, or is read-only, is read as it stands.
+    ResetStatements(*db);
+    sqlite3_busy_timeout(db->sql, int(std::min<uint32_t>(g_busyMs, kOpenWaitMs)));
+    int rc = Exec(*db, "BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(db->sql, int(g_busyMs));
+    if (rc != SQLITE_OK) rc = Exec(*db, "BEGIN");
     if (rc != SQLITE_OK) return SqlStatus(rc);
     LDSTATUS st = LNOERROR;
     sqlite3_stmt *s = Stmt(*db, "SELECT class, version, modified, oid FROM notes WHERE id=?");
@@ -685,6 +834,8 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
     std::string name;
     if (n->cls != LNOTE_CLASS_DOCUMENT)
         if (const Item *t = n->Find("$TITLE"); t && t->Type() == LTYPE_TEXT) name = t->Data();
+    std::vector<Item> items = n->items;  // with stored object ids once saved
+    std::map<uint32_t, uint32_t> written;
     LDSTATUS st = WriteTxn(*db, [&]() -> LDSTATUS {
         sqlite3_stmt *s;
         int rc;
@@ -733,8 +884,9 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
             if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
             id = LNOTEID(sqlite3_last_insert_rowid(db->sql));
         }
+        if (LDSTATUS w = WriteStagedObjects(*db, items, written)) return w;
         int seq = 0;
-        for (auto &it : n->items) {
+        for (auto &it : items) {
             s = Stmt(*db, "INSERT INTO items(note, seq, name, flags, value) VALUES(?,?,?,?,?)");
             if (!s) return LERR_DB_IO;
             sqlite3_bind_int64(s, 1, id);
@@ -744,7 +896,7 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
             sqlite3_bind_blob(s, 5, it.raw.data(), int(it.raw.size()), SQLITE_STATIC);
             if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
         }
-        if (LDSTATUS r = SetRefs(*db, id, ObjectIds(n->items))) return r;
+        if (LDSTATUS r = SetRefs(*db, id, ObjectIds(items))) return r;
         if (n->cls == LNOTE_CLASS_VIEW) {
             if (LDSTATUS b = BumpDesign(*db)) return b;
             LoadViews(*db);
@@ -755,7 +907,7 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
         if (n->cls == LNOTE_CLASS_DOCUMENT) {
             LoadViews(*db);
             for (auto &v : db->views)
-                if (LDSTATUS r = IndexNote(*db, v, id, n->items)) return r;
+                if (LDSTATUS r = IndexNote(*db, v, id, items)) return r;
         }
         return LNOERROR;
     });
@@ -766,6 +918,15 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
     n->id = id;
     n->version = version;
     n->modified.micros = now;
+    // The saved object ids go into the note in place: value pointers that
+    // callers hold stay valid.
+    for (size_t i = 0; i < items.size() && i < n->items.size(); ++i)
+        if (n->items[i].raw.size() == items[i].raw.size() && n->items[i].raw != items[i].raw)
+            memcpy(n->items[i].raw.data(), items[i].raw.data(), items[i].raw.size());
+    for (auto &[staged, stored] : written) {
+        db->saved[staged] = stored;
+        db->staged.erase(staged);
+    }
     return LNOERROR;
 }
 
@@ -1061,7 +1222,7 @@ extern "C" LDSTATUS LDBItemCopyTo(LITEMBLOCK item, LNOTEHANDLE target, const cha
         memcpy(&fo, copy.Data().data(), sizeof fo);
         std::string data;
         if (LDSTATUS st = ReadObjectAll(*sdb, fo.objectId, data)) return st;
-        if (LDSTATUS st = NewObject(*ddb, fo.objClass, data, fo.objectId)) return st;
+        if (LDSTATUS st = StageObject(*ddb, dst->db, std::move(data), fo.objectId)) return st;
         memcpy(&copy.raw[2], &fo, sizeof fo);
     }
     dst->items.push_back(std::move(copy));
@@ -1114,7 +1275,7 @@ extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, co
     fo.fileSize = uint32_t(data.size());
     fo.fileTime = int64_t(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
     fo.nameLen = uint16_t(stored.size());
-    if (LDSTATUS s = NewObject(*db, LOBJ_FILE, data, fo.objectId)) return s;
+    if (LDSTATUS s = StageObject(*db, n->db, std::move(data), fo.objectId)) return s;
     std::string value(reinterpret_cast<const char *>(&fo), sizeof fo);
     value += stored;
     n->items.push_back(Item{n->nextUid++, itemName, 7, TypedValue(LTYPE_OBJECT, value)});
@@ -1166,15 +1327,7 @@ extern "C" LDSTATUS LDBDbAllocObject(LDBHANDLE dbh, uint32_t size, uint16_t objC
     if (!objectId) return LERR_BAD_ARG;
     *objectId = 0;
     if (size > LITEM_MAX_VALUE * 16u) return LERR_ITEM_TOO_LARGE;
-    return WriteTxn(*db, [&]() -> LDSTATUS {
-        sqlite3_stmt *s = Stmt(*db, "INSERT INTO objects(class, data) VALUES(?, zeroblob(?))");
-        if (!s) return LERR_DB_IO;
-        sqlite3_bind_int(s, 1, objClass);
-        sqlite3_bind_int64(s, 2, size);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-        *objectId = uint32_t(sqlite3_last_insert_rowid(db->sql));
-        return LNOERROR;
-    });
+    return StageObject(*db, dbh, std::string(size, '\0'), *objectId);
 }
 
 static LDSTATUS ObjectBlob(Db &db, uint32_t id, int write, sqlite3_blob **blob) {
@@ -1191,6 +1344,16 @@ extern "C" LDSTATUS LDBDbReadObject(LDBHANDLE dbh, uint32_t objectId, uint32_t o
     if (!db) return LERR_BAD_HANDLE;
     if (!buffer) return LERR_BAD_ARG;
     *buffer = 0;
+    std::string *staged;
+    if (LDSTATUS st = ResolveObject(*db, objectId, &staged, &objectId)) return st;
+    if (staged) {
+        if (uint64_t(offset) + length > staged->size()) return LERR_OBJECT_RANGE;
+        LMEMHANDLE h = NewBlock(staged->data() + offset, length);
+        if (!h) return LERR_MEMORY;
+        *buffer = h;
+        return LNOERROR;
+    }
+    ResetStatements(*db);
     sqlite3_blob *b;
     if (LDSTATUS st = ObjectBlob(*db, objectId, 0, &b)) return st;
     uint64_t size = uint64_t(sqlite3_blob_bytes(b));
@@ -1220,6 +1383,13 @@ extern "C" LDSTATUS LDBDbWriteObject(LDBHANDLE dbh, uint32_t objectId, const voi
     Db *db = GetDb(dbh);
     if (!db) return LERR_BAD_HANDLE;
     if (!buffer && length) return LERR_BAD_ARG;
+    std::string *staged;
+    if (LDSTATUS st = ResolveObject(*db, objectId, &staged, &objectId)) return st;
+    if (staged) {
+        if (uint64_t(offset) + length > staged->size()) return LERR_OBJECT_RANGE;
+        if (length) memcpy(staged->data() + offset, buffer, length);
+        return LNOERROR;
+    }
     return WriteTxn(*db, [&]() -> LDSTATUS {
         sqlite3_blob *b;
         if (LDSTATUS st = ObjectBlob(*db, objectId, 1, &b)) return st;

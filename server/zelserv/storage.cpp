@@ -19,8 +19,8 @@ constexpr char kLayoutList[] = "_QVAttachedLayout";
 constexpr char kContents[] = "_QVContents";
 constexpr char kLastUpdate[] = "_QVLastUpdateDT";
 constexpr size_t kPathMax = 300;     // converted layout paths
-// Object copy step.  Each step reopens both objects and commits, so small
-// steps make a large copy quadratic in its size.
+// Object copy step.  Each step reopens the source object, so small steps
+// make a large copy slow.
 constexpr uint32_t kChunk = 1u << 20;
 
 // A database or note that is closed when it goes out of scope, unless the

@@ -397,12 +397,39 @@ TEST_F(Ledra, AttachmentsAndObjects) {
     LMEMHANDLE buf;
     EXPECT_EQ(LDBDbReadObject(db, copy, 9000, 2000, &buf), LERR_OBJECT_RANGE);
 
+    // The copy is written by the save of the note that refers to it, and
+    // found under its staged id afterwards too.
+    std::string desc(static_cast<const char *>(value) + 2, len - 2);
+    LFILEOBJECT cfo = fo;
+    cfo.objectId = copy;
+    memcpy(desc.data(), &cfo, sizeof cfo);
+    ASSERT_EQ(LDBItemAppendObject(n, 7, "Copy", desc.data(), uint32_t(desc.size())), LNOERROR);
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LITEMBLOCK copyItem;
+    ASSERT_EQ(LDBItemInfo(n, "Copy", &copyItem, nullptr, &value, &len), LNOERROR);
+    memcpy(&cfo, static_cast<const char *>(value) + 2, sizeof cfo);
+    EXPECT_NE(cfo.objectId, copy);
+    for (uint32_t id : {cfo.objectId, copy}) {
+        ASSERT_EQ(LDBDbReadObject(db, id, 9990, 10, &buf), LNOERROR);
+        EXPECT_EQ(std::string(static_cast<const char *>(OSHandleLock(buf)), 10), bytes.substr(9990));
+        OSHandleFree(buf);
+    }
+
     // Detaching drops the object with the next save.
     ASSERT_EQ(LDBNoteDetachFile(it), LNOERROR);
     ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
     EXPECT_EQ(LDBDbReadObject(db, fo.objectId, 0, 1, &buf), LERR_OBJECT_NOT_FOUND);
     LDBNoteClose(n);
+
+    // An object that no save took goes with the handle that made it.
+    uint32_t unused;
+    ASSERT_EQ(LDBDbAllocObject(db, 10, LOBJ_FILE, &unused), LNOERROR);
+    LDBHANDLE other = Open(kDefs);
+    EXPECT_EQ(LDBDbReadObject(other, unused, 0, 1, &buf), LNOERROR);
+    OSHandleFree(buf);
     LDBDbClose(db);
+    EXPECT_EQ(LDBDbReadObject(other, unused, 0, 1, &buf), LERR_OBJECT_NOT_FOUND);
+    LDBDbClose(other);
 }
 
 // ---------------------------------------------------------------- character sets

@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include <functional>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -338,6 +339,51 @@ TEST_F(LayoutStore, CopyOntoAnExistingLayoutReplacesIt) {
     // Within one definition, under a second ID.
     ASSERT_EQ(ZELCOPYLAYOUT("QVF01AAB", "QVL01AAB", "QVF01AAB", "QVL01AAD"), ZELS_OK);
     EXPECT_EQ(Layouts("QVF01AAB"), (std::vector<std::string>{"QVL01AAB", "QVL01AAD"}));
+}
+
+// Size of a database file with its log written back.
+off_t Checkpointed(const std::string &file) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? off_t(std::filesystem::file_size(file)) : -1;
+}
+
+TEST_F(LayoutStore, FailedAndEndedLayoutSavesLeaveNoBytesBehind) {
+    std::string kept = Fmd(1u << 20), other = Fmd(3u << 19);
+    other[7] = 'X';
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", File("kept.xls", kept)), ZELS_OK);
+    std::string bigger = File("other.xls", other);
+    const std::string defs = server.serverDir() + "/Quorvane/ZELDEFS.LDB";
+    bool done = false;
+    LedraTestSetUpdateHook(RivalDefinition, &done);  // settles the free pages a rival save leaves
+    EXPECT_EQ(Attach("QVF01AAB", "QVL01AAB", bigger), ZELS_ECONFLICT);
+    off_t before = Checkpointed(defs);
+    ASSERT_GT(before, off_t(kept.size()));
+
+    std::function<int16_t()> saves[] = {
+        [&] { return Attach("QVF01AAB", "QVL01AAB", bigger); },  // replaces the file
+        [&] { return Attach("QVF01AAB", "QVL01AAC", bigger); },  // a new one
+        [&] { return ZELCOPYLAYOUT("QVF01AAB", "QVL01AAB", "QVF01AAC", "QVL01AAD"); },
+    };
+    for (auto &save : saves) {
+        done = false;
+        LedraTestSetUpdateHook(RivalDefinition, &done);
+        EXPECT_EQ(save(), ZELS_ECONFLICT);
+        LedraTestSetUpdateHook(nullptr, nullptr);
+        EndAtSave(1, [&] { save(); });
+    }
+    EXPECT_LE(Checkpointed(defs), before);
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), kept);
+    EXPECT_EQ(Layouts("QVF01AAB"), std::vector<std::string>{"QVL01AAB"});
+    EXPECT_TRUE(Layouts("QVF01AAC").empty());
+    // The same saves without a rival store every byte.
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAC", bigger), ZELS_OK);
+    ASSERT_EQ(ZELCOPYLAYOUT("QVF01AAB", "QVL01AAC", "QVF01AAC", "QVL01AAD"), ZELS_OK);
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), kept);
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAC"), other);
+    EXPECT_EQ(Extract("QVF01AAC", "QVL01AAD"), other);
 }
 
 TEST_F(LayoutStore, OnlyWellFormedIDsOfFileAttachmentsAreCopiedOrExtracted) {
