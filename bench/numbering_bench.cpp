@@ -1,6 +1,7 @@
 // Form numbers issued per second by 1-16 processes on one form, and the share
 // of requests that fail after three lost save conflicts, next to the same
-// increments done directly on one SQLite row (WAL, synchronous=FULL).
+// increments done directly on one SQLite row (WAL, synchronous=FULL): ratio
+// is numbers per second over direct increments per second.
 #include "ledra.h"
 #include "ledra_testing.h"
 #include "zelserv.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kPerProcess = 40;  // requests of each process per iteration
+constexpr int kPerProcess = 60;  // requests of each process per round
 constexpr const char *kForm = "QVF00BEN";
 
 struct World {
@@ -98,66 +99,65 @@ double RunProcesses(int n, Work work, Tally &total) {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-void Report(benchmark::State &st, const Tally &t, double seconds) {
-    st.counters["numbers_per_s"] = seconds > 0 ? t.ok / seconds : 0;
-    st.counters["failed_share"] = t.ok + t.failed ? double(t.failed) / (t.ok + t.failed) : 0;
+Tally IssueNumbers() {
+    Tally t;
+    char number[20];
+    for (int i = 0; i < kPerProcess; ++i) (ZELGETINVOICENUMBER(kForm, number) ? t.failed : t.ok)++;
+    return t;
 }
 
-void BM_IssueNumbers_Zelserv(benchmark::State &st) {
-    W();
-    int n = int(st.range(0));
-    Tally total;
-    double seconds = 0;
-    for (auto _ : st) {
-        double s = RunProcesses(n, [] {
-            Tally t;
-            char number[20];
-            for (int i = 0; i < kPerProcess; ++i) (ZELGETINVOICENUMBER(kForm, number) ? t.failed : t.ok)++;
-            return t;
-        }, total);
-        st.SetIterationTime(s);
-        seconds += s;
+Tally IncrementRow(const std::string &path) {
+    Tally t;
+    sqlite3 *db;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kPerProcess; ++i) {
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE counter SET v = v + 1 WHERE id = 1; COMMIT", nullptr,
+                              nullptr, nullptr);
+        if (rc == SQLITE_OK) t.ok++;
+        else {
+            t.failed++;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
-    Report(st, total, seconds);
+    sqlite3_close(db);
+    return t;
 }
 
-void BM_IssueNumbers_Sqlite(benchmark::State &st) {
+// Each iteration runs a round of number requests and a round of direct
+// increments with the same number of processes, so that the ratio of the two
+// rates holds however busy the machine is.  The iteration time is the number
+// requests' time.
+void BM_IssueNumbers(benchmark::State &st) {
     const std::string path = W().plain;
     int n = int(st.range(0));
-    Tally total;
-    double seconds = 0;
+    Tally numbers, direct;
+    double numberSeconds = 0, directSeconds = 0;
     for (auto _ : st) {
-        double s = RunProcesses(n, [&path] {
-            Tally t;
-            sqlite3 *db;
-            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_busy_timeout(db, 10000);
-            sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-            for (int i = 0; i < kPerProcess; ++i) {
-                int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE counter SET v = v + 1 WHERE id = 1; COMMIT",
-                                      nullptr, nullptr, nullptr);
-                if (rc == SQLITE_OK) t.ok++;
-                else {
-                    t.failed++;
-                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                }
-            }
-            sqlite3_close(db);
-            return t;
-        }, total);
+        double s = RunProcesses(n, IssueNumbers, numbers);
+        directSeconds += RunProcesses(n, [&path] { return IncrementRow(path); }, direct);
         st.SetIterationTime(s);
-        seconds += s;
+        numberSeconds += s;
     }
-    Report(st, total, seconds);
+    double rate = numberSeconds > 0 ? numbers.ok / numberSeconds : 0;
+    double directRate = directSeconds > 0 ? direct.ok / directSeconds : 0;
+    st.counters["numbers_per_s"] = rate;
+    st.counters["direct_per_s"] = directRate;
+    st.counters["ratio"] = directRate > 0 ? rate / directRate : 0;
+    st.counters["failed"] = numbers.failed;
+    st.counters["failed_share"] = numbers.ok + numbers.failed ? double(numbers.failed) / (numbers.ok + numbers.failed) : 0;
 }
 
-void Processes(benchmark::internal::Benchmark *b) {
-    for (int n : {1, 2, 4, 8, 16}) b->Arg(n);
-    b->ArgName("processes")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_IssueNumbers_Zelserv)->Apply(Processes);
-BENCHMARK(BM_IssueNumbers_Sqlite)->Apply(Processes);
+BENCHMARK(BM_IssueNumbers)
+    ->ArgName("processes")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,9 +3,38 @@
 // finds the document changed since it was opened is redone from a fresh copy.
 #include "numbering_int.h"
 
+#include <chrono>
 #include <cstring>
+#include <random>
+#include <thread>
+#include <unistd.h>
 
 namespace zelserv {
+
+namespace {
+int64_t NowMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+RetryPause::RetryPause() : start_(NowMicros()) {}
+
+void RetryPause::Lost(int attempt) {
+    constexpr int64_t kFloor = 1000, kCap = 200000;  // microseconds
+    // Seeded per process: workers forked from one parent must not wait alike.
+    static std::mt19937_64 rng;
+    static pid_t seeded = 0;
+    if (seeded != getpid()) {
+        seeded = getpid();
+        rng.seed(std::random_device{}() ^ (uint64_t(seeded) << 32) ^ uint64_t(NowMicros()));
+    }
+    int64_t lost = NowMicros() - start_;
+    int64_t window = std::min(kCap, std::max(kFloor, 4 * lost) << (attempt - 1));
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<int64_t>(window / 4, window)(rng)));
+    start_ = NowMicros();
+}
 
 namespace {
 
@@ -136,6 +165,7 @@ int16_t AssignNewID(const char *key, char out[9]) {
         return rc;
     }
     char next[9];
+    RetryPause pause;
     for (int attempt = 1;; ++attempt) {
         LNOTEHANDLE note;
         if (LDSTATUS st = LDBNoteOpen(db, id, 0, &note)) {
@@ -163,7 +193,10 @@ int16_t AssignNewID(const char *key, char out[9]) {
         }
         if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
             LDBNoteClose(note);
-            if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) continue;
+            if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) {
+                pause.Lost(attempt);
+                continue;
+            }
             CloseDataBase(db);
             ShowPlatformError(st, "LDBNoteUpdate");
             TraceFail(kName, 10);

@@ -266,6 +266,7 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
         CloseDataBase(db);
         return rc;
     }
+    RetryPause pause;
     for (int attempt = 1;; ++attempt) {
         LNOTEHANDLE note;
         if (LDSTATUS st = LDBNoteOpen(db, id, 0, &note)) {
@@ -308,7 +309,10 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
         if ((rc = SetItemText(note, "_QVCurrent", next))) return fail(20, rc);
         if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
             LDBNoteClose(note);
-            if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) continue;
+            if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) {
+                pause.Lost(attempt);
+                continue;
+            }
             ShowPlatformError(st, "LDBNoteUpdate");
             TraceFail(name, 21);
             CloseDataBase(db);

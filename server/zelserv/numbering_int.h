@@ -18,6 +18,18 @@ constexpr char kLayoutIdKey[] = "99999999L";
 // Save attempts of one request before a conflict is final.
 constexpr int kAttempts = 3;
 
+// Between the attempts of one request: after a lost attempt, a random wait
+// that grows with the attempts and with the time the lost attempt took (the
+// busier the counter, the longer), so that requests that collided spread out
+// instead of colliding again.
+class RetryPause {
+public:
+    RetryPause();
+    void Lost(int attempt);  // attempt (from 1) lost; waits, then times the next
+private:
+    int64_t start_;
+};
+
 // ---- IDs: 5-character prefix + 3 base-32 digits ----
 constexpr int kSeqMax = 0x7FFF;
 // value 0..kSeqMax -> 3 characters and a NUL.
