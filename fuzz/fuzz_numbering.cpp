@@ -1,7 +1,9 @@
 // Numbering settings and last numbers as read from a numbering document: the
-// fields, separated by newlines, in the buffers the reader uses.
+// fields, separated by newlines, in the buffers the reader uses; and the whole
+// input as the text of a number item.
 #include "numbering_int.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,14 @@
 using namespace zelserv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text.resize(strlen(text.c_str()));
+    double number = -1;
+    if (ReadDecimal(text.c_str(), &number)) {
+        bool digits = text.find_first_of("0123456789") != std::string::npos;
+        if (!std::isfinite(number) || (!digits && number != 0)) __builtin_trap();
+    }
+
     std::vector<std::string> f;
     std::string cur;
     for (size_t i = 0; i < size; ++i) {

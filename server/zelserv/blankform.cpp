@@ -14,6 +14,37 @@
 #include <string>
 
 namespace zelserv {
+
+bool ReadDecimal(const char *text, double *out) {
+    const char *p = text;
+    while (isspace(static_cast<unsigned char>(*p))) ++p;
+    const char *start = p;
+    auto digits = [&p] {
+        const char *from = p;
+        while (*p >= '0' && *p <= '9') ++p;
+        return p != from;
+    };
+    if (*p == '+' || *p == '-') ++p;
+    bool any = digits();
+    if (*p == '.') {
+        ++p;
+        any = digits() || any;
+    }
+    *out = 0;
+    if (!any) return true;
+    if (*p == 'e' || *p == 'E') {
+        const char *mark = p++;
+        if (*p == '+' || *p == '-') ++p;
+        if (!digits()) p = mark;
+    }
+    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    std::string number(start, p);
+    double v = strtod_l(number.c_str(), nullptr, c);
+    if (!std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
 namespace {
 
 struct BlankState {
@@ -55,41 +86,6 @@ bool Reserved(const char *name) {
     for (const char *own : kOwn)
         if (SameNoCase(name, own)) return true;
     return strncasecmp(name, "_QV", 3) == 0;
-}
-
-// A number value: the decimal number at the start of text after leading
-// blanks, read up to the first character that does not belong to it; text
-// without digits (words such as "nan" and "inf" included) gives 0.  False for
-// a number too large for a double.  The decimal point is "." whatever the
-// process's locale.
-bool ReadDecimal(const char *text, double *out) {
-    const char *p = text;
-    while (isspace(static_cast<unsigned char>(*p))) ++p;
-    const char *start = p;
-    auto digits = [&p] {
-        const char *from = p;
-        while (*p >= '0' && *p <= '9') ++p;
-        return p != from;
-    };
-    if (*p == '+' || *p == '-') ++p;
-    bool any = digits();
-    if (*p == '.') {
-        ++p;
-        any = digits() || any;
-    }
-    *out = 0;
-    if (!any) return true;
-    if (*p == 'e' || *p == 'E') {
-        const char *mark = p++;
-        if (*p == '+' || *p == '-') ++p;
-        if (!digits()) p = mark;
-    }
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    std::string number(start, p);
-    double v = strtod_l(number.c_str(), nullptr, c);
-    if (!std::isfinite(v)) return false;
-    *out = v;
-    return true;
 }
 
 int16_t CheckBlankformRec(const ZELBLANKFORM *r) {

@@ -63,6 +63,14 @@ int16_t SetItemRaw(LNOTEHANDLE note, const char *name, const void *data, uint32_
 // text cannot be converted (box "OSCharsetTranslate").
 int16_t GetItemText(LNOTEHANDLE note, const char *name, char *out, size_t outSize);
 
+// ---- numbers ----
+// A number item's value: the decimal number at the start of text after
+// leading blanks, read up to the first character that does not belong to it;
+// text without digits (words such as "nan" and "inf" included) gives 0.
+// False for a number too large for a double.  The decimal point is "."
+// whatever the process's locale.
+bool ReadDecimal(const char *text, double *out);
+
 // ---- character sets ----
 // Whole-text conversions; false when the text cannot be converted or the
 // result would pass maxBytes.
