@@ -538,11 +538,17 @@ extern "C" int16_t ZELDELETEFORMDEF(const char *formId) {
             return rc;
         }
         LNOTEID id = 0;
-        if (int16_t rc = SearchNoteID(db.h, kDefsView, formId, &id)) {
+        // A form ID without its definition (a registration that stopped
+        // before the definition was stored) still loses its numbering
+        // document; the call then says 4.
+        int16_t found = SearchNoteID(db.h, kDefsView, formId, &id);
+        if (found != ZELS_OK && found != ZELS_ENOTFOUND) {
             TraceFail(kName, 3);
-            return rc;
+            return found;
         }
-        if (LDSTATUS st = LDBNoteDelete(db.h, id, 0)) {
+        if (found == ZELS_ENOTFOUND) {
+            TraceFail(kName, 3);
+        } else if (LDSTATUS st = LDBNoteDelete(db.h, id, 0)) {
             ShowPlatformError(st, "LDBNoteDelete");
             TraceFail(kName, 4);
             return ZELS_EPLATFORM;
@@ -571,7 +577,7 @@ extern "C" int16_t ZELDELETEFORMDEF(const char *formId) {
             return rc;
         }
         TraceEnd(kName);
-        return ZELS_OK;
+        return found;
     });
 }
 

@@ -295,13 +295,7 @@ TEST(Registration, EachFailedCallIsTakenBackWhole) {
                 EXPECT_FALSE(h.texts().empty());
                 std::vector<std::string> after = ServerContents(h.server);
                 EXPECT_EQ(minus(server, after), std::vector<std::string>{});
-                std::vector<std::string> extra = minus(after, server);
-                // The server library deletes a numbering document only with its
-                // definition: a definition never stored leaves the form ID's one.
-                if (call == "ZELIVBRegistFormdef")
-                    for (const std::string &line : extra) EXPECT_EQ(line.rfind("ZELFNUM.LDB ", 0), 0u) << line;
-                else
-                    EXPECT_EQ(extra, std::vector<std::string>{});
+                EXPECT_EQ(minus(after, server), std::vector<std::string>{});
                 EXPECT_EQ(modelState(h.def), model);
                 EXPECT_EQ(recordState(h.session.FormDef), record);
                 EXPECT_TRUE(h.temporaryLeftovers().empty());

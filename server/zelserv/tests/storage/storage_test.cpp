@@ -253,6 +253,16 @@ TEST_F(Storage, DeletingADefinitionWithoutNumberingDocumentSucceeds) {
     EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0u);
 }
 
+// A form ID issued for a registration that never stored its definition:
+// deleting it removes the numbering document and still says not found.
+TEST_F(Storage, DeletingAnUnstoredDefinitionRemovesItsNumberingDocument) {
+    char formId[9] = {};
+    ASSERT_EQ(ZELGETNEWFORMID(formId), ZELS_OK);
+    ASSERT_NE(Find(ZELS_FNUM_PATH, "$QVFormNumbers", formId), 0u);
+    EXPECT_EQ(ZELDELETEFORMDEF(formId), ZELS_ENOTFOUND);
+    EXPECT_EQ(Find(ZELS_FNUM_PATH, "$QVFormNumbers", formId), 0u);
+}
+
 // ---------------------------------------------------------------- layouts
 
 class LayoutStore : public Seeded {
