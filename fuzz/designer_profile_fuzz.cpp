@@ -8,15 +8,13 @@
 #include <string>
 
 #include "profile.h"
+#include "scratch_dir.h"
 #include "settings.h"
 
 using namespace zeldesk;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/zeldesk-fuzz-XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
+    static const std::string &dir = ScratchDir("zeldesk-fuzz");
     const std::string path = dir + "/ZELDESK.INI";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
         if (size > 0) std::fwrite(data, 1, size, f);

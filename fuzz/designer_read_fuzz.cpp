@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deffile.h"
+#include "scratch_dir.h"
 #include "doubles.h"
 #include "zeldlib.h"
 
@@ -58,10 +59,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz_designer_read-XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
+    static const std::string &dir = ScratchDir("fuzz_designer_read");
     const std::string in = dir + "/in.fmd", out = dir + "/out.fmd";
     if (FILE *f = std::fopen(in.c_str(), "wb")) {
         if (size) std::fwrite(data, 1, size, f);

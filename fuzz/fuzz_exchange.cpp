@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formctl_host_stubs.h"
+#include "scratch_dir.h"
 
 using namespace fuzzhost;
 
@@ -26,12 +27,7 @@ void VBTERMCC(void);
 
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // One directory per process, removed at exit.
-    static const std::string &dir = *[] {
-        char t[] = "/tmp/fuzz_exchange_XXXXXX";
-        static std::string *d = new std::string(mkdtemp(t));
-        atexit([] { std::system(("rm -rf " + *d).c_str()); });
-        return d;
-    }();
+    static const std::string &dir = ScratchDir("fuzz_exchange");
     program = dir + "/PROG.EXE";
     std::string path = dir + "/PROG.QVB";
     if (FILE *f = fopen(path.c_str(), "wb")) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "formctl_host_stubs.h"
+#include "scratch_dir.h"
 
 extern "C" {
 
@@ -19,12 +20,7 @@ int16_t VBINITCC(uint16_t usVersion, int16_t fRuntime);
 void VBTERMCC(void);
 
 int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
-    static const std::string &dir = *[] {
-        char t[] = "/tmp/fuzz_fmdfields_XXXXXX";
-        static std::string *d = new std::string(mkdtemp(t));
-        atexit([] { std::system(("rm -rf " + *d).c_str()); });
-        return d;
-    }();
+    static const std::string &dir = ScratchDir("fuzz_fmdfields");
     fuzzhost::openFile = dir + "/DEF.FMD";
     fuzzhost::program = dir + "/VB.EXE";
     if (FILE *f = fopen(fuzzhost::openFile.c_str(), "wb")) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cchost.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -83,12 +84,7 @@ int16_t LIBEXIT(void);
 int16_t VBINITCC(uint16_t usVersion, int16_t fRuntime);
 
 int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
-    static const std::string &dir = *[] {
-        char t[] = "/tmp/fuzz_stamplog_XXXXXX";
-        static std::string *d = new std::string(mkdtemp(t));
-        atexit([] { std::system(("rm -rf " + *d).c_str()); });
-        return d;
-    }();
+    static const std::string &dir = ScratchDir("fuzz_stamplog");
     g_program = dir + "/PROG.EXE";
     std::string path = dir + "/PROG.QVB";
     if (FILE *f = fopen(path.c_str(), "wb")) {
