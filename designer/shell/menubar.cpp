@@ -49,10 +49,10 @@ QAction *MenuBar::addItem(QMenu *menu, const char *name, const char *caption, co
     a->setObjectName(name);
     const std::string key = name;
     if (shortcut) {
-        // The item shows the key; the window's own shortcut runs the command,
-        // so that the key works whatever the item showed last.
-        a->setShortcut(QKeySequence(QString::fromUtf8(shortcut)));
-        a->setShortcutContext(Qt::WidgetShortcut);
+        // One shortcut per key, on the window: it runs the command whatever
+        // the item showed when its menu was last open, and after any use of
+        // the menus.  The item only shows the key, after a tab.
+        a->setText(a->text() + '\t' + QString::fromUtf8(shortcut));
         auto *s = new QShortcut(QKeySequence(QString::fromUtf8(shortcut)), &window_);
         s->setObjectName(QString::fromUtf8(name) + "_KEY");
         s->setContext(Qt::WindowShortcut);
@@ -62,6 +62,10 @@ QAction *MenuBar::addItem(QMenu *menu, const char *name, const char *caption, co
     commands_[key].action = a;
     return a;
 }
+
+QString MenuBar::captionOf(const QAction *a) { return a->text().section('\t', 0, 0); }
+
+QString MenuBar::keyOf(const QAction *a) { return a->text().section('\t', 1); }
 
 void MenuBar::addSeparator(QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(name); }
 
@@ -157,7 +161,7 @@ std::string MenuBar::notAvailableText(const std::string &command) {
 
 void MenuBar::notAvailable(const std::string &name) {
     // The item's caption without its access key and dots names the command.
-    QString caption = item(name)->text().remove('&');
+    QString caption = captionOf(item(name)).remove('&');
     while (caption.endsWith('.')) caption.chop(1);
     std::string title = toSjis(caption);
     window_.services().messages->messageBox(title, notAvailableText(title), MsgButtons::Ok, MsgIcon::Information);

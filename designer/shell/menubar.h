@@ -7,6 +7,7 @@
 #define ZELDESK_MENUBAR_H
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,10 @@ public:
 
     FileCommands &files() { return *files_; }
     HelpCommands &help() { return *help_; }
+
+    // An item's caption, and the shortcut key it shows ("" for none).
+    static QString captionOf(const QAction *item);
+    static QString keyOf(const QAction *item);
 
     // What a command that this build lacks shows when run.
     static std::string notAvailableText(const std::string &command);

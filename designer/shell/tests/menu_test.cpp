@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <cstring>
 #include <filesystem>
 
@@ -248,8 +249,15 @@ TEST(MenuBar, EveryItemWithItsCaptionAndShortcut) {
         QAction *a = h.item(i.name);
         ASSERT_NE(a, nullptr) << i.name;
         EXPECT_EQ(a->objectName(), i.name);
-        EXPECT_EQ(a->text().toStdString(), i.caption) << i.name;
-        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(i.shortcut))) << i.name;
+        EXPECT_EQ(MenuBar::captionOf(a).toStdString(), i.caption) << i.name;
+        EXPECT_EQ(MenuBar::keyOf(a).toStdString(), i.shortcut) << i.name;
+        // The key is registered once, on the window, never on the item.
+        EXPECT_TRUE(a->shortcut().isEmpty()) << i.name;
+        auto *key = h.w->findChild<QShortcut *>(QString(i.name) + "_KEY");
+        EXPECT_EQ(key != nullptr, *i.shortcut != 0) << i.name;
+        if (key) {
+            EXPECT_EQ(key->key(), QKeySequence(QString::fromUtf8(i.shortcut))) << i.name;
+        }
         EXPECT_TRUE(h.m().menu(i.menu)->actions().contains(a)) << i.name << " in " << i.menu;
         EXPECT_TRUE(a->isEnabled()) << i.name;
     }
@@ -350,6 +358,83 @@ TEST(MenuBar, ACommandChecksItsOwnRuleWhenItRuns) {
     click(h.route(1), {5, 5});
     h.m().run("M_CONTROL");
     EXPECT_EQ(ran, 1);
+}
+
+// Qt's warnings while a test runs, such as an ambiguous shortcut.
+struct QtWarnings {
+    static std::vector<std::string> &seen() {
+        static std::vector<std::string> v;
+        return v;
+    }
+    QtMessageHandler previous;
+    QtWarnings() {
+        seen().clear();
+        previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+            if (t != QtDebugMsg && t != QtInfoMsg) seen().push_back(m.toStdString());
+        });
+    }
+    ~QtWarnings() { qInstallMessageHandler(previous); }
+};
+
+TEST(MenuBar, EveryShortcutWorksAfterAMenuWasClosedWithEscape) {
+    // Each key with what it asks when its command runs: a message (its
+    // text), or the file dialog (nullptr).  New asks nothing: it empties
+    // CurrentFN, which each turn sets first.
+    struct Key {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char *message;
+    } keys[] = {
+        {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, ""},
+        {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, nullptr},
+        {"Ctrl+E", Qt::Key_E, Qt::ControlModifier, "Server is not available in this build."},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, nullptr},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, nullptr},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, "Approver is not available in this build."},
+        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, "Program is not available in this build."},
+        {"Ctrl+D", Qt::Key_D, Qt::ControlModifier, "Post Form is not available in this build."},
+        {"Ctrl+T", Qt::Key_T, Qt::ControlModifier, "Route is not available in this build."},
+        {"Del", Qt::Key_Delete, Qt::NoModifier, "Delete is not available in this build."},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, "Field is not available in this build."},
+        {"Ctrl+H", Qt::Key_H, Qt::ControlModifier,
+         "Help is not installed: ZELDESK.hlp was not found beside the program."},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, "Version is not available in this build."},
+    };
+    QtWarnings warnings;
+    Window h;
+    std::filesystem::copy_file(fixtureFile(), h.dir.file("ZELDESK0.FMD"));
+    h.start("");
+    // Opens a menu with the mouse, closes it with Escape and presses a key
+    // where a real one goes: the widget with the focus.
+    auto escapeThenPress = [&](const char *menu, int k, Qt::KeyboardModifiers mods) {
+        QMenu *open = h.open({menu});
+        key(open, Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_TRUE(waitFor([&] { return !open->isVisible(); }));
+        h.activate();
+        QWidget *target = QApplication::focusWidget();
+        key(target ? target : h.w.get(), k, mods);
+    };
+    for (const char *menu : {"M_FILE", "M_EDIT", "M_FORM", "M_SETTING", "M_HELP"})
+        for (const Key &k : keys) {
+            SCOPED_TRACE(std::string(menu) + ", Escape, then " + k.name);
+            h.def.CurrentFN = "";
+            if (k.key == Qt::Key_N) h.def.CurrentFN = "mine.fmd";
+            const std::size_t messages = h.svc.messages.asked.size(), files = h.svc.files.asked.size();
+            escapeThenPress(menu, k.key, k.mods);
+            if (!k.message) {
+                EXPECT_EQ(h.svc.files.asked.size(), files + 1);
+            } else if (*k.message) {
+                ASSERT_EQ(h.svc.messages.asked.size(), messages + 1);
+                EXPECT_EQ(h.svc.messages.asked.back().text, k.message);
+            } else {
+                EXPECT_EQ(h.def.CurrentFN, "");
+            }
+            h.closeMenus();
+        }
+    escapeThenPress("M_EDIT", Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(h.w->ended()) << "Exit, last";
+    for (const std::string &w : QtWarnings::seen()) EXPECT_EQ(w.find("mbiguous"), std::string::npos) << w;
 }
 
 TEST(MenuBar, ZoomAndDebugItems) {
