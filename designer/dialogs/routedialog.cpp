@@ -214,6 +214,8 @@ void ControlDef::activate() {
         showCondition(fieldText(c.szEvent));
         SynchroControl->setChecked(c.sControlID != 0);
     }
+    // With no node chosen, the list taking the focus chooses none either.
+    if (FromNode->currentRow() < 0) FromNode->setCurrentIndex(QModelIndex());
     writeRows();
     on_FieldList_itemSelectionChanged();
     if (isNew_)

@@ -355,7 +355,7 @@ void DebugControl::on_ControlList_currentRowChanged(int row) {
                  {"Enalbed", boolText(e.widget && e.widget->isEnabled())},
                  {"Alignment", "0"}};
     } else if (r.menu) {
-        props = {{"Caption", toSjis(r.menu->text())},
+        props = {{"Caption", toSjis(MenuBar::captionOf(r.menu))},
                  {"Checked", boolText(r.menu->isChecked())},
                  {"Enabled", boolText(r.menu->isEnabled())},
                  {"HelpContextID", "0"},
@@ -385,7 +385,13 @@ DebugFID::DebugFID(MainWindow &window) : QDialog(&window), window_(window) {
 }
 
 void DebugFID::on_C_OK_clicked() {
-    setField(window_.definition().DefinitionHeader.szFormID, trimBlanks(toSjis(FormID->text())));
+    Definition &d = window_.definition();
+    const std::string id = trimBlanks(toSjis(FormID->text()));
+    if (id != fieldText(d.DefinitionHeader.szFormID)) {
+        setField(d.DefinitionHeader.szFormID, id);
+        d.NeedToSave = True;
+        d.NeedToRegist = True;
+    }
     unload(this);
 }
 

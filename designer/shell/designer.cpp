@@ -31,26 +31,19 @@ Designer::Designer(MainWindow &window, ZeldApi &zeld, BridgeApi &bridge, FormGen
     };
 
     Definition &d = window.definition();
+    // The commands read DialogRC; the window is activated after each
+    // command has finished (bindCommands).
     EditDialogs dialogs;
-    dialogs.approver = [this, &d] {
-        return modal([&] { return load(approver_, d, work_, window_.services(), &window_).showModal(); });
-    };
-    dialogs.program = [this, &d] {
-        return modal([&] { return load(program_, d, window_.services(), &window_).showModal(); });
-    };
+    dialogs.approver = [this, &d] { return load(approver_, d, work_, window_.services(), &window_).showModal(); };
+    dialogs.program = [this, &d] { return load(program_, d, window_.services(), &window_).showModal(); };
     // Loaded for one use: a new node first fetches its destinations.
     dialogs.postForm = [this, &d] {
-        return modal([&] {
-            return RunPostFormDialog(d, session_, zeld_, window_.errors(), window_.services(), &window_);
-        });
+        return RunPostFormDialog(d, session_, zeld_, window_.errors(), window_.services(), &window_);
     };
     dialogs.route = [this, &d] {
-        return modal([&] {
-            return static_cast<int16_t>(
-                load(route_, d, window_.services(), &window_,
-                     [this](int16_t n) { return window_.settings().ReadRouteTypeNames(n); })
-                    .showModal());
-        });
+        return static_cast<int16_t>(load(route_, d, window_.services(), &window_, [this](int16_t n) {
+                                        return window_.settings().ReadRouteTypeNames(n);
+                                    }).showModal());
     };
     dialogs.ensureSession = [this] { return session_.EnsureServerSession(); };
     edit_ = std::make_unique<EditCommands>(d, zeld_, window.errors(), *window.canvas(), *window.services().messages,
@@ -70,12 +63,6 @@ Designer::~Designer() {
 template <class T, class... A> T &Designer::load(QPointer<T> &p, A &&...args) {
     if (!p) p = new T(std::forward<A>(args)...);
     return *p;
-}
-
-int16_t Designer::modal(const std::function<int16_t()> &show) {
-    const int16_t rc = show();
-    window_.activate();
-    return rc;
 }
 
 void Designer::redraw() {
@@ -106,13 +93,15 @@ void Designer::bindCommands() {
     m.setCommand("M_UPLOAD", after([this] { RegisterInServerCommand(registration_, load(regist_, registration_, &window_)); }));
     m.setCommand("M_CREATE_BLANK_FORM", after([this] { CreateBlankFormCommand(ctx_, load(blankForm_, ctx_, zeld_)); }));
 
-    m.setCommand("M_ADD_PERSON", [this] { edit_->AddApprover(); });
-    m.setCommand("M_ADD_PROGRAM", [this] { edit_->AddProgram(); });
-    m.setCommand("M_ADD_FMDTENKI", [this] { edit_->AddPostForm(); });
-    m.setCommand("M_ADD_CONTROL", [this] { edit_->AddRoute(); });
-    m.setCommand("M_DELETE", [this] { edit_->Delete(); });
-    m.setCommand("M_NODE", [this] { edit_->EditNode(); });
-    m.setCommand("M_CONTROL", [this] { edit_->EditRoute(); });
+    // Colours and fonts follow the selection and the new elements once the
+    // edit command is done.
+    m.setCommand("M_ADD_PERSON", after([this] { edit_->AddApprover(); }));
+    m.setCommand("M_ADD_PROGRAM", after([this] { edit_->AddProgram(); }));
+    m.setCommand("M_ADD_FMDTENKI", after([this] { edit_->AddPostForm(); }));
+    m.setCommand("M_ADD_CONTROL", after([this] { edit_->AddRoute(); }));
+    m.setCommand("M_DELETE", after([this] { edit_->Delete(); }));
+    m.setCommand("M_NODE", after([this] { edit_->EditNode(); }));
+    m.setCommand("M_CONTROL", after([this] { edit_->EditRoute(); }));
 
     m.setCommand("M_FIELD", after([this, &d, services] {
                      load(fieldList_, d, services, &window_, [this](int16_t i) { window_.canvas()->DrawRoutes(i); })

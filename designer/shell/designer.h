@@ -56,9 +56,6 @@ public:
 
 private:
     template <class T, class... A> T &load(QPointer<T> &p, A &&...args);
-    // Shows a modal dialog through show, then activates the main window;
-    // the dialog's DialogRC, read before the activation resets it.
-    int16_t modal(const std::function<int16_t()> &show);
     void bindCommands();
     void redraw();
 

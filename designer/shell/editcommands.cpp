@@ -135,32 +135,36 @@ bool EditCommands::deleteOneRoute() {
     return false;
 }
 
-bool EditCommands::namedByRoute(const FmdNodeDef &node) const {
-    for (const FmdControlDef &r : def_.ControlDefs)
-        if (sameName(r.szFromNode, node.szNodeName) || sameName(r.szToNode, node.szNodeName)) return true;
-    return false;
-}
-
 std::string EditCommands::nodeRefusal(const FmdNodeDef &node) const {
     const std::string name = fieldText(node.szNodeName);
+    if (name.empty()) return {};
     for (const FmdTenkiNode &t : def_.TenkiNodes)
-        if (!name.empty() && fieldText(t.szDestIssuer) == name) {
+        if (fieldText(t.szDestIssuer) == name) {
             return "ZEL6580 Cannot delete the selected node. Because it is issuer of the form post " +
                    fieldText(t.szComment) + ".";
         }
-    if (fieldText(node.szNodeType).substr(0, 1) != "P") return {};
+    // Another approver's automatic action or supervisor link naming the node.
+    const bool approver = fieldText(node.szNodeType).substr(0, 1) == "P";
+    const std::string self = approver ? fieldText(node.szNodeIs) : std::string();
+    auto refusedBy = [&](const std::string &owner) {
+        std::string shown;
+        if (const FmdPersonDef *p = def_.PersonDefs.get(def_.FindPerson(owner))) shown = fieldText(p->szComment);
+        return "ZEL6583 Cannot delete the selected node. Because it is the object of automatic action at the other "
+               "node " +
+               shown + ".";
+    };
     for (const FmdAutoAction &a : def_.AutoActions) {
+        const std::string owner = fieldText(a.szPersonName);
+        if (approver && owner == self) continue;
         const bool byField = a.sTimeUnit == 1 && fieldText(a.szFieldName) == name;
         const bool byTarget =
             (a.sActionKind == 3 || a.sActionKind == 5) && a.sTimeKind == 2 && fieldText(a.szTarget) == name;
-        if (!byField && !byTarget) continue;
-        std::string owner;
-        if (const FmdPersonDef *p = def_.PersonDefs.get(def_.FindPerson(fieldText(a.szPersonName))))
-            owner = fieldText(p->szComment);
-        return "ZEL6583 Cannot delete the selected node. Because it is the object of automatic action at the other "
-               "node " +
-               owner + ".";
+        if (byField || byTarget) return refusedBy(owner);
     }
+    if (approver && !self.empty())
+        for (const FmdPersonDef &p : def_.PersonDefs)
+            if (fieldText(p.szPersonName) != self && fieldText(p.szManageOf) == self)
+                return refusedBy(fieldText(p.szPersonName));
     return {};
 }
 
@@ -173,8 +177,9 @@ void EditCommands::Delete() {
         if (r.sSelected != 0) refused = true;  // selected, yet not deletable
     if (routeRemoved) calcPath(kDeleteTitle);
 
-    // Nodes: a refusal by a post form or an automatic action stops the
-    // phase; a node on a route is only unselected.
+    // Nodes: a refusal by a post form, an automatic action or a supervisor
+    // link stops the phase; a node on a route, and the start node while
+    // others remain, are only unselected.
     std::vector<int16_t> doomed;
     bool stopped = false;
     for (int i = 1; i <= def_.NodeDefs.count() && !stopped; ++i) {
@@ -183,8 +188,8 @@ void EditCommands::Delete() {
         if (std::string why = nodeRefusal(n); !why.empty()) {
             messages_.messageBox(kDeleteTitle, why, MsgButtons::Ok, MsgIcon::Information);
             stopped = true;
-        } else if (IsUnconnected(n) && !namedByRoute(n)) {
-            doomed.push_back(i);
+        } else if (IsNodeDeletable(def_, static_cast<int16_t>(i))) {
+            doomed.push_back(static_cast<int16_t>(i));
         } else {
             n.sSelected = 0;
             refused = true;

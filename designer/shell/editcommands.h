@@ -51,7 +51,6 @@ private:
     bool deleteOneRoute();
     // The message that forbids removing node i, or "" when none does.
     std::string nodeRefusal(const FmdNodeDef &node) const;
-    bool namedByRoute(const FmdNodeDef &node) const;
 
     Definition &def_;
     ZeldApi &zeld_;

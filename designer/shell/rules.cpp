@@ -19,7 +19,20 @@ bool goesForward(const Definition &def, const FmdControlDef &r) {
 
 }  // namespace
 
-bool IsUnconnected(const FmdNodeDef &n) { return n.sLevel == 0 && n.sSibling > 0; }
+bool IsUnconnected(const Definition &def, int16_t k) {
+    const FmdNodeDef *n = def.NodeDefs.get(k);
+    if (!n) return false;
+    for (const FmdControlDef &r : def.ControlDefs)
+        if (sameName(r.szFromNode, n->szNodeName) || sameName(r.szToNode, n->szNodeName)) return false;
+    return true;
+}
+
+bool IsNodeDeletable(const Definition &def, int16_t k) {
+    if (!IsUnconnected(def, k)) return false;
+    const FmdNodeDef &n = def.NodeDefs(k);
+    const bool start = !fieldText(n.szNodeName).empty() && sameName(n.szNodeName, def.DefinitionHeader.szStartNode);
+    return !start || def.NodeDefs.count() == 1;
+}
 
 bool IsRouteDeletable(const Definition &def, int16_t i) {
     const FmdControlDef *r = def.ControlDefs.get(i);
@@ -87,8 +100,8 @@ bool CanEditRoute(const Definition &def) { return SelectedRouteCount(def) == 1; 
 bool CanDelete(const Definition &def) {
     for (int k = 1; k <= def.ControlDefs.count(); ++k)
         if (def.ControlDefs(k).sSelected && IsRouteDeletable(def, k)) return true;
-    for (const FmdNodeDef &n : def.NodeDefs)
-        if (n.sSelected && IsUnconnected(n)) return true;
+    for (int k = 1; k <= def.NodeDefs.count(); ++k)
+        if (def.NodeDefs(k).sSelected && IsNodeDeletable(def, k)) return true;
     return false;
 }
 

@@ -9,8 +9,11 @@
 
 namespace zeldesk {
 
-// A node that sits in the stack of new nodes (sLevel 0, sSibling > 0).
-bool IsUnconnected(const FmdNodeDef &node);
+// Node k is unconnected when no route starts or ends at it.
+bool IsUnconnected(const Definition &def, int16_t k);
+// Node k may be removed by Delete: it is unconnected, and it is not the
+// start node while other nodes remain.
+bool IsNodeDeletable(const Definition &def, int16_t k);
 
 // Whether route i may be removed.  A route that names a missing node may;
 // an index outside the routes may not.

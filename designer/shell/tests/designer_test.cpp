@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,6 +237,24 @@ struct Harness {
         });
         m().run("M_ADD_PERSON");
     }
+    // Every label shows the colours and font of its element's selection.
+    void expectLabelsFollowTheMarks() {
+        const Appearance &a = w->settings().look;
+        for (int k = 1; k <= def.NodeDefs.count(); ++k) {
+            const bool sel = def.NodeDefs(k).sSelected != 0;
+            ASSERT_NE(c().NodeLabel(k), nullptr) << k;
+            HCTL box = c().NodeLabel(k)->ctl;
+            EXPECT_EQ(label::backColour(box), sel ? a.ActiveNodeLabelBC : a.NodeLabelBC) << "node " << k;
+            EXPECT_EQ(label::foreColour(box), sel ? a.ActiveNodeLabelFC : a.NodeLabelFC) << "node " << k;
+            EXPECT_EQ(label::font(box), sel ? a.ActiveNodeLabelFont : a.NodeLabelFont) << "node " << k;
+        }
+        for (int k = 1; k <= def.ControlDefs.count(); ++k) {
+            const bool sel = def.ControlDefs(k).sSelected != 0;
+            ASSERT_NE(c().ControlLabel(k), nullptr) << k;
+            EXPECT_EQ(label::backColour(c().ControlLabel(k)->ctl), sel ? a.ActiveNodeControlBC : a.ColtrolBC)
+                << "route " << k;
+        }
+    }
     void selectOnly(std::initializer_list<int> nodes, std::initializer_list<int> routes = {}) {
         for (FmdNodeDef &n : def.NodeDefs) n.sSelected = 0;
         for (FmdControlDef &r : def.ControlDefs) r.sSelected = 0;
@@ -263,6 +282,7 @@ TEST(EditCommands, NewNodesJoinTheStackOfUnconnectedNodes) {
     ASSERT_NE(h.c().NodeLabel(before + 1), nullptr);
     EXPECT_TRUE(h.c().NodeLabel(before + 1)->visible);
     EXPECT_EQ(label::caption(h.c().NodeLabel(before + 1)->ctl), "Auditor");
+    h.expectLabelsFollowTheMarks();
     EXPECT_EQ(h.def.NeedToSave, True);
     EXPECT_EQ(h.def.DialogRC, 2) << "the window was activated after the dialog";
 
@@ -441,6 +461,48 @@ TEST(EditCommands, DeleteRefusals) {
          {0, 1},
          {"ZEL6580 Cannot delete the selected node. Because it is issuer of the form post Post Order."},
          0},
+        {"the start node while other nodes remain",
+         [](Harness &h, int16_t a, int16_t) {
+             std::memcpy(h.def.DefinitionHeader.szStartNode, h.def.NodeDefs(a).szNodeName, 16);
+         },
+         {0}, {EditCommands::kOnRoute}, 0},
+        {"a program node that an approver's action names",
+         [](Harness &h, int16_t a, int16_t b) {
+             h.def.AddProgramRecord();
+             FmdNodeDef &n = h.def.NodeDefs(b);
+             setField(n.szNodeType, "R");
+             std::memcpy(n.szNodeIs, h.def.ProgramDefs(h.def.ProgramDefs.count()).szProgramName, 16);
+             FmdAutoAction act{};
+             act.sTimeUnit = 1;
+             std::memcpy(act.szPersonName, h.def.NodeDefs(a).szNodeIs, 16);
+             std::memcpy(act.szFieldName, n.szNodeName, 16);
+             h.def.AppendRecord(h.def.AutoActions, act);
+         },
+         {1},
+         {"ZEL6583 Cannot delete the selected node. Because it is the object of automatic action at the other node "
+          "Ann."},
+         0},
+        {"the supervisor of another approver",
+         [](Harness &h, int16_t a, int16_t b) {
+             FmdPersonDef &bea = h.def.PersonDefs(h.def.FindPerson(fieldText(h.def.NodeDefs(b).szNodeIs)));
+             std::memcpy(bea.szManageOf, h.def.NodeDefs(a).szNodeIs, 16);
+         },
+         {0},
+         {"ZEL6583 Cannot delete the selected node. Because it is the object of automatic action at the other node "
+          "Bea."},
+         0},
+        {"an approver that only its own action and supervisor link name",
+         [](Harness &h, int16_t a, int16_t) {
+             FmdPersonDef &ann = h.def.PersonDefs(h.def.FindPerson(fieldText(h.def.NodeDefs(a).szNodeIs)));
+             std::memcpy(ann.szManageOf, ann.szPersonName, 16);
+             FmdAutoAction act{};
+             act.sActionKind = 5;
+             act.sTimeKind = 2;
+             std::memcpy(act.szPersonName, ann.szPersonName, 16);
+             setField(act.szTarget, fieldText(h.def.NodeDefs(a).szNodeName));
+             h.def.AppendRecord(h.def.AutoActions, act);
+         },
+         {0}, {}, 1},
         {"two unconnected nodes joined by a route",
          [](Harness &h, int16_t a, int16_t b) {
              h.def.AddControlRecord();
@@ -450,7 +512,6 @@ TEST(EditCommands, DeleteRefusals) {
              std::memcpy(r.szToNode, h.def.NodeDefs(b).szNodeName, 16);
              createRouteElements(h.c(), h.def.ControlDefs.count());
              h.zeld.ZELDCalcPath(&h.def.DefinitionHeader, h.def.NodeDefs.data(), h.def.ControlDefs.data());
-             ASSERT_TRUE(IsUnconnected(h.def.NodeDefs(a)));
          },
          {0}, {EditCommands::kOnRoute}, 0},
     };
@@ -477,7 +538,87 @@ TEST(EditCommands, DeleteRefusals) {
             EXPECT_NE(h.def.FindNode(fieldText(r.szFromNode)), 0) << "no route loses its node";
             EXPECT_NE(h.def.FindNode(fieldText(r.szToNode)), 0);
         }
+        EXPECT_NE(h.def.FindNode(fieldText(h.def.DefinitionHeader.szStartNode)), 0) << "the start node stays";
+        h.expectLabelsFollowTheMarks();
     }
+}
+
+TEST(EditCommands, NodesOfADefinitionWithoutRoutesCanBeDeleted) {
+    std::string file;
+    TempDir keep;
+    {
+        Harness e(keep.file("none.fmd"));
+        e.addApprover("Ann");
+        e.addApprover("Bea");
+        e.addApprover("Cy");
+        file = keep.file("routeless.fmd");
+        e.svc.files.answers = {file};
+        e.m().run("M_SAVE_AS");
+    }
+    Harness h(file);
+    ASSERT_EQ(h.def.DefinitionHeader.sNumNode, 3);
+    ASSERT_EQ(h.def.DefinitionHeader.sNumControl, 0);
+    ASSERT_EQ(h.def.NodeDefs(2).sSibling, 0) << "no layout numbers without routes";
+    auto deleteOnly = [&](int node) {
+        h.selectOnly({node});
+        emit h.m().menu("M_EDIT")->aboutToShow();
+        const bool enabled = h.m().item("M_DELETE")->isEnabled();
+        h.svc.messages.asked.clear();
+        h.svc.messages.answers = {MsgAnswer::Yes};
+        h.m().run("M_DELETE");
+        return enabled;
+    };
+    EXPECT_TRUE(deleteOnly(2));
+    EXPECT_EQ(h.texts(), std::vector<std::string>{EditCommands::kDeleteQuestion});
+    ASSERT_EQ(h.def.DefinitionHeader.sNumNode, 2);
+    EXPECT_EQ(h.c().NodeLabel(3), nullptr);
+    EXPECT_EQ(label::caption(h.c().NodeLabel(2)->ctl), "Cy");
+    h.expectLabelsFollowTheMarks();
+    // The start node goes only when it is the last one.
+    EXPECT_FALSE(deleteOnly(1));
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{EditCommands::kDeleteQuestion, EditCommands::kOnRoute}));
+    EXPECT_EQ(h.def.DefinitionHeader.sNumNode, 2);
+    h.expectLabelsFollowTheMarks();
+    EXPECT_TRUE(deleteOnly(2));
+    EXPECT_TRUE(deleteOnly(1));
+    EXPECT_EQ(h.def.DefinitionHeader.sNumNode, 0);
+    // A new node is the start node again.
+    h.addApprover("Dee");
+    EXPECT_EQ(fieldText(h.def.DefinitionHeader.szStartNode), fieldText(h.def.NodeDefs(1).szNodeName));
+}
+
+TEST(EditCommands, RouteDialogRefusesOncePerChoiceNeverOnFocus) {
+    // A start node that names no node (as a damaged file may hold): every
+    // From choice of a new route is refused.
+    TempDir keep;
+    Harness h(keep.file("none.fmd"));
+    h.addApprover("Ann");
+    h.addApprover("Bea");
+    setField(h.def.DefinitionHeader.szStartNode, "GONE");
+    h.svc.messages.asked.clear();
+    std::size_t afterFocus = 99;
+    inModal([&](QWidget *dlg) {
+        auto *from = child<QListWidget>(dlg, "FromNode");
+        ASSERT_EQ(from->currentRow(), -1);
+        // The list takes the focus again and again, as it does after each
+        // message box.
+        auto refocus = [from] {
+            for (Qt::FocusReason why : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+                QFocusEvent out(QEvent::FocusOut, why), in(QEvent::FocusIn, why);
+                QApplication::sendEvent(from, &out);
+                QApplication::sendEvent(from, &in);
+            }
+        };
+        refocus();
+        afterFocus = h.svc.messages.asked.size();
+        from->setCurrentRow(1);  // a choice: one refusal, and the choice undone
+        EXPECT_EQ(from->currentRow(), -1);
+        refocus();
+        press(dlg, "C_CANCEL");
+    });
+    h.m().run("M_ADD_CONTROL");
+    EXPECT_EQ(afterFocus, 0u);
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"ZEL6528 A route that does not start from a begin node cannot be added."});
 }
 
 // ---- dialogs from the menus --------------------------------------------------------
@@ -661,7 +802,7 @@ TEST(DebugWindows, ControlListShowsPropertiesByKind) {
     EXPECT_EQ(h.d->debugWindows().control(), c) << "Close only hides it";
 }
 
-TEST(DebugWindows, FormIDChangesTheRegistrationStateWithoutMarkingAChange) {
+TEST(DebugWindows, FormIDChangesTheRegistrationStateAndMarksAChange) {
     Harness h;
     setField(h.def.DefinitionHeader.szFormID, "ABCDEAAA");
     h.m().run("M_CHANGE_FORMID");
@@ -671,9 +812,9 @@ TEST(DebugWindows, FormIDChangesTheRegistrationStateWithoutMarkingAChange) {
     f->FormID->setText("  ");
     f->C_OK->click();
     EXPECT_EQ(fieldText(h.def.DefinitionHeader.szFormID), "");
-    EXPECT_EQ(h.def.NeedToSave, False);
+    EXPECT_EQ(h.def.NeedToSave, True);
+    EXPECT_EQ(h.def.NeedToRegist, True);
     // Save now writes the local file, without the server question.
-    h.def.NeedToSave = True;
     h.def.CurrentFN = h.dir.file("saved.fmd");
     h.m().run("M_SAVE");
     EXPECT_TRUE(h.svc.messages.asked.empty());
@@ -684,6 +825,10 @@ TEST(DebugWindows, FormIDChangesTheRegistrationStateWithoutMarkingAChange) {
     f->FormID->setText("XYZ");
     f->C_CANCEL->click();
     EXPECT_EQ(fieldText(h.def.DefinitionHeader.szFormID), "");
+    EXPECT_EQ(h.def.NeedToSave, False) << "saved above; Cancel changes nothing";
+    h.m().run("M_CHANGE_FORMID");
+    h.d->debugWindows().formID()->C_OK->click();
+    EXPECT_EQ(h.def.NeedToSave, False) << "the same form ID is no change";
 
     h.m().run("M_DEBUG_TQ");
     DebugTQ *t = h.d->debugWindows().tq();

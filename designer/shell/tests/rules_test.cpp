@@ -110,15 +110,44 @@ TEST(CommandRules, EditMenu) {
     EXPECT_EQ(FirstSelectedRoute(d), 1);
     EXPECT_TRUE(CanDelete(d)) << "route 3 goes back";
 
-    // An unconnected node alone makes Delete possible.
+    // A node that no route names can go, even with no layout numbers.
     for (FmdControlDef &r : d.ControlDefs) r.sSelected = False;
-    FmdNodeDef &c = d.NodeDefs(3);
-    c.sLevel = 0;
-    c.sSibling = 1;
-    EXPECT_TRUE(IsUnconnected(c));
+    d.NodeDefs(2).sSelected = d.NodeDefs(3).sSelected = False;
+    d.AddNodeRecord();
+    setField(d.NodeDefs(4).szNodeName, "D");
+    d.NodeDefs(4).sSelected = True;
+    EXPECT_TRUE(IsUnconnected(d, 4));
     EXPECT_TRUE(CanDelete(d));
-    c.sSibling = 0;
-    EXPECT_FALSE(IsUnconnected(c));
+    d.NodeDefs(3).sLevel = 0;
+    d.NodeDefs(3).sSibling = 1;
+    EXPECT_FALSE(IsUnconnected(d, 3)) << "layout numbers of a new node, yet on a route";
+}
+
+TEST(CommandRules, WhichNodesDeleteMayRemove) {
+    struct Case {
+        const char *name;
+        int nodes;
+        std::vector<Route> routes;
+        const char *start;
+        int16_t node;
+        bool unconnected, deletable;
+    } cases[] = {
+        {"no routes at all", 3, {}, "A", 2, true, true},
+        {"named as a route's end", 3, {{"A", "B"}}, "A", 2, false, false},
+        {"named as a route's start, blanks around", 3, {{" B ", "C"}}, "A", 2, false, false},
+        {"the start node among others", 3, {}, "A ", 1, true, false},
+        {"the start node alone", 1, {}, "A", 1, true, true},
+        {"a start that names no node", 2, {}, "GONE", 1, true, true},
+        {"no such node", 2, {}, "A", 3, false, false},
+    };
+    for (const Case &c : cases) {
+        Definition d = graph(std::vector<int>(static_cast<std::size_t>(c.nodes), 0), c.routes);
+        setField(d.DefinitionHeader.szStartNode, c.start);
+        EXPECT_EQ(IsUnconnected(d, c.node), c.unconnected) << c.name;
+        EXPECT_EQ(IsNodeDeletable(d, c.node), c.deletable) << c.name;
+        if (d.NodeDefs.valid(c.node)) d.NodeDefs(c.node).sSelected = True;
+        EXPECT_EQ(CanDelete(d), c.deletable) << c.name;
+    }
 }
 
 }  // namespace
