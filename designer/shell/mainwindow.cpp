@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <unistd.h>
 
 #include "canvasinput.h"
@@ -81,17 +82,35 @@ QRect MainWindow::placementTwips() const {
 
 int MainWindow::windowStateNumber() const { return isMinimized() ? 1 : isMaximized() ? 2 : 0; }
 
+QRect MainWindow::screenArea() const {
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QRect area = s ? s->availableVirtualGeometry() : QRect();
+    return area.isValid() ? area : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 void MainWindow::applyPlacement(const char *key) {
-    QRect p = placementTwips();
-    std::string k = key;
-    double current = k == "Top" ? p.top() : k == "Left" ? p.left() : k == "Width" ? p.width() : p.height();
+    const QRect frame = frameGeometry(), area = screenArea();
+    const int extraW = frame.width() - width(), extraH = frame.height() - height();
+    const std::string k = key;
+    const int current = k == "Top"     ? frame.top()
+                        : k == "Left"  ? frame.left()
+                        : k == "Width" ? frame.width()
+                                       : frame.height();
     settings_.SetIniKey(key);
-    double v = settings_.readNumber(current);
-    const int extraW = frameGeometry().width() - width(), extraH = frameGeometry().height() - height();
-    if (k == "Top") move(frameGeometry().left(), toPixels(v));
-    else if (k == "Left") move(toPixels(v), frameGeometry().top());
-    else if (k == "Width") resize(std::max(1, toPixels(v) - extraW), height());
-    else resize(width(), std::max(1, toPixels(v) - extraH));
+    const double px = settings_.readNumber(static_cast<double>(current) * kTwips) / kTwips;
+    // A value that does not fit the screen leaves the current one: the
+    // window keeps a corner of kMinVisible pixels on it and is no larger.
+    constexpr int kMinVisible = 40;
+    auto fits = [px](double lo, double hi) { return px >= lo && px <= hi; };
+    if (k == "Top") {
+        if (fits(area.top(), area.bottom() + 1 - kMinVisible)) move(frame.left(), toPixels(px * kTwips));
+    } else if (k == "Left") {
+        if (fits(area.left(), area.right() + 1 - kMinVisible)) move(toPixels(px * kTwips), frame.top());
+    } else if (k == "Width") {
+        if (fits(extraW + 1, area.width())) resize(toPixels(px * kTwips) - extraW, height());
+    } else {
+        if (fits(extraH + 1, area.height())) resize(width(), toPixels(px * kTwips) - extraH);
+    }
 }
 
 void MainWindow::startUp(const std::string &commandLine) {

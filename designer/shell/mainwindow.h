@@ -85,7 +85,10 @@ protected:
 private:
     void setCaptionText(const std::string &caption);
     void endSession();
+    // Reads one placement key (twips) and applies it when it fits the screen.
     void applyPlacement(const char *key);
+    // Where the window may lie, in pixels.
+    QRect screenArea() const;
 
     Definition &def_;
     ZeldApi &zeld_;

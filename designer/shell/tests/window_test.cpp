@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
@@ -258,6 +260,36 @@ TEST(MainWindow, SettingsFileShapesTheWindowAndTheDiagram) {
     Window m("[ZELDESK]\nWindowState= 2\n");
     m.start();
     EXPECT_TRUE(m.w->isMaximized());
+}
+
+TEST(MainWindow, APlacementThatDoesNotFitTheScreenGivesTheDefault) {
+    Window plain;
+    plain.start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    const QRect def = plain.w->frameGeometry();
+    ASSERT_TRUE(screen.contains(def.topLeft()));
+    struct Case {
+        const char *ini;
+        QRect want;  // pixels; the default where a value does not fit
+    } cases[] = {
+        {"Left= 3e9\nTop=-99999\n", def},
+        {"Left=-1e300\nTop= 1e300\nWidth= 3e9\nHeight=-5\n", def},
+        {"Width= 99999999\nHeight= 0\n", def},
+        {"Left= 1500\nTop= 3000\nWidth= 3e12\nHeight= 4500\n", QRect(100, 200, def.width(), 300)},
+        {"Left= 99999\nTop= 150\n", QRect(def.left(), 10, def.width(), def.height())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini);
+        Window h(std::string("[ZELDESK]\n") + c.ini);
+        h.start();
+        EXPECT_EQ(h.w->frameGeometry(), c.want);
+        // Shut-down writes the window as it is, not the bad values.
+        h.w->SaveWindowSettings();
+        const QRect p = h.w->placementTwips();
+        EXPECT_EQ(h.ini_("Left"), std::to_string(p.left()));
+        EXPECT_EQ(h.ini_("Width"), std::to_string(p.width()));
+        EXPECT_TRUE(screen.contains(QPoint(p.left() / 15, p.top() / 15)));
+    }
 }
 
 TEST(MainWindow, WithoutACommandLineTheDefaultFileIsATemplate) {
