@@ -159,15 +159,14 @@ void CanvasInteraction::moveEverything(float dx, float dy) {
 }
 
 void CanvasInteraction::scrollHorizontal(int value) {
-    // Wide: a long jump is more than 16 bits of twips.
-    const float d = static_cast<float>(static_cast<int32_t>(lastH_) - value) * kHUnit;
-    lastH_ = static_cast<int16_t>(value);
+    const float d = static_cast<float>(lastH_ - value) * kHUnit;
+    lastH_ = value;
     moveEverything(d, 0);
 }
 
 void CanvasInteraction::scrollVertical(int value) {
-    const float d = static_cast<float>(static_cast<int32_t>(lastV_) - value) * kVUnit;
-    lastV_ = static_cast<int16_t>(value);
+    const float d = static_cast<float>(lastV_ - value) * kVUnit;
+    lastV_ = value;
     moveEverything(0, d);
 }
 

@@ -63,7 +63,7 @@ private:
     Definition &def_;
     Settings &settings_;
     RouteCanvas &canvas_;
-    int16_t lastH_ = 0, lastV_ = 0;
+    int lastH_ = 0, lastV_ = 0;  // wide: a long route needs more than 16 bits
     LabelElement *drag_ = nullptr;
 };
 

@@ -38,9 +38,9 @@ RouteCanvas::RouteCanvas(Definition &def, Settings &settings, QWidget *parent)
     form_ = CcCreateForm(nullptr);
     hscroll_ = new QScrollBar(Qt::Horizontal, this);
     hscroll_->setObjectName("HScroll1");
-    hscroll_->setRange(0, 20000);
     vscroll_ = new QScrollBar(Qt::Vertical, this);
     vscroll_->setObjectName("VScroll1");
+    hscroll_->setRange(0, 0);
     vscroll_->setRange(0, 0);
     // The hidden templates, element 0 of each label family.
     slot(nodes_, 0) = makeLabel(kNodeDrawClass, false);
@@ -179,7 +179,9 @@ void RouteCanvas::PlaceNodes(int16_t index) {
         box->visible = true;
         label::setVisible(box->ctl, true);
     }
-    updateScrollRanges();
+    // The route labels are placed after the nodes; until then the ranges
+    // only grow.
+    updateScrollRanges(false);
 }
 
 void RouteCanvas::DrawRoutes(int16_t index) {
@@ -223,7 +225,7 @@ void RouteCanvas::DrawRoutes(int16_t index) {
     DrawRouteLines();
     ApplyLabelColours();
     ApplyLabelFonts();
-    updateScrollRanges();
+    updateScrollRanges(true);
 }
 
 void RouteCanvas::hideRouteLines(int16_t k) {
@@ -329,20 +331,32 @@ void RouteCanvas::ApplyLabelFonts() {
             label::setFont(N->ctl, def_.NodeDefs(k).sSelected ? a.ActiveNodeLabelFont : a.NodeLabelFont);
 }
 
-void RouteCanvas::updateScrollRanges() {
-    // The vertical bar reaches the lowest label; the horizontal range is fixed.
-    float bottom = 0;
+void RouteCanvas::updateScrollRanges(bool mayShrink) {
+    // Each bar reaches the far edge of the drawing at the current zoom, with
+    // the grid origin's margin beyond it.  Labels sit at their place minus
+    // the scroll offsets.
+    const float z = static_cast<float>(settings_.ZoomRate) / 100.0f;
+    float right = 0, bottom = 0;
     for (auto *v : {&nodes_, &routes_})
         for (std::size_t i = 1; i < v->size(); ++i)
-            if (const LabelElement *e = (*v)[i].get(); e && e->visible) bottom = std::max(bottom, e->top + e->height);
-    bottom += static_cast<float>(vscroll_->value()) * kVUnit;
-    float client = static_cast<float>(height() * CC_TWIPS_PER_PIXEL - kScrollBarTwips);
-    int units = static_cast<int>(std::ceil((bottom + settings_.YOffset - client) / kVUnit));
-    vscroll_->setRange(0, std::clamp(units, vscroll_->value(), 32767));
-    vscroll_->setSingleStep(10);
-    vscroll_->setPageStep(std::max(1, static_cast<int>(client / kVUnit)));
-    hscroll_->setSingleStep(10);
-    hscroll_->setPageStep(std::max(1, width() * CC_TWIPS_PER_PIXEL / 10));
+            if (const LabelElement *e = (*v)[i].get(); e && e->visible) {
+                right = std::max(right, e->left + e->width);
+                bottom = std::max(bottom, e->top + e->height);
+            }
+    right += static_cast<float>(hscroll_->value()) * kHUnit + settings_.XOffset * z;
+    bottom += static_cast<float>(vscroll_->value()) * kVUnit + settings_.YOffset * z;
+    const float clientW = static_cast<float>(width() * CC_TWIPS_PER_PIXEL - kScrollBarTwips);
+    const float clientH = static_cast<float>(height() * CC_TWIPS_PER_PIXEL - kScrollBarTwips);
+    auto size = [mayShrink](QScrollBar *bar, float extent, float client, float unit) {
+        const double units = std::ceil(static_cast<double>(extent - client) / unit);
+        int max = static_cast<int>(std::clamp(units, 0.0, 1e8));
+        if (!mayShrink) max = std::max(max, bar->maximum());
+        bar->setRange(0, max);
+        bar->setSingleStep(10);
+        bar->setPageStep(std::max(1, static_cast<int>(client / unit)));
+    };
+    size(hscroll_, right, clientW, kHUnit);
+    size(vscroll_, bottom, clientH, kVUnit);
 }
 
 void RouteCanvas::resizeEvent(QResizeEvent *) {
@@ -361,6 +375,8 @@ void RouteCanvas::resizeEvent(QResizeEvent *) {
     hr.setHeight(bar);
     vscroll_->setGeometry(vr);
     hscroll_->setGeometry(hr);
+    // A smaller client area needs longer ranges; labels stay where they are.
+    updateScrollRanges(false);
 }
 
 void RouteCanvas::paintEvent(QPaintEvent *e) {

@@ -89,7 +89,8 @@ protected:
 
 private:
     std::unique_ptr<LabelElement> makeLabel(const char *className, bool visible);
-    void updateScrollRanges();
+    // Sizes both bars from the drawing; mayShrink false only widens them.
+    void updateScrollRanges(bool mayShrink);
     void routeLines(int16_t k);
     void hideRouteLines(int16_t k);
     void forwardHostEvent(cchost::ControlWidget *w, int event, int button, int shift, int x, int y);

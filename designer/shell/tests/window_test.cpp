@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "cchost_qt.h"
@@ -147,7 +148,7 @@ TEST(MainWindow, StartUpDrawsTheFixture) {
     for (int j = 1; j <= 4; ++j) EXPECT_FALSE(h.c().Line(j, 7)->visible);
 
     EXPECT_EQ(h.c().backColour(), CC_RGB(255, 255, 255));
-    EXPECT_EQ(h.c().HScroll1()->maximum(), 20000);
+    EXPECT_GT(h.c().HScroll1()->maximum(), 0);
     EXPECT_GT(h.c().VScroll1()->maximum(), 0);
     EXPECT_EQ(h.c().HScroll1()->objectName(), "HScroll1");
 }
@@ -179,6 +180,76 @@ TEST(MainWindow, ZoomScrollAndLanesMoveTheLabels) {
     h.def.ControlDefs(1).sLane = 1;
     c.DrawRoutes(1);
     EXPECT_NEAR(c.ControlLabel(1)->top - top0, 770, 0.01);
+}
+
+// Approvers N1..Nn joined by routes: a chain N1 -> N2 -> ... -> Nn, or a fan
+// from N1 to every other node.
+void writeRouteFile(const std::string &path, int n, bool chain) {
+    Definition d;
+    BoundZeldLib zeld;
+    zeldesk::testing::ScriptedMessageBoxes messages;
+    zeldesk::testing::RecordingCanvas canvas;
+    ErrorReport errors(zeld, messages);
+    setField(d.DefinitionHeader.szTitle, chain ? "Chain" : "Fan");
+    for (int i = 1; i <= n; ++i) {
+        d.AddPersonRecord();
+        d.AddNodeRecord();
+        FmdNodeDef &node = d.NodeDefs(i);
+        setField(node.szNodeType, "P");
+        setField(node.szComment, "N" + std::to_string(i));
+        std::memcpy(node.szNodeIs, d.PersonDefs(i).szPersonName, sizeof node.szNodeIs);
+    }
+    for (int i = 2; i <= n; ++i) {
+        d.AddControlRecord();
+        FmdControlDef &r = d.ControlDefs(i - 1);
+        std::memcpy(r.szFromNode, d.NodeDefs(chain ? i - 1 : 1).szNodeName, sizeof r.szFromNode);
+        std::memcpy(r.szToNode, d.NodeDefs(i).szNodeName, sizeof r.szToNode);
+        r.sSynchro = 1;
+    }
+    d.CurrentFN = path;
+    d.NeedToSave = True;
+    ASSERT_EQ(DefinitionFile(d, zeld, canvas, errors, messages).WriteDefinitionFile(), WriteOutcome::Written);
+}
+
+TEST(MainWindow, ScrollBarsReachTheWholeRouteAtEveryZoom) {
+    struct Case {
+        const char *name;
+        int nodes;
+        bool chain;
+    } cases[] = {{"300 nodes in a row", 300, true}, {"120 rows", 120, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Window h;
+        std::string file = h.dir.file("wide.fmd");
+        writeRouteFile(file, k.nodes, k.chain);
+        h.start(file);
+        ASSERT_EQ(h.def.DefinitionHeader.sNumNode, k.nodes);
+        h.w->show();
+        RouteCanvas &c = h.c();
+        const float clientW = static_cast<float>(c.width() * 15 - 255), clientH = static_cast<float>(c.height() * 15 - 255);
+        for (int16_t zoom : {100, 75, 50}) {
+            SCOPED_TRACE(zoom);
+            h.w->settings().ZoomRate = zoom;
+            c.PlaceNodes(-1);
+            c.DrawRoutes(-1);
+            c.HScroll1()->setValue(c.HScroll1()->maximum());
+            c.VScroll1()->setValue(c.VScroll1()->maximum());
+            // The last node lies wholly in the client area, near its far edge.
+            const LabelElement *last = c.NodeLabel(k.nodes);
+            EXPECT_GE(last->top, 0);
+            EXPECT_LE(last->top + last->height, clientH);
+            EXPECT_GE(last->left, 0);
+            EXPECT_LE(last->left + last->width, clientW);
+            if (k.chain) {
+                EXPECT_GT(last->left + last->width, clientW / 2) << "the range ends at the route's end";
+            } else {
+                EXPECT_GT(last->top + last->height, clientH / 2) << "the range ends at the route's end";
+            }
+            c.HScroll1()->setValue(0);
+            c.VScroll1()->setValue(0);
+            EXPECT_FLOAT_EQ(c.NodeLabel(1)->left, 700.0f * zoom / 100);
+        }
+    }
 }
 
 TEST(MainWindow, ARouteWithAMissingEndDoesNotStopTheRest) {
