@@ -74,8 +74,9 @@ SettingDialog::SettingDialog(Definition &def, Settings &settings, const Designer
     connect(picture_, &SamplePicture::clicked, this, [this] { refresh(); });
 
     form_ = CcCreateForm(nullptr);
-    const QString defaultFace = QApplication::font().family();
-    FontChoice dialogFont{toSjis(defaultFace), 9.0, false, false};
+    // The samples' font is every label's default: small enough for the
+    // captions of the default label sizes, with Japanese glyphs.
+    const FontChoice dialogFont{kDefaultFontName, kDefaultFontSize, false, false};
     for (int i = 0; i < 4; ++i) {
         const SampleDesign &d = kDesign[i];
         auto *w = cchost::ControlWidget::create(d.cls, form_, picture_, d.rect.x(), d.rect.y(), d.rect.width(),

@@ -40,6 +40,10 @@ protected:
 class SettingDialog : public QDialog {
     Q_OBJECT
 public:
+    // The samples' font at load.
+    static constexpr const char *kDefaultFontName = "IPAPGothic";
+    static constexpr double kDefaultFontSize = 7.5;
+
     // Loads the dialog hidden, centred over mainWindow as it is now placed.
     SettingDialog(Definition &def, Settings &settings, const DesignerServices &services, QWidget *mainWindow);
     ~SettingDialog() override;

@@ -36,9 +36,10 @@ public:
     explicit Settings(std::string iniPath);
     ProfileFile &file() { return file_; }
 
-    // Layout sizes in twips.
+    // Layout sizes in twips.  A route label is wide enough for " Approve "
+    // beside its arrow head in the default font.
     int16_t NodeLabelWidth = 1000, NodeLabelHeight = 900;
-    int16_t ControlWidth = 900, ControlHeight = 700;
+    int16_t ControlWidth = 1100, ControlHeight = 700;
     float XOffset = 700, YOffset = 500, XSpace = 300, YSpace = 1500;
     int16_t ZoomRate = 100;
     int16_t ShowDaysAndHours = 0;

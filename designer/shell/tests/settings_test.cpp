@@ -117,7 +117,7 @@ TEST(Settings, LayoutSizesAndTheirDefaults) {
     f.s.ReadLayoutSizes();
     EXPECT_EQ(f.s.NodeLabelWidth, 1000);
     EXPECT_EQ(f.s.NodeLabelHeight, 900);
-    EXPECT_EQ(f.s.ControlWidth, 900);
+    EXPECT_EQ(f.s.ControlWidth, 1100);
     EXPECT_EQ(f.s.ControlHeight, 700);
     EXPECT_EQ(f.s.XOffset, 700);
     EXPECT_EQ(f.s.YOffset, 500);

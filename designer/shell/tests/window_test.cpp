@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
@@ -93,7 +94,7 @@ TEST(MainWindow, StartUpDrawsTheFixture) {
         const FmdNodeDef &n = d.NodeDefs(k);
         LabelElement *box = h.c().NodeLabel(k);
         ASSERT_NE(box, nullptr);
-        EXPECT_FLOAT_EQ(box->left, 700.0f + n.sColumn * 3100.0f) << k;
+        EXPECT_FLOAT_EQ(box->left, 700.0f + n.sColumn * 3500.0f) << k;
         EXPECT_FLOAT_EQ(box->top, 500.0f + n.sSibling * 2200.0f) << k;
         EXPECT_FLOAT_EQ(box->width, 1000);
         EXPECT_FLOAT_EQ(box->height, 900);
@@ -120,13 +121,13 @@ TEST(MainWindow, StartUpDrawsTheFixture) {
         EXPECT_EQ(label::property(L->ctl, "Synchro"), routes[k - 1].synchro) << k;
         EXPECT_EQ(label::property(L->ctl, "Condition"), routes[k - 1].condition) << k;
         EXPECT_EQ(label::property(L->ctl, "Direction"), routes[k - 1].direction) << k;
-        EXPECT_FLOAT_EQ(L->width, 900);
+        EXPECT_FLOAT_EQ(L->width, 1100);
         EXPECT_FLOAT_EQ(L->height, 700);
         EXPECT_EQ(label::backColour(L->ctl), CC_RGB(0, 255, 0));
     }
     // Route 1 sits centred in the gap, on the middle height of the lower box.
     LabelElement *F = h.c().NodeLabel(1), *T = h.c().NodeLabel(2), *L = h.c().ControlLabel(1);
-    EXPECT_FLOAT_EQ(L->left, F->left + F->width + ((T->left - (F->left + F->width)) - 900) / 2);
+    EXPECT_FLOAT_EQ(L->left, F->left + F->width + ((T->left - (F->left + F->width)) - 1100) / 2);
     EXPECT_FLOAT_EQ(L->top, std::max(F->top, T->top) + 450 - 350 + d.ControlDefs(1).sLane * 770.0f);
     LineElement *l1 = h.c().Line(1, 1), *l2 = h.c().Line(2, 1);
     EXPECT_TRUE(l1->visible && l2->visible);
@@ -139,7 +140,7 @@ TEST(MainWindow, StartUpDrawsTheFixture) {
     // The loop: a bar-shaped label one and a half node heights below the top, an oval.
     LabelElement *N5 = h.c().NodeLabel(5), *L7 = h.c().ControlLabel(7);
     EXPECT_FLOAT_EQ(L7->top, N5->top + 1350 + d.ControlDefs(7).sLane * 770.0f);
-    EXPECT_FLOAT_EQ(L7->left, N5->left + 50);
+    EXPECT_FLOAT_EQ(L7->left, N5->left - 50);
     ShapeElement *loop = h.c().Circle1(7);
     EXPECT_TRUE(loop->visible);
     EXPECT_EQ(loop->shape, 2);
@@ -252,6 +253,45 @@ TEST(MainWindow, ScrollBarsReachTheWholeRouteAtEveryZoom) {
     }
 }
 
+TEST(MainWindow, TheSampleCaptionsShowWholeWithTheDefaults) {
+    Window h;
+    h.start();
+    // The font as the control host makes it: points at 96 pixels per inch.
+    auto metrics = [](const FontChoice &f) {
+        QFont q(QString::fromLatin1(f.name.c_str()));
+        q.setPixelSize(std::max(1, static_cast<int>(std::lround(f.size * 96.0 / 72.0))));
+        q.setWeight(f.bold ? QFont::Bold : QFont::Normal);
+        q.setItalic(f.italic);
+        q.setStyleStrategy(QFont::PreferMatch);
+        return QFontMetrics(q);
+    };
+    // Each label's text rectangle, in pixels, as the controls draw it.
+    auto expectWhole = [&](LabelElement *e, bool node) {
+        const std::string caption = label::caption(e->ctl);
+        const QFontMetrics m = metrics(label::font(e->ctl));
+        const int w = e->widget->width(), ht = e->widget->height();
+        int tw, th;
+        if (node) {
+            const bool person = label::property(e->ctl, "NodeType") == 0;
+            tw = w - 5;
+            th = person ? ht - ht / 2 : ht - 5;
+        } else {
+            const bool bar = label::property(e->ctl, "Direction") == 2;
+            tw = w - 4 - (bar ? 0 : 20);
+            th = ht - 4 - 20;
+        }
+        EXPECT_LE(m.horizontalAdvance(fromSjis(caption)), tw) << caption;
+        EXPECT_LE(m.height(), th) << caption;
+    };
+    for (bool selected : {false, true}) {
+        for (FmdNodeDef &n : h.def.NodeDefs) n.sSelected = selected ? True : False;
+        for (FmdControlDef &r : h.def.ControlDefs) r.sSelected = selected ? True : False;
+        h.w->activate();
+        for (int k = 1; k <= h.def.NodeDefs.count(); ++k) expectWhole(h.c().NodeLabel(k), true);
+        for (int k = 1; k <= h.def.ControlDefs.count(); ++k) expectWhole(h.c().ControlLabel(k), false);
+    }
+}
+
 TEST(MainWindow, ARouteWithAMissingEndDoesNotStopTheRest) {
     Window h;
     h.start();
@@ -323,7 +363,7 @@ TEST(MainWindow, SettingsFileShapesTheWindowAndTheDiagram) {
     EXPECT_EQ(h.w->placementTwips(), QRect(1500, 3000, 9000, 6000));
     EXPECT_FALSE(h.w->isMinimized());
     EXPECT_EQ(h.def.DefaultFMD, h.dir.path.string() + "/START.FMD");
-    EXPECT_FLOAT_EQ(h.c().NodeLabel(2)->left, 700 + 1 * (2000 + 1800 + 300));
+    EXPECT_FLOAT_EQ(h.c().NodeLabel(2)->left, 700 + 1 * (2000 + 2200 + 300));
     EXPECT_EQ(label::caption(h.c().ControlLabel(1)->ctl), " Send ");
     EXPECT_EQ(h.c().backColour(), 12632256u);
     EXPECT_EQ(label::backColour(h.c().NodeLabel(1)->ctl), CC_RGB(0, 255, 255));
