@@ -202,10 +202,6 @@ std::string userConfigDirectory() {
     return dir + "/";
 }
 
-std::string settingsFilePath() {
-    std::string dir = programDirectory();
-    if (!dir.empty() && ::access(dir.c_str(), W_OK) == 0) return dir + "ZELDESK.INI";
-    return userConfigDirectory() + "ZELDESK.INI";
-}
+std::string settingsFilePath() { return userConfigDirectory() + "ZELDESK.INI"; }
 
 }  // namespace zeldesk

@@ -38,8 +38,8 @@ private:
     std::string path_;
 };
 
-// Where the settings file lives: beside the program when that directory is
-// writable, else $XDG_CONFIG_HOME/quorvane/ (~/.config/quorvane/).
+// Where the settings file lives: in the user's configuration directory,
+// $XDG_CONFIG_HOME/quorvane/ (~/.config/quorvane/), never beside the program.
 std::string settingsFilePath();
 // The per-user configuration directory of the designer, created (mode 0700)
 // when missing.

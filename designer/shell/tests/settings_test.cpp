@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
+#include "binder.h"
 #include "doubles.h"
 #include "fmdfixture.h"
 #include "instancelock.h"
@@ -176,6 +178,20 @@ TEST(Settings, FailedWriteNamesTheKeyAndGoesOn) {
     EXPECT_EQ(boxes.asked[0].caption, "Setting");
     EXPECT_EQ(boxes.asked[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.asked[0].icon, MsgIcon::None);
+}
+
+TEST(Settings, TheFileIsPerUserEvenBesideAWritableProgram) {
+    ASSERT_EQ(::access(programDirectory().c_str(), W_OK), 0) << "the test program's directory is writable";
+    TempDir home;
+    setenv("XDG_CONFIG_HOME", home.file("cfg").c_str(), 1);
+    EXPECT_EQ(settingsFilePath(), home.file("cfg") + "/quorvane/ZELDESK.INI");
+    unsetenv("XDG_CONFIG_HOME");
+    const char *was = std::getenv("HOME");
+    const std::string oldHome = was ? was : "";
+    setenv("HOME", home.path.c_str(), 1);
+    EXPECT_EQ(settingsFilePath(), home.file(".config") + "/quorvane/ZELDESK.INI");
+    if (was) setenv("HOME", oldHome.c_str(), 1);
+    else unsetenv("HOME");
 }
 
 TEST(InstanceLock, RefusesASecondHolderUntilTheFirstIsGone) {
