@@ -179,8 +179,7 @@ void RouteCanvas::PlaceNodes(int16_t index) {
         box->visible = true;
         label::setVisible(box->ctl, true);
     }
-    // The route labels are placed after the nodes; until then the ranges
-    // only grow.
+    // The route labels are placed after the nodes: the bars keep their values.
     updateScrollRanges(false);
 }
 
@@ -350,7 +349,7 @@ void RouteCanvas::updateScrollRanges(bool mayShrink) {
     auto size = [mayShrink](QScrollBar *bar, float extent, float client, float unit) {
         const double units = std::ceil(static_cast<double>(extent - client) / unit);
         int max = static_cast<int>(std::clamp(units, 0.0, 1e8));
-        if (!mayShrink) max = std::max(max, bar->maximum());
+        if (!mayShrink) max = std::max(max, bar->value());
         bar->setRange(0, max);
         bar->setSingleStep(10);
         bar->setPageStep(std::max(1, static_cast<int>(client / unit)));
@@ -375,7 +374,7 @@ void RouteCanvas::resizeEvent(QResizeEvent *) {
     hr.setHeight(bar);
     vscroll_->setGeometry(vr);
     hscroll_->setGeometry(hr);
-    // A smaller client area needs longer ranges; labels stay where they are.
+    // The client area sets the ranges too; labels stay where they are.
     updateScrollRanges(false);
 }
 

@@ -89,7 +89,8 @@ protected:
 
 private:
     std::unique_ptr<LabelElement> makeLabel(const char *className, bool visible);
-    // Sizes both bars from the drawing; mayShrink false only widens them.
+    // Sizes both bars from the drawing; with mayShrink false a range never
+    // ends below its bar's value, so nothing scrolls.
     void updateScrollRanges(bool mayShrink);
     void routeLines(int16_t k);
     void hideRouteLines(int16_t k);

@@ -226,16 +226,15 @@ TEST(MainWindow, ScrollBarsReachTheWholeRouteAtEveryZoom) {
         h.start(file);
         ASSERT_EQ(h.def.DefinitionHeader.sNumNode, k.nodes);
         h.w->show();
+        QApplication::processEvents();
         RouteCanvas &c = h.c();
-        const float clientW = static_cast<float>(c.width() * 15 - 255), clientH = static_cast<float>(c.height() * 15 - 255);
-        for (int16_t zoom : {100, 75, 50}) {
-            SCOPED_TRACE(zoom);
-            h.w->settings().ZoomRate = zoom;
-            c.PlaceNodes(-1);
-            c.DrawRoutes(-1);
+        // With both bars at their ends the last node lies wholly in the
+        // client area, near its far edge; back at 0 the first is at the origin.
+        auto expectTheEndsReached = [&](float zoom) {
+            const float clientW = static_cast<float>(c.width() * 15 - 255);
+            const float clientH = static_cast<float>(c.height() * 15 - 255);
             c.HScroll1()->setValue(c.HScroll1()->maximum());
             c.VScroll1()->setValue(c.VScroll1()->maximum());
-            // The last node lies wholly in the client area, near its far edge.
             const LabelElement *last = c.NodeLabel(k.nodes);
             EXPECT_GE(last->top, 0);
             EXPECT_LE(last->top + last->height, clientH);
@@ -248,8 +247,19 @@ TEST(MainWindow, ScrollBarsReachTheWholeRouteAtEveryZoom) {
             }
             c.HScroll1()->setValue(0);
             c.VScroll1()->setValue(0);
-            EXPECT_FLOAT_EQ(c.NodeLabel(1)->left, 700.0f * zoom / 100);
+            EXPECT_FLOAT_EQ(c.NodeLabel(1)->left, 700.0f * zoom);
+        };
+        expectTheEndsReached(1);
+        for (int16_t zoom : {100, 75, 50}) {
+            SCOPED_TRACE(zoom);
+            h.w->settings().ZoomRate = zoom;
+            c.PlaceNodes(-1);
+            c.DrawRoutes(-1);
+            expectTheEndsReached(zoom / 100.0f);
         }
+        h.w->resize(h.w->width() + 200, h.w->height() + 100);
+        QApplication::processEvents();
+        expectTheEndsReached(0.5f);
     }
 }
 
