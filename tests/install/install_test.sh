@@ -85,7 +85,8 @@ gui() {
 # The designer finds its libraries from bin/ and opens the installed sample.
 run "$work/zeldesk.log" gui "$bin/zeldesk" "$share/sample.fmd"
 grep -qx "window: Purchase Order" "$work/zeldesk.log" || { cat "$work/zeldesk.log"; fail "the designer did not show the sample"; }
-[ -f "$bin/ZELDESK.INI" ] || fail "closing the designer wrote no settings beside it"
+[ -f "$XDG_CONFIG_HOME/quorvane/ZELDESK.INI" ] || fail "closing the designer wrote no settings into the user's configuration folder"
+[ ! -e "$bin/ZELDESK.INI" ] || fail "the designer wrote its settings into the installed tree"
 
 # A C caller issues a form number through the installed server library.
 run "$work/caller.log" cmake -S "$ZEL_SOURCE_DIR/tests/install/caller" -B "$work/caller" \
