@@ -79,6 +79,7 @@ bool ApproverDialog::isNew() const { return !def_.NodeDefs.valid(def_.NIndex); }
 
 int16_t ApproverDialog::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -158,11 +159,21 @@ void ApproverDialog::UpdateApproverOkButton() {
     }
     const bool startNode = def_.NIndex == def_.FindNode(fieldText(def_.DefinitionHeader.szStartNode));
     if (!startNode && trimmedOf(userId_->text()).empty() && valueOf(toSjis(level_->text())) == 0 &&
-        trimmedOf(personList_->currentText()).empty()) {
+        !hasSupervisor()) {
         ok_->setEnabled(false);
         return;
     }
     ok_->setEnabled(true);
+}
+
+bool ApproverDialog::hasSupervisor() const {
+    const std::string text = trimmedOf(personList_->currentText());
+    if (text.empty()) return false;
+    const FmdPersonDef *self = isNew() ? nullptr : def_.PersonDefs.get(def_.PIndex);
+    for (const FmdPersonDef &q : def_.PersonDefs)
+        if (&q != self && fieldText(q.szComment) == text) return true;
+    // A text that names no approver keeps the supervisor there was.
+    return self && !fieldText(self->szManageOf).empty();
 }
 
 void ApproverDialog::on_Comment_textChanged(const QString &) { UpdateApproverOkButton(); }
@@ -196,6 +207,9 @@ void ApproverDialog::on_C_DETAIL_clicked() {
 }
 
 void ApproverDialog::on_C_OK_clicked() {
+    if (refuseBoxText(services_, kCaption, comment_) || refuseBoxText(services_, kCaption, userId_) ||
+        refuseBoxText(services_, kCaption, level_, isAsciiDigit) || refuseBoxText(services_, kCaption, nodeId_))
+        return;
     const bool adding = isNew();
     if (refuseDuplicateNodeName(def_, services_, kCaption, trimmedOf(comment_->text()), adding ? 0 : def_.NIndex))
         return;

@@ -60,6 +60,8 @@ protected:
 
 private:
     bool isNew() const;
+    // Whether the supervisor box gives the approver a supervisor.
+    bool hasSupervisor() const;
 
     Definition &def_;
     AutoActionWorkState &work_;

@@ -120,6 +120,9 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
             spin_[r][c]->setObjectName(QString::fromStdString("SpinTime" + suffix));
             timeLabel_[r][c] = new QLabel(c == 0 ? kDaysAnd : kHoursColon, frame3);
             timeLabel_[r][c]->setObjectName(QString::fromStdString("TimeLabel" + suffix));
+            if (c == 1)
+                for (QWidget *w : std::initializer_list<QWidget *>{e, spin_[r][c], timeLabel_[r][c]})
+                    keepPlaceWhenHidden(w);
             rows->addWidget(e, r, 1 + 3 * c);
             rows->addWidget(spin_[r][c], r, 2 + 3 * c);
             rows->addWidget(timeLabel_[r][c], r, 3 + 3 * c);
@@ -149,6 +152,7 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
 int16_t AutoActionDialog::showModal() {
     closedByWindowMenu_ = false;
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -371,6 +375,32 @@ bool AutoActionDialog::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
+bool AutoActionDialog::amountsAccepted(int r) {
+    const int boxes = byTotal_->isChecked() ? 1 : 2;
+    for (int c = 0; c < boxes; ++c) {
+        QLineEdit *e = time_[r][c];
+        if (refuseBoxText(services_, kCaption, e, isAsciiDigit)) return false;
+        // Empty is 0, which the spin buttons reach too.
+        if (amount(e) > amountLimit(c + 1)) {
+            refuse(services_, kCaption, kOutOfRange);
+            e->setFocus();
+            e->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AutoActionDialog::targetAccepted(int16_t kind) {
+    if (!isNoticeAction(kind)) return true;
+    // A typed target is stored as it stands.
+    QComboBox *target = kind == kActForward ? forwardTo_ : sendTo_;
+    if (!refuseText(services_, kCaption, target->currentText(), static_cast<int>(sizeof(FmdAutoAction::szTarget)) - 1))
+        return true;
+    target->setFocus();
+    return false;
+}
+
 void AutoActionDialog::on_C_OK_clicked() {
     const int16_t count = work_.AutoActionWorkCount();
     const int16_t idx = work_.AutoActionWorkIndex;
@@ -390,8 +420,8 @@ void AutoActionDialog::on_C_OK_clicked() {
 
     const int16_t base = static_cast<int16_t>(selectedRow());
     const int r = base - 1;
-    long hours = byTotal_->isChecked() ? amount(time_[r][0]) : amount(time_[r][0]) * 24 + amount(time_[r][1]);
-    hours = std::clamp(hours, 0L, 32767L);
+    if (!amountsAccepted(r) || !targetAccepted(kind)) return;
+    const long hours = byTotal_->isChecked() ? amount(time_[r][0]) : amount(time_[r][0]) * 24 + amount(time_[r][1]);
 
     for (int j = 1; j <= count; ++j) {
         if (j == k) continue;

@@ -103,6 +103,10 @@ private:
     int16_t selectedKind() const;
     // Largest value an amount box takes from the keyboard and the up button.
     int amountLimit(int c) const;
+    // The amounts of row r (0-based) and the typed target, checked at OK by
+    // the rules the keys follow.
+    bool amountsAccepted(int r);
+    bool targetAccepted(int16_t kind);
 
     Definition &def_;
     AutoActionWorkState &work_;

@@ -172,6 +172,7 @@ AutoActionDialog *AutoActionListDialog::actionDialog() {
 
 int16_t AutoActionListDialog::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }

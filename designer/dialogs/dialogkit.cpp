@@ -6,35 +6,68 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QValidator>
+#include <algorithm>
 #include <cstdlib>
 
 namespace zeldesk::dialogkit {
 
 namespace {
 
-// Refuses a text whose Shift-JIS form is longer than a byte count.
+// Refuses a text longer than its box's MaxLength in Shift-JIS bytes, and a
+// text that cannot be stored.
 class ByteLengthValidator : public QValidator {
 public:
-    ByteLengthValidator(int maxBytes, bool digitsOnly, QObject *parent)
-        : QValidator(parent), max_(maxBytes), digits_(digitsOnly) {}
+    ByteLengthValidator(QLineEdit *edit, bool digitsOnly) : QValidator(edit), edit_(edit), digits_(digitsOnly) {}
     State validate(QString &input, int &) const override {
         if (digits_)
             for (QChar c : input)
                 if (c < '0' || c > '9') return Invalid;
-        return static_cast<int>(toSjis(input).size()) > max_ ? Invalid : Acceptable;
+        if (!storable(input)) return Invalid;
+        return static_cast<int>(toSjis(input).size()) > edit_->maxLength() ? Invalid : Acceptable;
     }
 
 private:
-    int max_;
+    QLineEdit *edit_;
     bool digits_;
 };
+
+// Families whose double-byte characters are two columns of their single-byte ones.
+const char *const kDualWidthFamilies[] = {"IPAGothic", "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic",
+                                          "MS Gothic"};
+
+bool dualWidth(const QFont &f) {
+    QFontMetricsF m(f);
+    const qreal one = m.horizontalAdvance(QChar('M'));
+    return one > 0 && m.horizontalAdvance(QChar(0x6F22)) == 2 * one &&  // a kanji
+           m.horizontalAdvance(QChar(0x3042)) == 2 * one &&               // a hiragana
+           m.horizontalAdvance(QChar(0xFF71)) == one;                     // a half-width katakana
+}
+
+QFont preferDualWidth(QFont base) {
+    if (dualWidth(base)) return base;
+    // An even pixel size keeps half an em a whole pixel.
+    int px = QFontInfo(base).pixelSize();
+    px += px % 2;
+    for (const char *family : kDualWidthFamilies) {
+        QFont f(family);
+        f.setPixelSize(px);
+        f.setStyleHint(QFont::TypeWriter);
+        f.setFixedPitch(true);
+        if (QFontInfo(f).family() == QLatin1String(family) && dualWidth(f)) return f;
+    }
+    return base;
+}
 
 bool isAsciiLetter(QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -43,6 +76,15 @@ long long nines(int width) {
     long long v = 0;
     for (int i = 0; i < width; ++i) v = v * 10 + 9;
     return v;
+}
+
+// The key rules of the value boxes for every type but INTEGER.
+bool typeCharAccepted(const std::string &type, QChar c) {
+    if (type == "ALPHA") return isAsciiLetter(c);
+    if (type == "ALNUM") return isAsciiLetter(c) || isAsciiDigit(c);
+    if (type == "DIGIT") return isAsciiDigit(c);
+    if (type == "DATE") return isAsciiDigit(c) || c == '/' || c == '-';
+    return true;
 }
 
 bool integerKey(const QLineEdit *edit, QChar c, int width) {
@@ -72,9 +114,29 @@ void setUpDialog(QDialog *dialog, const char *name, const char *caption) {
 
 void centreOver(QWidget *dialog, QWidget *mainWindow) {
     if (!mainWindow) return;
-    QRect m = mainWindow->frameGeometry();
-    QRect d = dialog->frameGeometry();
-    dialog->move(m.left() + (m.width() - d.width()) / 2, m.top() + (m.height() - d.height()) / 2);
+    const QRect m = mainWindow->frameGeometry();
+    const QSize d = dialog->frameGeometry().size();
+    int x = m.left() + (m.width() - d.width()) / 2;
+    int y = m.top() + (m.height() - d.height()) / 2;
+    QScreen *screen = QGuiApplication::screenAt(m.center());
+    if (!screen) screen = mainWindow->screen();
+    if (screen) {
+        // Before its first showing a window knows nothing of its frame; the
+        // bottom edge allows for a title bar then.
+        int height = d.height();
+        if (dialog->frameGeometry() == dialog->geometry())
+            height += dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const QRect a = screen->availableGeometry();
+        x = std::max(a.left(), std::min(x, a.right() + 1 - d.width()));
+        y = std::max(a.top(), std::min(y, a.bottom() + 1 - height));
+    }
+    dialog->move(x, y);
+}
+
+void keepPlaceWhenHidden(QWidget *w) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
 }
 
 QPushButton *button(QWidget *parent, const char *name, const char *text) {
@@ -105,7 +167,7 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength) {
 
 void limitBytes(QLineEdit *edit, int maxBytes, bool digitsOnly) {
     edit->setMaxLength(maxBytes);
-    edit->setValidator(new ByteLengthValidator(maxBytes, digitsOnly, edit));
+    edit->setValidator(new ByteLengthValidator(edit, digitsOnly));
 }
 
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right) {
@@ -121,13 +183,13 @@ QFont terminalFont() {
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setFixedPitch(true);
     if (!QFontInfo(fixed).fixedPitch()) fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    return fixed;
+    return preferDualWidth(fixed);
 }
 
 QFont systemFixedFont() {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setFixedPitch(true);
-    return f;
+    return preferDualWidth(f);
 }
 
 // --- Texts --------------------------------------------------------------------
@@ -155,7 +217,44 @@ long valueOf(const std::string &text) {
     return std::strtol(t.c_str(), nullptr, 10);
 }
 
+bool isPrintable(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= 0x20 && u != 0x7F && !(u >= 0x80 && u <= 0x9F);
+}
+
+bool storable(const QString &text) {
+    // A character without a Shift-JIS form comes out as "?"; no trail byte
+    // is ever "?", so each "?" byte beyond the text's own is a loss.
+    qsizetype own = 0;
+    for (QChar c : text) {
+        if (!isPrintable(c)) return false;
+        if (c == '?') ++own;
+    }
+    const std::string bytes = toSjis(text);
+    return std::count(bytes.begin(), bytes.end(), '?') == own;
+}
+
 // --- Messages and help ----------------------------------------------------
+
+bool refuseText(const DesignerServices &services, const std::string &caption, const QString &text, int maxBytes,
+                const std::function<bool(QChar)> &allowed) {
+    const char *msg = nullptr;
+    if (!storable(text)) msg = kBadCharacters;
+    for (int i = 0; !msg && allowed && i < text.size(); ++i)
+        if (!allowed(text[i])) msg = kBadCharacters;
+    if (!msg && maxBytes >= 0 && static_cast<int>(toSjis(text).size()) > maxBytes) msg = kTooLong;
+    if (!msg) return false;
+    refuse(services, caption, msg);
+    return true;
+}
+
+bool refuseBoxText(const DesignerServices &services, const std::string &caption, QLineEdit *box,
+                   const std::function<bool(QChar)> &allowed) {
+    if (!refuseText(services, caption, box->text(), box->maxLength(), allowed)) return false;
+    box->setFocus();
+    box->selectAll();
+    return true;
+}
 
 void refuse(const DesignerServices &services, const std::string &caption, const std::string &text) {
     services.messages->messageBox(caption, text, MsgButtons::Ok, MsgIcon::Exclamation);
@@ -250,7 +349,7 @@ bool EditHooks::eventFilter(QObject *, QEvent *e) {
             c = '\b';
         else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
             c = '\r';
-        else if (!k->text().isEmpty())
+        else if (!k->text().isEmpty() && isPrintable(k->text()[0]))
             c = k->text()[0];
         else
             return false;
@@ -273,12 +372,23 @@ QString textAfterKey(const QLineEdit *edit, QChar c) {
 
 bool valueKeyAccepted(const std::string &type, int width, const QLineEdit *edit, QChar c) {
     if (c == '\b' || c == '\r') return true;
-    if (type == "ALPHA") return isAsciiLetter(c);
-    if (type == "ALNUM") return isAsciiLetter(c) || isAsciiDigit(c);
-    if (type == "DIGIT") return isAsciiDigit(c);
-    if (type == "DATE") return isAsciiDigit(c) || c == '/' || c == '-';
     if (type == "INTEGER") return integerKey(edit, c, width);
-    return true;
+    return typeCharAccepted(type, c);
+}
+
+bool valueTextAccepted(const std::string &type, int width, const QString &text) {
+    if (type != "INTEGER") {
+        for (QChar c : text)
+            if (!typeCharAccepted(type, c)) return false;
+        return true;
+    }
+    if (text.isEmpty()) return true;
+    const int start = text.startsWith('-') ? 1 : 0;
+    if (start == text.size()) return false;
+    for (int i = start; i < text.size(); ++i)
+        if (!isAsciiDigit(text[i])) return false;
+    const long long v = leadingNumber(text), max = nines(width);
+    return v <= max && v >= -max;
 }
 
 }  // namespace zeldesk::dialogkit

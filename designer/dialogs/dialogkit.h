@@ -37,22 +37,32 @@ namespace zeldesk::dialogkit {
 
 // Names a dialog, gives it its caption and makes it modal.
 void setUpDialog(QDialog *dialog, const char *name, const char *caption);
-// Moves dialog so that its frame is centred on mainWindow's frame.
+// Moves dialog so that its frame is centred on mainWindow's frame, then into
+// the screen's available area where it would stand out of it.  The node and
+// list dialogs call it each time they are shown.
 void centreOver(QWidget *dialog, QWidget *mainWindow);
+// Keeps w's place in its layout while it is hidden, so that the dialog does
+// not re-flow when a type or mode hides it.
+void keepPlaceWhenHidden(QWidget *w);
 // A push button that Enter does not press unless it is made the default.
 QPushButton *button(QWidget *parent, const char *name, const char *text);
 QCheckBox *checkBox(QWidget *parent, const char *name, const char *text);
 QRadioButton *option(QWidget *parent, const char *name, const char *text);
 // A text box of at most maxLength characters.
 QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength);
-// Limits a text box to maxBytes bytes of Shift-JIS; digitsOnly also refuses
-// anything but 0-9.
+// Limits a text box to maxBytes bytes of Shift-JIS (its MaxLength, counted
+// in bytes from then on, also when it is changed later) and refuses text
+// that cannot be stored (see storable); digitsOnly also refuses anything but
+// 0-9.
 void limitBytes(QLineEdit *edit, int maxBytes, bool digitsOnly = false);
 // A row of buttons: left ones, a stretch, then right ones.
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right);
 // The fixed-pitch font of the field lists ("Terminal", else the system's).
+// Either way one whose double-byte characters are exactly two columns wide
+// when there is such a font, so that columns padded in Shift-JIS bytes line
+// up with Japanese text.
 QFont terminalFont();
-// The system's fixed-pitch font.
+// The system's fixed-pitch font, with the same preference.
 QFont systemFixedFont();
 
 // --- Texts --------------------------------------------------------------------
@@ -76,7 +86,18 @@ template <std::size_t N> void putText(char (&field)[N], std::string_view s) { pu
 // The VB-style numeric value of a text: its leading number, 0 when none.
 long valueOf(const std::string &text);
 
+// Whether a text can go into a definition: every character has a Shift-JIS
+// form, and none is a control character (the file's delimiters among them).
+bool storable(const QString &text);
+// A character a key filter looks at: not a control character.
+bool isPrintable(QChar c);
+
 // --- Messages and help ----------------------------------------------------
+
+// Refusals of a box's text at OK.
+inline constexpr const char *kBadCharacters = "ZEL6505 Characters that cannot be used are specified.";
+inline constexpr const char *kTooLong = "ZEL6506 The specified character string is too long.";
+inline constexpr const char *kOutOfRange = "ZEL6517 A value outside the allowable range is specified.";
 
 // A refusal: OK button, exclamation icon.
 void refuse(const DesignerServices &services, const std::string &caption, const std::string &text);
@@ -86,6 +107,16 @@ void helpAt(const DesignerServices &services, int32_t context);
 void pressF1(QWidget *dialog);
 // F1 shows help at context; true when e was F1.
 bool helpKey(QKeyEvent *e, const DesignerServices &services, int32_t context);
+
+// Checks box at OK: its text must be storable, pass allowed character by
+// character (when given) and fit the box's MaxLength in Shift-JIS bytes.  A
+// failure shows kBadCharacters or kTooLong under caption, puts the focus on
+// the box with its text selected, and returns true.
+bool refuseBoxText(const DesignerServices &services, const std::string &caption, QLineEdit *box,
+                   const std::function<bool(QChar)> &allowed = {});
+// The same refusal for a text that is not a box's: a message and true.
+bool refuseText(const DesignerServices &services, const std::string &caption, const QString &text, int maxBytes,
+                const std::function<bool(QChar)> &allowed = {});
 
 // --- Nodes ------------------------------------------------------------------
 
@@ -130,7 +161,8 @@ bool isAsciiDigit(QChar c);
 
 // Calls its handlers for the keys and focus loss of one line edit.
 // onKey gets the typed character (or '\b', '\r'); returning false drops it.
-// Keys without a character (arrows, Delete, Tab) are not filtered.
+// Keys without a printable character (arrows, Delete, Tab, Ctrl+A, Ctrl+C,
+// Ctrl+V) are not filtered; what a paste brings is checked at OK.
 class EditHooks : public QObject {
 public:
     EditHooks(QLineEdit *edit, std::function<bool(QChar)> onKey, std::function<void()> onLeave = {});
@@ -147,6 +179,9 @@ QString textAfterKey(const QLineEdit *edit, QChar c);
 // Key rules of a value box by field type ("STRING", ..., "DATE").  INTEGER
 // bounds: width nines either way (nine nines when width is 0).
 bool valueKeyAccepted(const std::string &type, int width, const QLineEdit *edit, QChar c);
+// The whole text by the same rules, for a text that was pasted or set:
+// INTEGER is an optional minus sign and digits within the width's bounds.
+bool valueTextAccepted(const std::string &type, int width, const QString &text);
 
 }  // namespace zeldesk::dialogkit
 

@@ -134,7 +134,14 @@ FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *m
         },
         [this] { StoreSlotValue(); });
 
+    // Every box counts its limit in Shift-JIS bytes; the type rules change
+    // the limits later, and hide labels without moving anything.
+    for (QLineEdit *box : {FieldName, ArraySize, Comment, ColumnWidth, RangeFrom, RangeTo, InitialValue})
+        limitBytes(box, box->maxLength());
+    keepPlaceWhenHidden(WidthLabel);
+    keepPlaceWhenHidden(RangeLabel1);
     adjustSize();
+    setFixedSize(size());
     centreOver(this, mainWindow);
 }
 
@@ -149,6 +156,7 @@ std::string FieldDef::currentType() const {
 
 int FieldDef::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -292,8 +300,10 @@ void FieldDef::rangeLeft(QLineEdit *box) {
     box->setText(QString::number(leadingNumber(box->text())));
 }
 
+bool FieldDef::leavingForCancel() const { return QApplication::focusWidget() == C_CANCEL; }
+
 void FieldDef::arraySizeLeft() {
-    if (!open_) return;
+    if (!open_ || leavingForCancel()) return;
     const QString t = ArraySize->text().trimmed();
     bool digits = !t.isEmpty();
     for (QChar c : t) digits = digits && isAsciiDigit(c);
@@ -311,10 +321,10 @@ void FieldDef::arraySizeLeft() {
     rebuildSlotList();
 }
 
-void FieldDef::columnWidthLeft() {
-    if (!open_) return;
+bool FieldDef::columnWidthLeft() {
+    if (!open_ || leavingForCancel()) return true;
     const QString t = ColumnWidth->text().trimmed();
-    if (t.isEmpty()) return;
+    if (t.isEmpty()) return true;
     const std::string type = currentType();
     long long v = leadingNumber(t);
     const char *msg = nullptr;
@@ -326,9 +336,10 @@ void FieldDef::columnWidthLeft() {
         dialogkit::refuse(services_, "Field Definition", msg);
         ColumnWidth->clear();
         ColumnWidth->setFocus();
-        return;
+        return false;
     }
     ApplyWidthLimits();
+    return true;
 }
 
 void FieldDef::on_FieldType_currentIndexChanged(int) { applyType(); }
@@ -365,7 +376,48 @@ void FieldDef::commitPendingEdits(bool &ok) {
 void FieldDef::on_C_OK_clicked() {
     bool ok = true;
     commitPendingEdits(ok);
-    if (ok) store();
+    if (ok && boxesAccepted()) store();
+}
+
+// Every box by the rules its key filter applies while typing, for what a
+// paste or a stored record brought in.
+bool FieldDef::boxesAccepted() {
+    const std::string caption = "Field Definition";
+    // Blanks around the ID go when it is stored; none may stand inside.
+    const bool innerBlank = FieldName->text().trimmed().contains(' ');
+    if (innerBlank || refuseBoxText(services_, caption, FieldName)) {
+        if (innerBlank) refuse(caption, kBadCharacters, FieldName);
+        return false;
+    }
+    if (refuseBoxText(services_, caption, Comment) || refuseBoxText(services_, caption, ColumnWidth, isAsciiDigit) ||
+        !columnWidthLeft())
+        return false;
+    const std::string type = currentType();
+    const int width = static_cast<int>(leadingNumber(ColumnWidth->text()));
+    if (type == "INTEGER")
+        for (QLineEdit *box : {RangeFrom, RangeTo})
+            if (!valueTextAccepted(type, width, box->text().trimmed())) {
+                refuse(caption, "ZEL6513 Incorrect values are specified in the allowable range field.", box);
+                return false;
+            }
+    // Dates are read whole by the checks of store.
+    if (type == "DATE") return true;
+    for (int s = 1; s <= SlotCount; ++s) {
+        const QString v = SlotValues[static_cast<std::size_t>(s - 1)];
+        const char *msg = nullptr;
+        if (!storable(v))
+            msg = kBadCharacters;
+        else if (!valueTextAccepted(type, width, v.trimmed()))
+            msg = type == "INTEGER" ? "ZEL6514 The initial value exceeds the allowable range." : kBadCharacters;
+        else if (static_cast<int>(bytesOf(v).size()) > InitialValue->maxLength())
+            msg = kTooLong;
+        if (!msg) continue;
+        refuse(caption, msg, nullptr);
+        if (SlotCount > 1) ArrayIndex->setCurrentIndex(s - 1);
+        InitialValue->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool FieldDef::store() {
@@ -450,14 +502,7 @@ bool FieldDef::store() {
     def_.DeleteInitialValueRecords(k);
 
     FmdFieldDef &f = def_.FieldDefs(k);
-    const std::string oldId = fieldText(f.szFieldName);
-    if (!isNew && oldId != id) {
-        for (auto *refs : {&def_.MandatoryFields, &def_.OptionalFields})
-            for (FmdFieldRef &r : *refs)
-                if (fieldText(r.szFieldName) == oldId) putText(r.szFieldName, id);
-        for (FmdTenkiFld &t : def_.TenkiFields)
-            if (fieldText(t.szSourceKind) == "F" && fieldText(t.szSource) == oldId) putText(t.szSource, id);
-    }
+    if (!isNew) def_.RenameFieldReferences(fieldText(f.szFieldName), id);
 
     putText(f.szFieldName, id);
     putText(f.szComment, name);
@@ -544,6 +589,7 @@ std::string FieldDefList::rowText(const FmdFieldDef &f) {
 
 int FieldDefList::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -605,7 +651,7 @@ void FieldDefList::on_C_DELETE_clicked() {
     MessageBoxService &mb = *services_.messages;
 
     for (const FmdTenkiFld &t : def_.TenkiFields) {
-        if (fieldText(t.szSource) == id) {
+        if (fieldText(t.szSourceKind) == "F" && fieldText(t.szSource) == id) {
             dialogkit::refuse(services_, "Field List",
                               "ZEL6567 This filed cannot be deleted. Because this is destination field of form post.");
             return;
@@ -665,6 +711,7 @@ void FieldDefList::on_C_DELETE_clicked() {
         }
     }
 
+    def_.ClearHeaderFieldReferences(id);
     def_.DeleteInitialValueRecords(fi);
     def_.DeleteFieldRecord(fi);
     RefreshFieldList();

@@ -56,7 +56,8 @@ public slots:
 
     // Focus-loss handlers.
     void arraySizeLeft();
-    void columnWidthLeft();
+    // False when the width was refused (and emptied).
+    bool columnWidthLeft();
     void rangeLeft(QLineEdit *box);
     void StoreSlotValue();
 
@@ -73,6 +74,9 @@ private:
     void showSlot(int slot);
     void updateOk();
     void commitPendingEdits(bool &ok);
+    bool boxesAccepted();
+    // Whether the focus is moving to Cancel, which discards without checks.
+    bool leavingForCancel() const;
     bool valueKey(QLineEdit *box, QChar c);
     bool store();
     void refuse(const std::string &title, const std::string &text, QWidget *focus);

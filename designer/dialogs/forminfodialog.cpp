@@ -21,11 +21,14 @@ using namespace dialogkit;
 
 namespace {
 const char *const kNone = "-- None --";
+const char *const kCaption = "Form Information";
+
+bool titleChar(QChar c) { return c.unicode() < 0xFF61 || c.unicode() > 0xFF9F; }
 }  // namespace
 
 FormInfo::FormInfo(Definition &def, const DesignerServices &services, QWidget *mainWindow, CanvasElements *canvas)
     : QDialog(mainWindow), def_(def), services_(services), canvas_(canvas) {
-    setUpDialog(this, "FormInfo", "Form Information");
+    setUpDialog(this, "FormInfo", kCaption);
 
     FormTitle = lineEdit(this, "FormTitle", 59);
     FormID = new QLabel(this);
@@ -72,13 +75,12 @@ FormInfo::FormInfo(Definition &def, const DesignerServices &services, QWidget *m
     for (QCheckBox *b : {AddDynamicRoute, GetDynamicRouteLog, Delegate}) top->addWidget(b);
     top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
 
+    for (QLineEdit *box : {FormTitle, ServerNodeID, OwnerName, OwnerAddress}) limitBytes(box, box->maxLength());
     // Half-width katakana cannot go into a title.
     new EditHooks(FormTitle, [](QChar c) {
-        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) {
-            QApplication::beep();
-            return false;
-        }
-        return true;
+        if (titleChar(c)) return true;
+        QApplication::beep();
+        return false;
     });
     QMetaObject::connectSlotsByName(this);
     adjustSize();
@@ -87,6 +89,7 @@ FormInfo::FormInfo(Definition &def, const DesignerServices &services, QWidget *m
 
 int FormInfo::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -134,6 +137,9 @@ void FormInfo::on_FormTitle_textChanged(const QString &) {
 }
 
 void FormInfo::on_C_OK_clicked() {
+    if (refuseBoxText(services_, kCaption, FormTitle, titleChar) || refuseBoxText(services_, kCaption, OwnerName) ||
+        refuseBoxText(services_, kCaption, OwnerAddress) || refuseBoxText(services_, kCaption, ServerNodeID))
+        return;
     FmdHeader &h = def_.DefinitionHeader;
     putText(h.szTitle, trimmedOf(FormTitle->text()));
     putText(h.szServerNodeID, trimmedOf(ServerNodeID->text()));

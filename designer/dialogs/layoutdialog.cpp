@@ -78,6 +78,7 @@ LayoutInfo::LayoutInfo(Definition &def, const DesignerServices &services, QWidge
 
 int LayoutInfo::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -114,11 +115,16 @@ void LayoutInfo::activate() {
         has[ext == "XLS" ? 0 : 1] = true;
         k.status->setText(fromSjis(ShowLayoutStatus(i)));
         k.replace->setEnabled(true);
-        k.exportButton->setEnabled(fieldText(l.szPlace).empty());
+        k.exportButton->setEnabled(exportable(i));
     }
     CB_Excel->setChecked(has[0]);
     CB_VBEXE->setChecked(has[1]);
     CB_LedraForm->setChecked(has[2]);
+}
+
+bool LayoutInfo::exportable(int16_t i) const {
+    // Only a registered copy can be fetched, and only under the form's ID.
+    return fieldText(def_.LayoutDefs(i).szPlace).empty() && !fieldText(def_.DefinitionHeader.szFormID).empty();
 }
 
 void LayoutInfo::changed() { def_.NeedToSave = def_.NeedToRegist = True; }
@@ -138,6 +144,10 @@ std::optional<std::string> LayoutInfo::chooseLayoutFile(const Kind &k, int16_t s
         dialogkit::refuse(services_, kCaption, text);
         return std::nullopt;
     };
+    // A cut path would name another file, or none.
+    if (path->size() > sizeof(FmdLayoutDef::szLayoutFile) - 1) return refuse(kTooLong);
+    for (unsigned char c : *path)
+        if (c < 0x20 || c == 0x7F) return refuse(kBadCharacters);
     const std::string tail = upper(path->size() > 4 ? path->substr(path->size() - 4) : *path);
     const auto dot = tail.find('.');
     if (dot == std::string::npos || dot > 2)
@@ -203,7 +213,8 @@ void LayoutInfo::replace(const Kind &k) {
     std::optional<std::string> path = chooseLayoutFile(k, i);
     if (!path || !i) return;
     FmdLayoutDef &l = def_.LayoutDefs(i);
-    putText(l.szPlace, "R");
+    // A layout the server never had stays one to register.
+    putText(l.szPlace, fieldText(l.szPlace).starts_with("C") ? "C" : "R");
     putText(l.szLayoutFile, *path);
     putText(l.szExt, k.ext);
     changed();
@@ -216,7 +227,7 @@ void LayoutInfo::on_C_Replace_VB_clicked() { replace(kind(false)); }
 
 void LayoutInfo::exportLayout(const Kind &k) {
     int16_t i = findLayout(k.ext);
-    if (!i) return;
+    if (!i || !exportable(i)) return;
     FileDialogRequest r;
     r.mode = FileDialogRequest::Save;
     r.title = "Export Layout";

@@ -76,6 +76,8 @@ private:
     void replace(const Kind &k);
     void exportLayout(const Kind &k);
     void changed();
+    // Whether layout i can be fetched back from the server.
+    bool exportable(int16_t i) const;
 
     Definition &def_;
     DesignerServices services_;

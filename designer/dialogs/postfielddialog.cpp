@@ -190,6 +190,7 @@ PostFieldDialog::PostFieldDialog(Definition &def, PostFormWork &work, ServerSess
 
 int16_t PostFieldDialog::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -304,14 +305,15 @@ void PostFieldDialog::activate() {
         ReadDestinationFields();
         work_.ReloadDestFields = 0;
     }
+    // Nothing of the previous use stays selected, whatever stops the fill.
+    selectSource(-1);
+    selectTarget(-1);
+    ok_->setEnabled(false);
     const int16_t k = def_.TFIndex;
     if (k < 1 || k > static_cast<int>(work_.TenkiFieldWork.size())) {
         constant_->clear();
         fieldOption_->setChecked(true);
         on_SourceType_Field_toggled(true);
-        selectSource(-1);
-        selectTarget(-1);
-        ok_->setEnabled(false);
         return;
     }
     const FmdTenkiFld &e = work_.TenkiFieldWork[static_cast<std::size_t>(k - 1)];
@@ -322,7 +324,6 @@ void PostFieldDialog::activate() {
         const int line = def_.FindField(fieldText(e.szSource)) - 1;
         if (line < 0) {
             refuse(services_, kCaption, "ZEL6568 The post source field is not found.");
-            UpdatePostFieldOkButton();
             return;
         }
         selectSource(line);
@@ -336,7 +337,6 @@ void PostFieldDialog::activate() {
     const int target = FindDestinationField(fieldText(e.szTargetField)) - 1;
     if (target < 0) {
         refuse(services_, kCaption, "ZEL6569 The post destination field is not found.");
-        UpdatePostFieldOkButton();
         return;
     }
     selectTarget(target);
@@ -423,9 +423,13 @@ void PostFieldDialog::on_C_OK_clicked() {
     const std::string destType = fieldText(dest.szType);
     const FmdFieldDef *src = fieldSource() ? def_.FieldDefs.get(sourceLine() + 1) : nullptr;
     if (fieldSource() && !src) return;
+    if (!fieldSource() && refuseBoxText(services_, kCaption, constant_)) return;
     const std::string constant = trimBlanks(toSjis(constant_->text()));
 
-    if (CheckPostTypes(sourceType(), destType) != 0) {
+    // A constant also keeps to what the destination's boxes accept ("-5" is
+    // a number, but no DIGIT text).
+    if (CheckPostTypes(sourceType(), destType) != 0 ||
+        (!fieldSource() && destType != "DATE" && !valueTextAccepted(destType, 0, fromSjis(constant)))) {
         refuse(services_, kCaption, "ZEL6560 Data type is different between post source and post destination.");
         return;
     }

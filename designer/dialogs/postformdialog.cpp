@@ -139,6 +139,7 @@ bool PostFormDialog::destinationSelected() const { return destinations_->current
 
 int16_t PostFormDialog::showModal() {
     def_.DialogRC = 2;
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -346,6 +347,7 @@ void PostFormDialog::on_C_DELETE_clicked() {
 }
 
 void PostFormDialog::on_C_OK_clicked() {
+    if (refuseBoxText(services_, kCaption, name_)) return;
     const bool adding = isNew();
     const std::string name = trimmedOf(name_->text());
     if (refuseDuplicateNodeName(def_, services_, kCaption, name, adding ? 0 : def_.NIndex)) return;

@@ -66,6 +66,7 @@ bool ProgramDialog::isNew() const { return !def_.NodeDefs.valid(def_.NIndex); }
 
 int16_t ProgramDialog::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -73,7 +74,8 @@ int16_t ProgramDialog::showModal() {
 void ProgramDialog::activate() {
     def_.DialogRC = 2;
     if (isNew()) {
-        comment_->clear();
+        // Nothing of the node shown last, the hidden boxes least of all.
+        for (QLineEdit *e : boxes()) e->clear();
         terminated_->setChecked(false);
     } else {
         const FmdNodeDef &n = def_.NodeDefs(def_.NIndex);
@@ -95,6 +97,10 @@ void ProgramDialog::activate() {
     updateOk();
 }
 
+std::array<QLineEdit *, 7> ProgramDialog::boxes() const {
+    return {comment_, executable_, server_, stdout_, stderr_, parameter_, result_};
+}
+
 void ProgramDialog::updateOk() {
     ok_->setEnabled(!trimmedOf(comment_->text()).empty() && !trimmedOf(executable_->text()).empty());
 }
@@ -103,6 +109,8 @@ void ProgramDialog::on_Comment_textChanged(const QString &) { updateOk(); }
 void ProgramDialog::on_Executable_textChanged(const QString &) { updateOk(); }
 
 void ProgramDialog::on_C_OK_clicked() {
+    for (QLineEdit *e : boxes())
+        if (refuseBoxText(services_, kCaption, e)) return;
     const bool adding = isNew();
     if (refuseDuplicateNodeName(def_, services_, kCaption, trimmedOf(comment_->text()), adding ? 0 : def_.NIndex))
         return;

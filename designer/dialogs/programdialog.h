@@ -4,6 +4,7 @@
 #define ZELDESK_DIALOGS_PROGRAMDIALOG_H
 
 #include <QDialog>
+#include <array>
 
 #include "definition.h"
 #include "services.h"
@@ -44,6 +45,8 @@ protected:
 private:
     bool isNew() const;
     void updateOk();
+    // Every text box, the hidden ones included.
+    std::array<QLineEdit *, 7> boxes() const;
 
     Definition &def_;
     DesignerServices services_;

@@ -19,6 +19,7 @@ const Group kGroups[] = {
     {4, {"MAILFORMAT"}},
     {5, {"CATEGORIES", "$VERSIONOPT", "FOLDEROPTIONS", "SECRETENCRYPTIONKEYS"}},
     {6, {"BODY", "COMPOSEDDATE", "FROM", "SUBJECT"}},
+    {7, {"REMOTE_USER", "FORM"}},
     {-1, {"BACKCOLOR", "DRAGICON", "DRAGMODE", "HEIGHT", "INDEX", "LEFT", "NAME", "TAG", "TOP", "VISIBLE", "WIDTH"}},
 };
 
@@ -39,6 +40,8 @@ int16_t IsReservedFieldID(std::string_view text) {
     for (const Group &g : kGroups)
         for (std::string_view w : g.words)
             if (id == w) return g.code;
+    // The server's own items.
+    if (id.starts_with("$")) return 1;
     return 0;
 }
 

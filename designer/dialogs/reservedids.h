@@ -1,5 +1,6 @@
-// Words a field ID must not be: names the groupware platform gives its own
-// mail and document items, and property names of the form controls.
+// Words a field ID must not be: names the groupware platform and the server
+// give their own mail and document items, and property names of the form
+// controls.
 #ifndef ZELDESK_RESERVEDIDS_H
 #define ZELDESK_RESERVEDIDS_H
 

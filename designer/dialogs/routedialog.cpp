@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -48,6 +49,7 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     EventList = new QComboBox(this);
     EventList->setObjectName("EventList");
     RCValue = lineEdit(this, "RCValue", 4);
+    limitBytes(RCValue, 4);
     SynchroControl = checkBox(this, "SynchroControl", "Synchronize with Another Route");
     FieldList = new QListWidget(this);
     FieldList->setObjectName("FieldList");
@@ -64,6 +66,7 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     OperatorList->setObjectName("OperatorList");
     ConditionValue = new QLineEdit(ConditionFrame);
     ConditionValue->setObjectName("ConditionValue");
+    limitBytes(ConditionValue, static_cast<int>(sizeof(FmdConditionDef::szValue)) - 1);
     C_OK = button(this, "C_OK", "OK");
     C_CANCEL = button(this, "C_CANCEL", "Cancel");
     C_HELP = button(this, "C_HELP", "Help");
@@ -112,12 +115,16 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
         },
         [this] { conditionValueLeft(); });
 
+    // The start node's kind and the condition hide boxes; nothing moves.
+    for (QWidget *w : std::initializer_list<QWidget *>{EventLabel, EventList, RCValue, OperatorList, ConditionValue})
+        keepPlaceWhenHidden(w);
     adjustSize();
     centreOver(this, mainWindow);
 }
 
 int ControlDef::showModal() {
     activate();
+    centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
@@ -349,11 +356,26 @@ void ControlDef::conditionValueLeft() {
         ConditionValue->setText(QString::number(leadingNumber(ConditionValue->text())));
 }
 
+void ControlDef::restoreRow(QListWidget *list, int row) {
+    auto put = [list, row] {
+        QSignalBlocker b(list);
+        if (row < 0) {
+            list->setCurrentRow(-1);
+            list->clearSelection();
+        } else {
+            list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        }
+    };
+    put();
+    // A mouse press selects the row it hit after telling that it became
+    // current; once the press is over, the selection is put back again.
+    QTimer::singleShot(0, list, put);
+}
+
 void ControlDef::on_FromNode_currentRowChanged(int row) {
     if (!open_ || row == prevStart_) return;
     if (!startChosen(row)) {
-        QSignalBlocker b(FromNode);
-        FromNode->setCurrentRow(prevStart_);
+        restoreRow(FromNode, prevStart_);
         return;
     }
     prevStart_ = row;
@@ -442,8 +464,7 @@ bool ControlDef::reachableFrom(int newStart) const {
 void ControlDef::on_ToNode_currentRowChanged(int row) {
     if (!open_ || row == prevEnd_) return;
     if (!endChosen(row)) {
-        QSignalBlocker b(ToNode);
-        ToNode->setCurrentRow(prevEnd_);
+        restoreRow(ToNode, prevEnd_);
         return;
     }
     prevEnd_ = row;
@@ -491,6 +512,20 @@ void ControlDef::on_C_OK_clicked() {
     const int condField = targetField();
     const std::string type = targetType();
     const QString value = ConditionValue->text().trimmed();
+    if (refuseBoxText(services_, kCaption, RCValue, [](QChar c) { return isAsciiDigit(c) || c == '-'; }))
+        return;
+    if (hasCondition) {
+        if (approverLevel() ? refuseBoxText(services_, kCaption, ConditionValue, isAsciiDigit)
+                            : refuseBoxText(services_, kCaption, ConditionValue))
+            return;
+        if (condField && type != "DATE" &&
+            !valueTextAccepted(type, def_.FieldDefs(condField).sWidth, value)) {
+            refuse(services_, kCaption, type == "INTEGER" ? kOutOfRange : kBadCharacters);
+            ConditionValue->setFocus();
+            ConditionValue->selectAll();
+            return;
+        }
+    }
     std::optional<QDate> date;
     if (condField && type == "DATE" && !value.isEmpty() && !(date = parseDate(ToSlashedDate(value)))) {
         refuse(services_, kCaption, "ZEL6512 This is an unrecognizable date format.");

@@ -73,6 +73,8 @@ private:
     char kindOf(int row) const;  // first letter of the node's type, 0 when none
     void setRouteTypeInput(int row, int value);
     bool startChosen(int row);
+    // Makes row current and the only one selected again after a refusal.
+    static void restoreRow(QListWidget *list, int row);
     bool endChosen(int row);
     bool reachableFrom(int newStart) const;
     void showCondition(const std::string &event);

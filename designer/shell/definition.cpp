@@ -221,6 +221,30 @@ void Definition::DeleteNodeRecord() {
     DefinitionHeader.sNumNode = NodeDefs.count();
 }
 
+void Definition::RenameFieldReferences(std::string_view oldId, std::string_view newId) {
+    const std::string from = trimBlanks(oldId), to = trimBlanks(newId);
+    if (from.empty() || from == to) return;
+    auto rename = [&](auto &member) {
+        if (fieldText(member) == from) setField(member, std::string(sjisCut(to, sizeof member - 1)));
+    };
+    for (FmdFieldRef &r : MandatoryFields) rename(r.szFieldName);
+    for (FmdFieldRef &r : OptionalFields) rename(r.szFieldName);
+    for (FmdConditionDef &c : ConditionDefs) rename(c.szTargetField);
+    for (FmdAutoAction &a : AutoActions)
+        if (a.sTimeUnit == 3) rename(a.szFieldName);  // 1 names a node there
+    for (FmdTenkiFld &t : TenkiFields)
+        if (fieldText(t.szSourceKind) == "F") rename(t.szSource);
+    for (FmdFieldInitialValue &v : FieldInitialValues) rename(v.szFieldName);
+    rename(DefinitionHeader.szCommentField);
+    rename(DefinitionHeader.szRejectComment);
+}
+
+void Definition::ClearHeaderFieldReferences(std::string_view id) {
+    const std::string name = trimBlanks(id);
+    for (auto *member : {&DefinitionHeader.szCommentField, &DefinitionHeader.szRejectComment})
+        if (fieldText(*member) == name) setField(*member, "");
+}
+
 namespace {
 template <class T, std::size_t N>
 int16_t findBy(const RecordArray<T> &a, const char (T::*key)[N], std::string_view name) {

@@ -126,6 +126,14 @@ public:
     // Every selected node with its detail record.
     void DeleteNodeRecord();
 
+    // A field's ID changes from oldId to newId in every record that names
+    // the field: route field entries, conditions, automatic actions counted
+    // from a date field, post fields taken from a field of this form, initial
+    // values, and the header's comment and reject-memo fields.
+    void RenameFieldReferences(std::string_view oldId, std::string_view newId);
+    // The header's comment and reject-memo fields forget the field id.
+    void ClearHeaderFieldReferences(std::string_view id);
+
     // Index of the first record whose key equals name (both trimmed), 0 when none.
     int16_t FindProgram(std::string_view name) const;
     int16_t FindPerson(std::string_view name) const;

@@ -8,9 +8,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdlib>
 
 #include "approverdialog.h"
 #include "autoactiondialog.h"
+#include "deffile.h"
+#include "sjis.h"
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
@@ -71,6 +74,7 @@ TEST(ApproverDialog, NewApproverNeedsMoreThanAName) {
     } cases[] = {
         {false, "", "", "", false}, {false, "u1", "", "", true},  {false, "", "3", "", true},
         {false, "", "0", "", false}, {true, "", "", "Boss", true}, {true, "", "", "", false},
+        {true, "", "", "Nobody", false},  // names no approver: no supervisor either
     };
     for (const Case &k : cases) {
         Harness h;
@@ -151,6 +155,32 @@ TEST(ApproverDialog, SupervisorListAndTypedNames) {
     h.c("UserID")->setText("u");
     h.ok()->click();
     EXPECT_EQ(fieldText(h.def.PersonDefs(2).szManageOf), "");
+}
+
+// A new user's first look: every approver of the shipped sample opens with
+// its name and can be stored as it is.
+TEST(ApproverDialog, TheSampleApproversHaveNames) {
+    Harness h;
+    BoundZeldLib zeld;
+    zeldesk::testing::RecordingCanvas canvas;
+    ErrorReport errors(zeld, h.services.messages);
+    DefinitionFile file(h.def, zeld, canvas, errors, h.services.messages);
+    const char *source = std::getenv("ZEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(file.ReadDefinitionFile(std::string(source) + "/designer/shell/fixtures/sample.fmd"), ReadOutcome::Read);
+    int approvers = 0;
+    for (int n = 1; n <= h.def.NodeDefs.count(); ++n) {
+        const FmdNodeDef &node = h.def.NodeDefs(n);
+        if (fieldText(node.szNodeType) != "P") continue;
+        ++approvers;
+        h.open(static_cast<int16_t>(n), h.def.FindPerson(fieldText(node.szNodeIs)));
+        EXPECT_EQ(toSjis(h.c("Comment")->text()), fieldText(node.szComment)) << n;
+        EXPECT_FALSE(h.c("Comment")->text().isEmpty()) << n;
+        EXPECT_TRUE(h.ok()->isEnabled()) << n;
+        h.c<QPushButton>("C_CANCEL")->click();
+    }
+    EXPECT_EQ(approvers, 3);
+    EXPECT_TRUE(h.services.messages.asked.empty());
 }
 
 TEST(ApproverDialog, LevelTakesFourDigitsOnly) {

@@ -304,6 +304,40 @@ TEST(AutoActionDialog, FinalActionsAndNoticeTimesOnOneTimeBase) {
     }
 }
 
+// A pasted amount is held to what the keys and spin buttons allow.
+TEST(AutoActionDialog, AmountsAreCheckedAtOk) {
+    struct Case {
+        bool totalHours;
+        const char *first, *second;
+        const char *message;  // nullptr: stored
+        int16_t hours;
+    } cases[] = {
+        {false, "99999", "0", "ZEL6517", 0},  // was 32,767 hours
+        {false, "999", "23", nullptr, 23999}, {false, "1", "24", "ZEL6517", 0},
+        {false, "1x", "0", "ZEL6505", 0},     {true, "23999", "", nullptr, 23999},
+        {true, "24000", "", "ZEL6517", 0},    {false, "", "", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        ActionHarness h;
+        h.open(-1);
+        if (c.totalHours) h.c<QCheckBox>("O_ByTotalHours")->click();
+        h.opt("O_TIME_RECEIVE")->setChecked(true);
+        h.dlg->Time(2, 1)->setText(c.first);
+        h.dlg->Time(2, 2)->setText(c.second);
+        h.ok()->click();
+        if (c.message) {
+            ASSERT_EQ(h.services.messages.asked.size(), 1u) << c.first;
+            EXPECT_EQ(h.services.messages.asked[0].text.substr(0, 7), c.message);
+            EXPECT_EQ(h.services.messages.asked[0].caption, "Automatic Action");
+            EXPECT_EQ(h.work.AutoActionWorkCount(), 0);
+        } else {
+            EXPECT_TRUE(h.services.messages.asked.empty()) << c.first;
+            ASSERT_EQ(h.work.AutoActionWorkCount(), 1);
+            EXPECT_EQ(h.work.entry(1).sTimeValue, c.hours);
+        }
+    }
+}
+
 TEST(AutoActionDialog, EditingAnEntryComparesWithTheOthersOnly) {
     ActionHarness h;
     h.work.AutoActionWork = {action(1, 0, "", 2, "", 48), action(5, 1, "", 2, "", 24)};

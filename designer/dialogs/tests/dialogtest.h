@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -51,6 +53,43 @@ inline std::vector<std::string> texts(const zeldesk::testing::ScriptedMessageBox
 inline void key(QWidget *w, const QString &text) {
     QKeyEvent ev(QEvent::KeyPress, text == "\b" ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier, text);
     QApplication::sendEvent(w, &ev);
+}
+
+// A key with its modifiers, as the keyboard sends it (Tab is "\t",
+// Ctrl+A "\x01").
+inline void press(QWidget *w, int code, Qt::KeyboardModifiers mods, const QString &text) {
+    QKeyEvent ev(QEvent::KeyPress, code, mods, text);
+    QApplication::sendEvent(w, &ev);
+}
+
+// Makes w the active window, so that it has a focus to move.
+inline void activeWindow(QWidget *w) {
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+}
+
+// A left click at p in w, press and release, as the mouse does it (the
+// press moves the focus first).
+inline void clickAt(QWidget *w, QPoint p) {
+    // The application moves the focus only for presses from the window
+    // system; do what it does.
+    for (QWidget *f = w; f; f = f->isWindow() ? nullptr : f->parentWidget())
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+            f->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    const QPointF at(p), global(w->mapToGlobal(p));
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+inline void click(QWidget *w) { clickAt(w, w->rect().center()); }
+// A click on row of a list, then the events that follow it.
+inline void clickRow(QListWidget *list, int row) {
+    clickAt(list->viewport(), list->visualItemRect(list->item(row)).center());
+    QApplication::processEvents();
 }
 
 // A node of kind type named comment; an approver ("P") also gets its person

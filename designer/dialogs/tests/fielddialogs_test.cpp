@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,8 +97,9 @@ TEST(ReservedFieldIds, TrimsAndIgnoresCaseFirst) {
     struct Case {
         const char *id;
         int16_t code;
-    } cases[] = {{"_qvAnything", 1}, {"  subject  ", 6}, {"subjects", 0}, {"SendTo", 3},   {"MAILFORMAT", 4},
-                 {"$VersionOpt", 5}, {"Name", -1},       {"sign", 2},     {"Amount", 0},  {"", 0}};
+    } cases[] = {{"_qvAnything", 1}, {"  subject  ", 6}, {"subjects", 0}, {"SendTo", 3},      {"MAILFORMAT", 4},
+                 {"$VersionOpt", 5}, {"Name", -1},       {"sign", 2},     {"Amount", 0},     {"", 0},
+                 {"REMOTE_USER", 7}, {" form ", 7},      {"Forms", 0},    {"$Ref", 1},       {"$", 1}};
     for (const Case &c : cases) EXPECT_EQ(IsReservedFieldID(c.id), c.code) << c.id;
 }
 
@@ -354,8 +358,8 @@ TEST_F(FieldDialog, UnknownStoredTypeOpensAndKeepsItsType) {
     EXPECT_EQ(def.FieldDefs(1).sArraySize, 1);
 }
 
-TEST_F(FieldDialog, RenamingMovesReferencesAndFieldSourcedPostMappings) {
-    def.AppendRecord(def.FieldDefs, field("OLD", "Old", "STRING"));
+TEST_F(FieldDialog, RenamingCarriesThroughToEveryRecordThatNamesTheField) {
+    def.AppendRecord(def.FieldDefs, field("OLD", "Old", "DATE"));
     def.AppendRecord(def.MandatoryFields, ref("CONTROL1", 0, "OLD"));
     def.AppendRecord(def.OptionalFields, ref("CONTROL2", 0, "OLD"));
     def.AppendRecord(def.OptionalFields, ref("CONTROL2", 0, "KEEP"));
@@ -370,13 +374,27 @@ TEST_F(FieldDialog, RenamingMovesReferencesAndFieldSourcedPostMappings) {
     std::memset(&v, 0, sizeof v);
     setField(v.szFieldName, "OLD");
     v.sArrayIndex = 1;
-    setField(v.szValue, "x");
+    setField(v.szValue, "20240101000000");
     def.AppendRecord(def.FieldInitialValues, v);
     def.FieldDefs(1).sNumValue = 1;
+    FmdConditionDef c;
+    std::memset(&c, 0, sizeof c);
+    setField(c.szConditionName, "CONDITION1");
+    setField(c.szTargetField, "OLD");
+    def.AppendRecord(def.ConditionDefs, c);
+    FmdAutoAction a;
+    std::memset(&a, 0, sizeof a);
+    a.sTimeUnit = 3;  // before the date in field OLD
+    setField(a.szFieldName, "OLD");
+    def.AppendRecord(def.AutoActions, a);
+    a.sTimeUnit = 1;  // after node OLD has processed: a node, not the field
+    def.AppendRecord(def.AutoActions, a);
+    setField(def.DefinitionHeader.szCommentField, "OLD");
+    setField(def.DefinitionHeader.szRejectComment, "OLD");
 
     def.FIndex = 1;
     dlg.activate();
-    EXPECT_EQ(dlg.InitialValue->text(), "x");
+    EXPECT_EQ(dlg.InitialValue->text(), "2024/01/01");
     dlg.FieldName->setText("NEW");
     dlg.C_OK->click();
     ASSERT_EQ(def.DialogRC, 1);
@@ -387,6 +405,116 @@ TEST_F(FieldDialog, RenamingMovesReferencesAndFieldSourcedPostMappings) {
     EXPECT_EQ(fieldText(def.TenkiFields(2).szSource), "OLD");
     ASSERT_EQ(def.FieldInitialValues.count(), 1);
     EXPECT_EQ(fieldText(def.FieldInitialValues(1).szFieldName), "NEW");
+    EXPECT_EQ(fieldText(def.ConditionDefs(1).szTargetField), "NEW");
+    EXPECT_EQ(fieldText(def.AutoActions(1).szFieldName), "NEW");
+    EXPECT_EQ(fieldText(def.AutoActions(2).szFieldName), "OLD");
+    EXPECT_EQ(fieldText(def.DefinitionHeader.szCommentField), "NEW");
+    EXPECT_EQ(fieldText(def.DefinitionHeader.szRejectComment), "NEW");
+}
+
+// What a paste (or a stored record) can put into a box is checked at OK by
+// the rules the box's keys follow, in Shift-JIS bytes.
+TEST_F(FieldDialog, BoxesAreCheckedAtOkAsTheirKeysAre) {
+    const QString hiragana59(59, QChar(0x3042));
+    struct Case {
+        const char *type;
+        QString id, name;
+        const char *width, *from, *value;
+        const char *message;  // nullptr: stored
+    } cases[] = {
+        {"STRING", "A B", "Name", "", "", "", "ZEL6505"},              // a blank inside the ID
+        {"STRING", "  A  ", "Name", "", "", "", nullptr},              // blanks around it go
+        {"STRING", "A", hiragana59, "", "", "", "ZEL6506"},            // 118 bytes for 59
+        {"STRING", "A", QString::fromUtf8("한국"), "", "", "", "ZEL6505"},  // no Shift-JIS form
+        {"STRING", "A", "Name", "1a", "", "", "ZEL6505"},
+        {"STRING", "A", "Name", "", "", "x\x11y", "ZEL6505"},          // the file's delimiter
+        {"STRING", "A", "Name", "3", "", "abcd", "ZEL6506"},           // longer than the width
+        {"DIGIT", "A", "Name", "", "", "-5", "ZEL6505"},
+        {"ALPHA", "A", "Name", "", "", "ab1", "ZEL6505"},
+        {"ALNUM", "A", "Name", "", "", "ab1", nullptr},
+        {"INTEGER", "A", "Name", "3", "", "99999", "ZEL6514"},         // beyond three digits
+        {"INTEGER", "A", "Name", "3", "12345", "", "ZEL6513"},
+    };
+    for (const Case &c : cases) {
+        Definition d;
+        zeldesk::testing::ScriptedServices s;
+        FieldDef f(d, s.services(), nullptr);
+        d.FIndex = -1;
+        f.activate();
+        f.FieldType->setCurrentIndex(f.FieldType->findText(c.type));
+        f.FieldName->setText(c.id);
+        f.Comment->setText(c.name);
+        f.InitialValue->setText(c.value);
+        leave(f.InitialValue);
+        f.ColumnWidth->setText(c.width);
+        leave(f.ColumnWidth);
+        f.RangeFrom->setText(c.from);
+        f.C_OK->click();
+        const std::string what = std::string(c.type) + " " + c.id.toStdString() + " " + c.value;
+        if (!c.message) {
+            EXPECT_TRUE(s.messages.asked.empty()) << what;
+            ASSERT_EQ(d.FieldDefs.count(), 1) << what;
+            EXPECT_EQ(fieldText(d.FieldDefs(1).szFieldName), "A");
+            continue;
+        }
+        ASSERT_EQ(s.messages.asked.size(), 1u) << what;
+        EXPECT_EQ(s.messages.asked[0].text.substr(0, 7), c.message) << what;
+        EXPECT_EQ(s.messages.asked[0].caption, "Field Definition");
+        EXPECT_EQ(d.FieldDefs.count(), 0) << what;
+    }
+}
+
+// Keys without a printable character keep their meaning in the filtered
+// boxes; Cancel discards without checking the box it leaves.
+TEST_F(FieldDialog, TabAndEditingKeysPassAndCancelOnlyDiscards) {
+    QWidget main;
+    main.setGeometry(100, 100, 800, 500);
+    FieldDef modal(def, services, &main);
+    def.FIndex = -1;
+    QWidget *afterTab = nullptr;
+    QString selected, copied;
+    inModal([&] {
+        activeWindow(&modal);
+        modal.ArraySize->setFocus();
+        modal.ArraySize->clear();
+        type(modal.ArraySize, "5");
+        press(modal.ArraySize, Qt::Key_Tab, Qt::NoModifier, "\t");
+        afterTab = QApplication::focusWidget();
+        modal.ColumnWidth->setText("12");
+        press(modal.ColumnWidth, Qt::Key_A, Qt::ControlModifier, "\x01");
+        selected = modal.ColumnWidth->selectedText();
+        press(modal.ColumnWidth, Qt::Key_C, Qt::ControlModifier, "\x03");
+        copied = QApplication::clipboard()->text();
+        // Cancel straight from an emptied Array Size.
+        modal.ArraySize->setFocus();
+        modal.ArraySize->clear();
+        click(modal.C_CANCEL);
+    });
+    EXPECT_EQ(modal.showModal(), 2);
+    EXPECT_NE(afterTab, modal.ArraySize);
+    EXPECT_NE(afterTab, nullptr);
+    EXPECT_EQ(modal.SlotCount, 5);
+    EXPECT_EQ(selected, "12");
+    EXPECT_EQ(copied, "12");
+    EXPECT_TRUE(scripted.messages.asked.empty());
+    EXPECT_FALSE(modal.isVisible());
+    EXPECT_EQ(def.FieldDefs.count(), 0);
+}
+
+TEST_F(FieldDialog, ChangingTheTypeMovesNothing) {
+    openNew("A", "A", "STRING");
+    dlg.show();
+    dlg.layout()->activate();
+    const QSize size = dlg.size();
+    const QRect value = dlg.InitialValue->geometry(), from = dlg.RangeFrom->geometry();
+    for (const char *t : {"DATE", "INTEGER", "ALPHA", "DATE", "STRING"}) {
+        dlg.FieldType->setCurrentIndex(dlg.FieldType->findText(t));
+        dlg.layout()->activate();
+        EXPECT_EQ(dlg.size(), size) << t;
+        EXPECT_EQ(dlg.InitialValue->geometry(), value) << t;
+        EXPECT_EQ(dlg.RangeFrom->geometry(), from) << t;
+    }
+    dlg.hide();
 }
 
 TEST_F(FieldDialog, HelpOpensContext70) {
@@ -485,6 +613,9 @@ TEST_F(FieldList, DeleteTakesReferencesAndConditionsAlong) {
     def.AppendRecord(def.FieldInitialValues, v);
     def.FieldDefs(1).sNumValue = 1;
 
+    setField(def.DefinitionHeader.szCommentField, "AMOUNT");
+    setField(def.DefinitionHeader.szRejectComment, "AMOUNT");
+
     list.activate();
     select(0);
     scripted.messages.answers = {MsgAnswer::No};
@@ -508,6 +639,8 @@ TEST_F(FieldList, DeleteTakesReferencesAndConditionsAlong) {
     EXPECT_EQ(fieldText(def.ControlDefs(2).szEvent), "");
     EXPECT_EQ(redrawn, std::vector<int16_t>{2});
     EXPECT_EQ(def.FieldInitialValues.count(), 0);
+    EXPECT_EQ(fieldText(def.DefinitionHeader.szCommentField), "");
+    EXPECT_EQ(fieldText(def.DefinitionHeader.szRejectComment), "");
     EXPECT_EQ(list.FieldList->count(), 1);
     EXPECT_EQ(def.NeedToSave, True);
 
@@ -521,6 +654,7 @@ TEST_F(FieldList, DeleteTakesReferencesAndConditionsAlong) {
 TEST_F(FieldList, DeleteRefusals) {
     FmdTenkiFld t;
     std::memset(&t, 0, sizeof t);
+    setField(t.szSourceKind, "F");
     setField(t.szSource, "AMOUNT");
     def.AppendRecord(def.TenkiFields, t);
     FmdPersonDef p;
@@ -535,10 +669,18 @@ TEST_F(FieldList, DeleteRefusals) {
     a.sTimeUnit = 3;
     def.AppendRecord(def.AutoActions, a);
 
+    // A constant that reads like a field ID is no reason to keep the field.
+    def.AppendRecord(def.FieldDefs, field("CODE", "Code", "STRING"));
+    setField(t.szSourceKind, "C");
+    setField(t.szSource, "CODE");
+    def.AppendRecord(def.TenkiFields, t);
+
     list.activate();
     select(0);
     list.C_DELETE->click();
     select(1);
+    list.C_DELETE->click();
+    select(2);
     list.C_DELETE->click();
     ASSERT_EQ(scripted.messages.asked.size(), 2u);
     EXPECT_EQ(scripted.messages.asked[0].caption, "Field List");
@@ -548,7 +690,20 @@ TEST_F(FieldList, DeleteRefusals) {
     EXPECT_EQ(scripted.messages.asked[1].text,
               "ZEL6585 cannot delete the selected field. Because it is thr object of automatic action at the other "
               "node Manager.");
-    EXPECT_EQ(def.FieldDefs.count(), 2);
+    ASSERT_EQ(def.FieldDefs.count(), 2);
+    EXPECT_EQ(fieldText(def.FieldDefs(2).szFieldName), "NOTE");
+}
+
+// Columns padded in Shift-JIS bytes line up with Japanese text: a double-byte
+// character is drawn two columns wide.
+TEST_F(FieldList, ColumnsLineUpWithJapaneseText) {
+    def.AppendRecord(def.FieldDefs, field("\x8B\xE0\x8A\x7A", "\x8B\xE0\x8A\x7A", "INTEGER"));  // kingaku
+    list.activate();
+    const QFontMetricsF m(list.FieldList->font());
+    const QString ascii = list.FieldList->item(0)->text(), japanese = list.FieldList->item(2)->text();
+    // Both names start after 20 bytes: 20 characters, or 2 kanji and 16 more.
+    ASSERT_EQ(japanese.mid(18), QString::fromUtf8("\u91D1\u984D"));
+    EXPECT_EQ(m.horizontalAdvance(japanese.left(18)), m.horizontalAdvance(ascii.left(20)));
 }
 
 }  // namespace

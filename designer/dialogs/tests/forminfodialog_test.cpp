@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <cstring>
 
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
 #include "forminfodialog.h"
+#include "sjis.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;
@@ -105,6 +107,65 @@ TEST_F(FormInfoDialog, CancelChangesNothing) {
     EXPECT_EQ(fieldText(h.szTitle), "Expense");
     EXPECT_EQ(def.NeedToSave, False);
     EXPECT_TRUE(canvas.captions.empty());
+}
+
+// What a paste or a file can bring is checked at OK by the rules the keys
+// follow, in Shift-JIS bytes; the header keeps what it had.
+TEST_F(FormInfoDialog, TextsAreCheckedAtOk) {
+    struct Case {
+        QLineEdit *FormInfo::*box;
+        QString text;
+        const char *message;  // nullptr: stored
+    } cases[] = {
+        {&FormInfo::FormTitle, QString::fromUtf8("A\xef\xbd\xb1"), "ZEL6505"},  // half-width katakana
+        {&FormInfo::FormTitle, "a\x11" "b", "ZEL6505"},                         // the file's delimiters
+        {&FormInfo::FormTitle, "a\x1A" "b", "ZEL6505"},
+        {&FormInfo::FormTitle, QString(30, QChar(0x3042)), "ZEL6506"},         // 60 bytes
+        {&FormInfo::FormTitle, QString(29, QChar(0x3042)), nullptr},
+        {&FormInfo::OwnerName, QString::fromUtf8("\xed\x95\x9c"), "ZEL6505"},  // no Shift-JIS form
+        {&FormInfo::OwnerAddress, QString(255, 'a'), nullptr},
+    };
+    for (const Case &c : cases) {
+        scripted.messages.asked.clear();
+        setField(h.szTitle, "Expense");
+        dlg->activate();
+        (dlg.get()->*c.box)->setText(c.text);
+        dlg->C_OK->click();
+        if (c.message) {
+            ASSERT_EQ(scripted.messages.asked.size(), 1u) << c.text.toStdString();
+            EXPECT_EQ(scripted.messages.asked[0].text.substr(0, 7), c.message);
+            EXPECT_EQ(scripted.messages.asked[0].caption, "Form Information");
+            EXPECT_EQ(def.DialogRC, 2);
+            EXPECT_EQ(fieldText(h.szTitle), "Expense");
+        } else {
+            EXPECT_TRUE(scripted.messages.asked.empty()) << c.text.toStdString();
+            EXPECT_EQ(def.DialogRC, 1);
+        }
+    }
+    EXPECT_EQ(fieldText(h.szOwnerAddress), std::string(255, 'a'));
+    // A paste that does not fit the bytes is not taken at all.
+    dlg->activate();
+    dlg->FormTitle->clear();
+    dlg->FormTitle->insert(QString(59, QChar(0x3042)));
+    EXPECT_LE(toSjis(dlg->FormTitle->text()).size(), 59u);
+}
+
+TEST_F(FormInfoDialog, CentredOverTheMainWindowEachTimeAndKeptOnTheScreen) {
+    QWidget main;
+    FormInfo modal(def, scripted.services(), &main, &canvas);
+    main.setGeometry(0, 0, 400, 60);  // shorter than the dialog, at the top of the screen
+    inModal([&] { modal.C_CANCEL->click(); });
+    modal.showModal();
+    const QRect screen = main.screen()->availableGeometry();
+    EXPECT_GE(modal.frameGeometry().top(), screen.top());
+    EXPECT_GE(modal.frameGeometry().left(), screen.left());
+
+    main.setGeometry(100, 60, 600, 520);
+    inModal([&] { modal.C_CANCEL->click(); });
+    modal.showModal();
+    EXPECT_NEAR(modal.frameGeometry().center().x(), main.frameGeometry().center().x(), 2);
+    EXPECT_NEAR(modal.frameGeometry().center().y(), main.frameGeometry().center().y(), 2);
+    EXPECT_TRUE(screen.contains(modal.frameGeometry())) << modal.frameGeometry().height();
 }
 
 TEST_F(FormInfoDialog, TitleRules) {

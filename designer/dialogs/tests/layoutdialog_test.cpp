@@ -89,6 +89,8 @@ TEST_F(LayoutDialog, ChosenFilesAreCheckedByExtension) {
         std::optional<std::string> path;
         const char *message;  // nullptr: none
     } cases[] = {
+        {"/d/" + std::string(280, 'x') + ".xls", "ZEL6506"},  // cut, it would lose its extension
+        {std::string("/d/a\x11.xls"), "ZEL6505"},
         {"/d/a.xlsx", "ZEL6523"},
         {"/d/noext", "ZEL6523"},
         {"/d/a.EXE", "ZEL6564"},
@@ -118,6 +120,7 @@ TEST_F(LayoutDialog, ChosenFilesAreCheckedByExtension) {
 }
 
 TEST_F(LayoutDialog, RemovingRecordsReleasedIdsOnlyForRegisteredLayouts) {
+    setField(def.DefinitionHeader.szFormID, "ABCDE000");
     addRegistered("XLS", "ABCDE001", "/d/a.xls");
     addRegistered("EXE", "ABCDE002", "/d/b.exe");
     def.ReleasedLayoutID = {"OLD00001"};
@@ -166,6 +169,22 @@ TEST_F(LayoutDialog, ReplacedLayoutCannotBeExported) {
     EXPECT_FALSE(dlg->C_Export_Excel->isEnabled());
 }
 
+TEST_F(LayoutDialog, ReplacingALayoutNeverRegisteredKeepsItToRegister) {
+    dlg->activate();
+    scripted.files.answers = {std::string("/d/first.xls")};
+    dlg->CB_Excel->click();
+    scripted.files.answers = {std::string("/d/second.xls")};
+    dlg->C_Replace_Excel->click();
+    ASSERT_EQ(def.LayoutDefs.count(), 1);
+    EXPECT_EQ(fieldText(def.LayoutDefs(1).szPlace), "C");
+    EXPECT_EQ(fieldText(def.LayoutDefs(1).szLayoutFile), "/d/second.xls");
+    // Removing it still releases nothing on the server.
+    dlg->CB_Excel->click();
+    EXPECT_EQ(def.LayoutDefs.count(), 0);
+    EXPECT_EQ(def.ReleasedLayoutCount, 0);
+    EXPECT_TRUE(def.ReleasedLayoutID.empty());
+}
+
 TEST_F(LayoutDialog, LedraFormNeedsNoFileAndIsAddedOnce) {
     dlg->activate();
     dlg->CB_LedraForm->click();
@@ -183,9 +202,16 @@ TEST_F(LayoutDialog, LedraFormNeedsNoFileAndIsAddedOnce) {
 }
 
 TEST_F(LayoutDialog, ExportFetchesTheRegisteredCopy) {
-    setField(def.DefinitionHeader.szFormID, "FORMA001");
     addRegistered("EXE", "ABCDE002", "/d/b.exe");
+    // Without a form ID there is nothing to fetch it under.
     dlg->activate();
+    EXPECT_FALSE(dlg->C_Export_VB->isEnabled());
+    dlg->on_C_Export_VB_clicked();
+    EXPECT_TRUE(scripted.files.asked.empty());
+
+    setField(def.DefinitionHeader.szFormID, "FORMA001");
+    dlg->activate();
+    EXPECT_TRUE(dlg->C_Export_VB->isEnabled());
 
     scripted.files.answers = {std::nullopt};  // cancelled
     dlg->C_Export_VB->click();

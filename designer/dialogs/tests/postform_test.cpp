@@ -476,6 +476,8 @@ TEST(PostFieldDialog, SourceMustFitTheDestination) {
     const CheckCase cases[] = {
         {nullptr, "123", "C_INT3", nullptr},
         {nullptr, "123", "C_DIG3", nullptr},
+        {nullptr, "-5", "C_DIG3", "ZEL6560 Data type is different between post source and post destination."},
+        {nullptr, "a\x1A" "b", "C_STR0", "ZEL6505 Characters that cannot be used are specified."},
         {nullptr, "1234567890", "C_INT10", "ZEL6560 Data type is different between post source and post destination."},
         {nullptr, "abc", "C_ALPHA3", nullptr},
         {nullptr, "abc", "C_ALNUM3", nullptr},
@@ -593,6 +595,44 @@ TEST(PostFieldDialog, StoredMappingsWhoseFieldsAreGone) {
     h.button("C_CHANGE")->click();
     EXPECT_EQ(shownConstant, "2024/01/02");
     EXPECT_EQ(h.texts(), std::vector<std::string>{"ZEL6569 The post destination field is not found."});
+}
+
+// A stored mapping whose field is gone opens with nothing of the previous
+// use selected, and OK stays off until both ends are chosen again.
+TEST(PostFieldDialog, AMissingFieldLeavesNothingOfThePreviousUse) {
+    Stored h;
+    h.load(4, 1);
+    struct Seen {
+        int source = -2, target = -2;
+        bool ok = true;
+    };
+    auto change = [&](int row) {
+        Seen seen;
+        h.mappings()->setCurrentRow(row);
+        inModal([&] {
+            PostFieldDialog *f = h.dlg->fieldDialog();
+            seen = {f->sourceLine(), f->targetLine(), f->findChild<QPushButton *>("C_OK")->isEnabled()};
+            f->findChild<QPushButton *>("C_CANCEL")->click();
+        });
+        h.button("C_CHANGE")->click();
+        return seen;
+    };
+    ASSERT_GE(change(1).target, 0);  // the constant's destination, D_TXT
+    setField(h.def.FieldDefs(2).szFieldName, "GONE");  // MID no longer exists
+    Seen s = change(0);
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"ZEL6568 The post source field is not found."});
+    EXPECT_EQ(s.source, -1);
+    EXPECT_EQ(s.target, -1);
+    EXPECT_FALSE(s.ok);
+
+    setField(h.def.FieldDefs(2).szFieldName, "MID");
+    ASSERT_GE(change(0).target, 0);  // D_NUM
+    h.services.messages.asked.clear();
+    h.dlg->work().TenkiFieldWork[1].szTargetField[0] = 'Q';  // D_TXT -> Q_TXT
+    s = change(1);
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"ZEL6569 The post destination field is not found."});
+    EXPECT_EQ(s.target, -1);
+    EXPECT_FALSE(s.ok);
 }
 
 TEST(PostFieldDialog, AFailedReadEndsTheLibraryReadAndDeletesTheFile) {

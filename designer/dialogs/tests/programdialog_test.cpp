@@ -120,23 +120,29 @@ TEST(ProgramDialog, EditingFillsTrimmedAndKeepsItsOwnName) {
     EXPECT_EQ(h.def.NeedToSave, True);
 }
 
-TEST(ProgramDialog, ANewNodeKeepsTheLastPathsButNotNameOrEnd) {
+TEST(ProgramDialog, ANewNodeStartsEmptyAfterAnotherWasShown) {
     Harness h;
     h.open(-1, -1);
     h.c("Comment")->setText("First");
     h.c("Executable")->setText("run.exe");
     h.c("ExecuteServer")->setText("host");
     h.c("Stdout")->setText("o");
+    h.c("Parameter")->setText("-v");
+    h.c("Result")->setText("r.txt");
     h.c<QCheckBox>("Terminated")->setChecked(true);
     h.c<QPushButton>("C_OK")->click();
 
     h.open(-1, -1);
-    EXPECT_EQ(h.c("Comment")->text(), "");
+    for (const char *box : {"Comment", "Executable", "ExecuteServer", "Stdout", "Stderr", "Parameter", "Result"})
+        EXPECT_EQ(h.c(box)->text(), "") << box;
     EXPECT_FALSE(h.c<QCheckBox>("Terminated")->isChecked());
-    EXPECT_EQ(h.c("Executable")->text(), "run.exe");
-    EXPECT_EQ(h.c("ExecuteServer")->text(), "host");
-    EXPECT_EQ(h.c("Stdout")->text(), "o");
     EXPECT_FALSE(h.c<QPushButton>("C_OK")->isEnabled());
+    h.c("Comment")->setText("Second");
+    h.c("Executable")->setText("two.exe");
+    h.c<QPushButton>("C_OK")->click();
+    ASSERT_EQ(h.def.ProgramDefs.count(), 2);
+    EXPECT_EQ(fieldText(h.def.ProgramDefs(2).szParameter), "");
+    EXPECT_EQ(fieldText(h.def.ProgramDefs(2).szResult), "");
 }
 
 TEST(ProgramDialog, CancelChangesNothingAndHelpAsksContext72) {

@@ -137,6 +137,86 @@ TEST_F(RouteDialog, StartNodeRefusals) {
     EXPECT_EQ(scripted.messages.asked.size(), 2u);
 }
 
+// A refused click leaves shown what OK stores: the row put back is also the
+// only one selected.
+TEST_F(RouteDialog, ARefusedClickPutsBackTheSelectionItShows) {
+    addRoute("CONTROL1", 0, "NODE1", "NODE2");
+    dlg->show();
+    open(-1);
+    ASSERT_EQ(dlg->FromNode->currentRow(), 1);
+    clickRow(dlg->FromNode, 4);  // no route reaches D
+    EXPECT_EQ(texts(), std::vector<std::string>{"ZEL6528"});
+    EXPECT_EQ(dlg->FromNode->currentRow(), 1);
+    ASSERT_EQ(dlg->FromNode->selectedItems().size(), 1);
+    EXPECT_EQ(dlg->FromNode->row(dlg->FromNode->selectedItems()[0]), 1);
+    clickRow(dlg->ToNode, 2);
+    dlg->C_OK->click();
+    ASSERT_EQ(def.ControlDefs.count(), 2);
+    EXPECT_EQ(fieldText(def.ControlDefs(2).szFromNode), "NODE2");
+    EXPECT_EQ(fieldText(def.ControlDefs(2).szToNode), "NODE3");
+
+    // The end node of an existing route likewise.
+    scripted.messages.asked.clear();
+    def.ReplaceRecords(def.ControlDefs, {});
+    int16_t first = addRoute("CONTROL1", 0, "NODE1", "NODE2");
+    addRoute("CONTROL2", 0, "NODE2", "NODE3");
+    dlg->show();
+    open(first);
+    clickRow(dlg->ToNode, 4);  // B has a route out and no other forward route in
+    EXPECT_EQ(texts(), std::vector<std::string>{"ZEL6556"});
+    EXPECT_EQ(dlg->ToNode->currentRow(), 1);
+    ASSERT_EQ(dlg->ToNode->selectedItems().size(), 1);
+    EXPECT_EQ(dlg->ToNode->row(dlg->ToNode->selectedItems()[0]), 1);
+    dlg->C_CANCEL->click();
+}
+
+// What a paste can put into the return-code and value boxes is checked at
+// OK by the rules of their keys.
+TEST_F(RouteDialog, PastedValuesAreCheckedAtOk) {
+    FmdFieldDef code;
+    std::memset(&code, 0, sizeof code);
+    setField(code.szFieldName, "CODE");
+    setField(code.szComment, "Code");
+    setField(code.szType, "DIGIT");
+    code.sArraySize = 1;
+    def.AppendRecord(def.FieldDefs, code);
+    struct Case {
+        int target;  // TargetField row; 0 none, 5 the approver level
+        const char *rc, *value;
+        const char *message;  // nullptr: stored
+    } cases[] = {
+        {0, "1a", "", "ZEL6505"}, {0, "-12", "", nullptr},
+        {1, "-1", "9999", "ZEL6517"},  // AMOUNT has three digits
+        {1, "-1", "-999", nullptr},    {3, "-1", "a\x1Ab", "ZEL6505"}, {4, "-1", "-5", "ZEL6505"},
+        {4, "-1", "05", nullptr},      {5, "-1", "1a", "ZEL6505"},
+    };
+    for (const Case &c : cases) {
+        scripted.messages.asked.clear();
+        def.ReplaceRecords(def.ControlDefs, {});
+        def.ReplaceRecords(def.ConditionDefs, {});
+        addRoute("CONTROL1", 0, "NODE1", "NODE3");  // a new route starts at the program node C
+        const int16_t routes = def.ControlDefs.count();
+        open(-1);
+        ASSERT_FALSE(dlg->RCValue->isHidden());
+        dlg->ToNode->setCurrentRow(4);
+        dlg->RCValue->setText(c.rc);
+        if (c.target) {
+            chooseCondition(c.target);
+            dlg->ConditionValue->setText(c.value);
+        }
+        dlg->C_OK->click();
+        const std::string what = std::string(c.rc) + " " + c.value;
+        if (c.message) {
+            EXPECT_EQ(texts(), std::vector<std::string>{c.message}) << what;
+            EXPECT_EQ(def.ControlDefs.count(), routes) << what;
+            dlg->C_CANCEL->click();
+        } else {
+            EXPECT_TRUE(scripted.messages.asked.empty()) << what;
+            EXPECT_EQ(def.ControlDefs.count(), routes + 1) << what;
+        }
+    }
+}
+
 TEST_F(RouteDialog, ExistingRouteRefusals) {
     int16_t first = addRoute("CONTROL1", 0, "NODE1", "NODE2");
     addRoute("CONTROL2", 0, "NODE2", "NODE3");
