@@ -366,7 +366,7 @@ void FieldDef::commitPendingEdits(bool &ok) {
     QWidget *f = focusWidget();
     if (f == RangeFrom || f == RangeTo) rangeLeft(static_cast<QLineEdit *>(f));
     if (f == InitialValue) StoreSlotValue();
-    if (f == ColumnWidth) columnWidthLeft();
+    if (f == ColumnWidth && !columnWidthLeft()) ok = false;
     if (f == ArraySize || leadingNumber(ArraySize->text()) != SlotCount) {
         arraySizeLeft();
         if (leadingNumber(ArraySize->text()) != SlotCount) ok = false;
