@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
 
 #include "createblankform.h"
 #include "harness.h"
@@ -199,19 +200,32 @@ TEST(CreateBlankForm, FailuresAlongTheWay) {
     }
 }
 
+// A definition the blank-form file cannot hold stops before the server:
+// no route from the start node, or an array whose slots pass what a record
+// can count (its loop ends at the 16-bit top).
 TEST(CreateBlankForm, UnwritableDefinitionStopsBeforeTheServer) {
-    BlankHarness h;
-    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
-    setField(h.def.ControlDefs(1).szFromNode, "N2");  // no route leaves the start node
-    ASSERT_EQ(h.session.EnsureServerSession(), 1);
-    h.services.messages.answers = {MsgAnswer::No};
-    h.dialog.activate();
-    h.chooseServer(1);
-    h.dialog.C_OK->click();
-    h.enter("[Quorvane]");
-    h.enter("Blank forms");
-    ASSERT_EQ(h.services.messages.asked.size(), 1u);
-    EXPECT_EQ(h.services.messages.asked[0].caption, "Save File");
-    EXPECT_EQ(h.bridge.calls["ZELIVBStartPutBlankform"], 0);
-    EXPECT_EQ(h.def.DialogRC, 2);
+    const std::function<void(Definition &)> cases[] = {
+        [](Definition &d) { setField(d.ControlDefs(1).szFromNode, "N2"); },
+        [](Definition &d) {
+            addTextArray(d, "BIG", 32767);
+            addValue(d, "BIG", 32767, "last");
+        },
+    };
+    for (const auto &spoil : cases) {
+        BlankHarness h;
+        SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+        spoil(h.def);
+        ASSERT_EQ(h.session.EnsureServerSession(), 1);
+        h.services.messages.answers = {MsgAnswer::No};
+        h.dialog.activate();
+        h.chooseServer(1);
+        h.dialog.C_OK->click();
+        h.enter("[Quorvane]");
+        h.enter("Blank forms");
+        ASSERT_EQ(h.services.messages.asked.size(), 1u);
+        EXPECT_EQ(h.services.messages.asked[0].caption, "Save File");
+        EXPECT_EQ(h.bridge.calls["ZELIVBStartPutBlankform"], 0);
+        EXPECT_EQ(h.def.DialogRC, 2);
+        EXPECT_TRUE(h.temporaryLeftovers().empty());
+    }
 }
