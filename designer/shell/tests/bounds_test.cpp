@@ -21,6 +21,7 @@
 #include "mainwindow.h"
 #include "menubar.h"
 #include "qtapp.h"
+#include "windowtest.h"
 
 using namespace zeldesk;
 using fixture::Fmd;
@@ -30,6 +31,8 @@ using zeldesk::testing::ScriptedServices;
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
+
+using windowtest::Loaded;
 
 constexpr int kTop = 32767;
 // A record holds at most 32,767 fields, and a field record carries 9 members
@@ -86,13 +89,7 @@ std::string definition(int nodes, int routes, int arraySize) {
 }
 
 struct Window {
-    struct AppFirst {
-        AppFirst() {
-            cchost::testing::app();
-            std::string why = loadDiagramControls();
-            if (!why.empty()) ADD_FAILURE() << why;
-        }
-    } first;
+    windowtest::ControlsFirst first;
     TempDir dir;
     Definition def;
     BoundZeldLib zeld;
@@ -107,18 +104,6 @@ struct Window {
         w->UpdateServerDefinition = [](const std::string &) { return int16_t(0); };
         edit = std::make_unique<EditCommands>(def, zeld, w->errors(), *w->canvas(), svc.messages, EditDialogs{});
         w->menus()->setCommand("M_DELETE", [this] { edit->Delete(); });
-    }
-};
-
-struct Loaded {
-    Definition def;
-    BoundZeldLib zeld;
-    zeldesk::testing::ScriptedMessageBoxes messages;
-    zeldesk::testing::RecordingCanvas canvas;
-    ErrorReport errors{zeld, messages};
-    explicit Loaded(const std::string &path) {
-        DefinitionFile f(def, zeld, canvas, errors, messages);
-        EXPECT_EQ(f.ReadDefinitionFile(path), ReadOutcome::Read) << path;
     }
 };
 

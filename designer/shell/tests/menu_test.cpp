@@ -25,6 +25,7 @@
 #include "mainwindow.h"
 #include "menubar.h"
 #include "qtapp.h"
+#include "windowtest.h"
 
 using namespace zeldesk;
 using fixture::TempDir;
@@ -33,6 +34,8 @@ using zeldesk::testing::ScriptedServices;
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
+
+using windowtest::Loaded;
 
 using cchost::testing::app;
 
@@ -78,13 +81,7 @@ template <class Pred> bool waitFor(Pred done) {
 // ---- the window --------------------------------------------------------------
 
 struct Window {
-    struct AppFirst {
-        AppFirst() {
-            app();
-            std::string why = loadDiagramControls();
-            if (!why.empty()) ADD_FAILURE() << why;
-        }
-    } first;
+    windowtest::ControlsFirst first;
     TempDir dir;
     Definition def;
     BoundZeldLib zeld;
@@ -181,18 +178,6 @@ std::string registeredCopy(const TempDir &dir) {
     EXPECT_TRUE(std::filesystem::exists(path));
     return path;
 }
-
-struct Loaded {
-    Definition def;
-    BoundZeldLib zeld;
-    zeldesk::testing::ScriptedMessageBoxes messages;
-    zeldesk::testing::RecordingCanvas canvas;
-    ErrorReport errors{zeld, messages};
-    explicit Loaded(const std::string &path) {
-        DefinitionFile f(def, zeld, canvas, errors, messages);
-        EXPECT_EQ(f.ReadDefinitionFile(path), ReadOutcome::Read) << path;
-    }
-};
 
 template <class T> void expectSameRecords(const RecordArray<T> &a, const RecordArray<T> &b, const char *what) {
     ASSERT_EQ(a.count(), b.count()) << what;
