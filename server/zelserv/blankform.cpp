@@ -47,13 +47,10 @@ bool ReadDecimal(const char *text, double *out) {
 
 namespace {
 
+// An open blank form: its database and the new document.
 struct BlankState {
-    LDBHANDLE db = 0;
-    LNOTEHANDLE note = 0;
-    ~BlankState() {
-        if (note) LDBNoteClose(note);
-        if (db) LDBDbClose(db);
-    }
+    DbHold db;
+    NoteHold note;
 };
 
 // Blank-form handles are 0x8001..0xFFFF, apart from the browsing handles;
@@ -98,8 +95,7 @@ int16_t CheckBlankformRec(const ZELBLANKFORM *r) {
     else if (!r->contents) point = 12;
     else if (r->length == 0) point = 13;
     if (!point) return ZELS_OK;
-    TraceFail(kName, point);
-    return ZELS_EARG;
+    return Fail(kName, point, ZELS_EARG);
 }
 
 int DaysIn(int year, int month) {
@@ -144,22 +140,19 @@ int16_t CopySubformScripts(LNOTEHANDLE document, const std::string &subform, LDB
     LNOTEID id = 0;
     if (LDSTATUS st = LIXFindView(db, subform.c_str(), LNOTE_CLASS_FORM, &id)) {
         ShowPlatformError(st, "LIXFindView");
-        TraceFail(kName, 1);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 1, ZELS_EPLATFORM);
     }
-    LNOTEHANDLE design = 0;
-    if (LDSTATUS st = LDBNoteOpen(db, id, 0, &design)) {
+    NoteHold design;
+    if (LDSTATUS st = LDBNoteOpen(db, id, 0, &design.h)) {
         ShowPlatformError(st, "LDBNoteOpen");
-        TraceFail(kName, 2);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 2, ZELS_EPLATFORM);
     }
-    ScanContext ctx{document, design, index, 0};
-    LDSTATUS st = LDBItemWalk(design, 0, ZELSCANFIELDS, &ctx);
-    LDBNoteClose(design);
+    ScanContext ctx{document, design.h, index, 0};
+    LDSTATUS st = LDBItemWalk(design.h, 0, ZELSCANFIELDS, &ctx);
+    design.CloseQuietly();
     if (st || ctx.failed) {
         ShowPlatformError(st ? st : ctx.failed, st ? "LDBItemWalk" : "LDBItemAdd");
-        TraceFail(kName, 3);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 3, ZELS_EPLATFORM);
     }
     return ZELS_OK;
 }
@@ -176,14 +169,8 @@ extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, co
         TraceStart(kName);
         const void *args[] = {handle, server, dbPath};
         for (int i = 0; i < 3; ++i)
-            if (!args[i]) {
-                TraceFail(kName, i + 1);
-                return ZELS_EARG;
-            }
-        if (CheckBlankformRec(form)) {
-            TraceFail(kName, 4);
-            return ZELS_EARG;
-        }
+            if (!args[i]) return Fail(kName, i + 1, ZELS_EARG);
+        if (CheckBlankformRec(form)) return Fail(kName, 4, ZELS_EARG);
         Trace("lpszServerName [%s]", server);
         Trace("lpszDBName [%s]", dbPath);
         Trace("FormID [%s]", form->FormID);
@@ -193,37 +180,29 @@ extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, co
         char net[300];
         if (LDSTATUS st = OSPathNetConstruct(nullptr, server, dbPath, net, sizeof net)) {
             ShowPlatformError(st, "OSPathNetConstruct");
-            TraceFail(kName, 5);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 5, ZELS_EPLATFORM);
         }
         std::string platform;
         if (!ToPlatform(net, strlen(net), platform, 300)) {
             ShowPlatformError(LERR_CHARSET, "OSCharsetTranslate");
-            TraceFail(kName, 6);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 6, ZELS_EPLATFORM);
         }
-        if (LDSTATUS st = LDBDbOpen(platform.c_str(), &s->db)) {
+        if (LDSTATUS st = LDBDbOpen(platform.c_str(), &s->db.h)) {
             ShowPlatformError(st, "LDBDbOpen");
-            TraceFail(kName, 7);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 7, ZELS_EPLATFORM);
         }
-        if (LDSTATUS st = LDBNoteCreate(s->db, &s->note)) {
+        if (LDSTATUS st = LDBNoteCreate(s->db.h, &s->note.h)) {
             ShowPlatformError(st, "LDBNoteCreate");
-            TraceFail(kName, 8);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 8, ZELS_EPLATFORM);
         }
         const std::pair<const char *, const char *> head[] = {
             {"Form", form->FormTitle}, {"_QVFormID", form->FormID}, {"_QVFormTitle", form->FormTitle},
             {"_QVFormNumber", ""},     {"_QVStatus", "BLANK"},      {"_QVAttribute", "FRM"}};
         for (auto &[name, value] : head)
-            if (int16_t rc = SetItemText(s->note, name, value)) {
-                TraceFail(kName, 9);
-                return rc;
-            }
-        if (LDSTATUS st = LDBItemAdd(s->note, 0x0464, "_QVAuthor", LTYPE_TEXT, "", 0)) {
+            if (int16_t rc = SetItemText(s->note.h, name, value)) return Fail(kName, 9, rc);
+        if (LDSTATUS st = LDBItemAdd(s->note.h, 0x0464, "_QVAuthor", LTYPE_TEXT, "", 0)) {
             ShowPlatformError(st, "LDBItemAdd");
-            TraceFail(kName, 10);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 10, ZELS_EPLATFORM);
         }
         const std::pair<const char *, const char *> tail[] = {{"_QVLocation", "_BLANK"},
                                                               {"$$QuerySaveAgent", "web operate"},
@@ -231,19 +210,12 @@ extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, co
                                                               {"SERVER_NAME", ""},
                                                               {"SERVER_PORT", ""}};
         for (auto &[name, value] : tail)
-            if (int16_t rc = SetItemText(s->note, name, value)) {
-                TraceFail(kName, 11);
-                return rc;
-            }
-        if (int16_t rc = SetItemRaw(s->note, "_QVContents", form->contents, form->length, false)) {
-            TraceFail(kName, 12);
-            return rc;
+            if (int16_t rc = SetItemText(s->note.h, name, value)) return Fail(kName, 11, rc);
+        if (int16_t rc = SetItemRaw(s->note.h, "_QVContents", form->contents, form->length, false)) {
+            return Fail(kName, 12, rc);
         }
         uint16_t h = AddBlank(std::move(s));
-        if (!h) {
-            TraceFail(kName, 13);
-            return ZELS_ENOMEM;
-        }
+        if (!h) return Fail(kName, 13, ZELS_ENOMEM);
         *handle = h;
         TraceEnd(kName);
         return ZELS_OK;
@@ -255,50 +227,31 @@ extern "C" int16_t ZELSETUSERITEM(uint16_t handle, const char *name, const char 
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
         BlankState *s = GetBlank(handle);
-        if (!s || !name || !value || !*name) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!s || !name || !value || !*name) return Fail(kName, 1, ZELS_EARG);
         Trace("ItemName [%s]", name);
         Trace("ItemValue [%s]", value);
         Trace("DataType [%d]", int(type));
-        if (type < 1 || type > 3) {
-            TraceFail(kName, 2);
-            return ZELS_EARG;
-        }
-        if (Reserved(name)) {
-            TraceFail(kName, 3);
-            return ZELS_EARG;
-        }
+        if (type < 1 || type > 3) return Fail(kName, 2, ZELS_EARG);
+        if (Reserved(name)) return Fail(kName, 3, ZELS_EARG);
         LDSTATUS st = LNOERROR;
         if (type == 1) {
-            if (int16_t rc = SetItemText(s->note, name, value)) {
-                TraceFail(kName, 4);
-                return rc;
-            }
+            if (int16_t rc = SetItemText(s->note.h, name, value)) return Fail(kName, 4, rc);
         } else if (type == 2) {
             double number = 0;
-            if (!ReadDecimal(value, &number)) {
-                TraceFail(kName, 7);
-                return ZELS_EARG;
-            }
-            st = LDBItemSetNumberValue(s->note, name, number);
+            if (!ReadDecimal(value, &number)) return Fail(kName, 7, ZELS_EARG);
+            st = LDBItemSetNumberValue(s->note.h, name, number);
         } else {
             LTIMEPARTS p;
-            if (!ParseLocalTime(value, p)) {
-                TraceFail(kName, 5);
-                return ZELS_EARG;
-            }
+            if (!ParseLocalTime(value, p)) return Fail(kName, 5, ZELS_EARG);
             if ((st = OSZoneInfo(&p.zone, &p.dst)) == LNOERROR) {
                 LTIME t{};
                 st = TimeLocalToUniversal(&p, &t);
-                if (st == LNOERROR) st = LDBItemSetTimeValue(s->note, name, &t);
+                if (st == LNOERROR) st = LDBItemSetTimeValue(s->note.h, name, &t);
             }
         }
         if (st) {
             ShowPlatformError(st, "LDBItemSetText");
-            TraceFail(kName, 6);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 6, ZELS_EPLATFORM);
         }
         TraceEnd(kName);
         return ZELS_OK;
@@ -332,96 +285,58 @@ extern "C" int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName) {
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
         BlankState *s = GetBlank(handle);
-        if (!s || !formName || !*formName) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
-        LDBHANDLE db = 0;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
-        struct CloseDb {
-            LDBHANDLE &h;
-            ~CloseDb() { if (h) LDBDbClose(h); }
-        } closeDb{db};
+        if (!s || !formName || !*formName) return Fail(kName, 1, ZELS_EARG);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         std::string name;
-        if (!ToPlatform(formName, strlen(formName), name, 3 * strlen(formName) + 1)) {
-            TraceFail(kName, 3);
-            return ZELS_EARG;
-        }
+        if (!ToPlatform(formName, strlen(formName), name, 3 * strlen(formName) + 1)) return Fail(kName, 3, ZELS_EARG);
         LNOTEID id = 0;
-        if (LIXFindView(db, name.c_str(), LNOTE_CLASS_FORM, &id) != LNOERROR) {
+        if (LIXFindView(db.h, name.c_str(), LNOTE_CLASS_FORM, &id) != LNOERROR) {
             TraceEnd(kName);
             return ZELS_OK;  // no such form: nothing to copy
         }
-        LNOTEHANDLE design = 0;
-        if (LDSTATUS st = LDBNoteOpen(db, id, 0, &design)) {
+        NoteHold design;
+        if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &design.h)) {
             ShowPlatformError(st, "LDBNoteOpen");
-            TraceFail(kName, 4);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 4, ZELS_EPLATFORM);
         }
-        struct CloseNote {
-            LNOTEHANDLE &h;
-            ~CloseNote() { if (h) LDBNoteClose(h); }
-        } closeNote{design};
         static const char *const kCopied[] = {"$TITLE",      "$Info",       "$Fonts",       "$Body",
                                               "$WindowTitle", "$Background", "$ACTIONS",     "$$ScriptName",
                                               "$$FormScript", "$$$FormScript_O", "$$Script_O"};
         LITEMBLOCK item;
-        LDSTATUS st = LDBItemInfo(design, nullptr, &item, nullptr, nullptr, nullptr);
+        LDSTATUS st = LDBItemInfo(design.h, nullptr, &item, nullptr, nullptr, nullptr);
         while (st == LNOERROR) {
             char itemName[256];
             uint16_t len = 0;
             if (LDSTATUS q = LDBItemQueryName(item, itemName, sizeof itemName, &len, nullptr)) {
                 ShowPlatformError(q, "LDBItemQueryName");
-                TraceFail(kName, 5);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 5, ZELS_EPLATFORM);
             }
             bool copy = false;
             for (const char *c : kCopied) copy = copy || SameNoCase(itemName, c);
             if (copy) {
-                if (LDSTATUS c = LDBItemCopyTo(item, s->note, nullptr)) {
+                if (LDSTATUS c = LDBItemCopyTo(item, s->note.h, nullptr)) {
                     ShowPlatformError(c, "LDBItemCopyTo");
-                    TraceFail(kName, 6);
-                    return ZELS_EPLATFORM;
+                    return Fail(kName, 6, ZELS_EPLATFORM);
                 }
             } else if (!strcmp(itemName, "$SubForms")) {
-                uint16_t n = LDBItemTextListCount(design, "$SubForms");
+                uint16_t n = LDBItemTextListCount(design.h, "$SubForms");
                 for (int i = 0; i < n; ++i) {
                     char sub[256];
-                    if (LDBItemTextListGet(design, "$SubForms", i, sub, sizeof sub) == 0) continue;
-                    if (int16_t rc = CopySubformScripts(s->note, sub, db, i)) {
-                        TraceFail(kName, 7);
-                        return rc;
-                    }
+                    if (LDBItemTextListGet(design.h, "$SubForms", i, sub, sizeof sub) == 0) continue;
+                    if (int16_t rc = CopySubformScripts(s->note.h, sub, db.h, i)) return Fail(kName, 7, rc);
                 }
             }
-            st = LDBItemInfoNextOf(design, item, nullptr, &item, nullptr, nullptr, nullptr);
+            st = LDBItemInfoNextOf(design.h, item, nullptr, &item, nullptr, nullptr, nullptr);
         }
         if (st != LERR_NO_MORE_ITEMS && st != LERR_ITEM_NOT_FOUND) {
             ShowPlatformError(st, "LDBItemInfoNextOf");
-            TraceFail(kName, 8);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 8, ZELS_EPLATFORM);
         }
-        if (int16_t rc = SetItemText(s->note, "$Anonymous", "1")) {
-            TraceFail(kName, 9);
-            return rc;
-        }
-        LDBItemDelete(s->note, "Form");
-        LNOTEHANDLE d = design;
-        design = 0;
-        if (LDSTATUS c = LDBNoteClose(d)) {
-            ShowPlatformError(c, "LDBNoteClose");
-            TraceFail(kName, 10);
-            return ZELS_EPLATFORM;
-        }
-        LDBHANDLE x = db;
-        db = 0;
-        if (int16_t rc = CloseDataBase(x)) {
-            TraceFail(kName, 11);
-            return rc;
-        }
+        if (int16_t rc = SetItemText(s->note.h, "$Anonymous", "1")) return Fail(kName, 9, rc);
+        LDBItemDelete(s->note.h, "Form");
+        if (design.Close()) return Fail(kName, 10, ZELS_EPLATFORM);
+        if (int16_t rc = db.Close()) return Fail(kName, 11, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });
@@ -432,30 +347,15 @@ extern "C" int16_t ZELENDPUTBLANKFORM(uint16_t handle) {
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
         auto it = g_blanks.find(handle);
-        if (it == g_blanks.end()) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (it == g_blanks.end()) return Fail(kName, 1, ZELS_EARG);
         std::unique_ptr<BlankState> s = std::move(it->second);
         g_blanks.erase(it);
-        if (LDSTATUS st = LDBNoteUpdate(s->note, 0)) {
+        if (LDSTATUS st = LDBNoteUpdate(s->note.h, 0)) {
             ShowPlatformError(st, "LDBNoteUpdate");
-            TraceFail(kName, 2);
-            return ZELS_EPLATFORM;  // s closes document and database
+            return Fail(kName, 2, ZELS_EPLATFORM);  // s closes document and database
         }
-        LNOTEHANDLE note = s->note;
-        s->note = 0;
-        if (LDSTATUS st = LDBNoteClose(note)) {
-            ShowPlatformError(st, "LDBNoteClose");
-            TraceFail(kName, 3);
-            return ZELS_EPLATFORM;
-        }
-        LDBHANDLE db = s->db;
-        s->db = 0;
-        if (int16_t rc = CloseDataBase(db)) {
-            TraceFail(kName, 4);
-            return rc;
-        }
+        if (s->note.Close()) return Fail(kName, 3, ZELS_EPLATFORM);
+        if (int16_t rc = s->db.Close()) return Fail(kName, 4, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });

@@ -67,19 +67,10 @@ int DecodeSeq32(const char *seq) {
 
 int16_t GetNewSeqNum(const char *current, char out[9]) {
     static const char kName[] = "GetNewSeqNum";
-    if (strnlen(current, 8) < 8) {
-        TraceFail(kName, 1);
-        return ZELS_ESHORTID;
-    }
+    if (strnlen(current, 8) < 8) return Fail(kName, 1, ZELS_ESHORTID);
     int v = DecodeSeq32(current + 5);
-    if (v < 0) {
-        TraceFail(kName, 2);
-        return ZELS_EBADSEQ;
-    }
-    if (v + 1 > kSeqMax) {
-        TraceFail(kName, 3);
-        return ZELS_EEXHAUSTED;
-    }
+    if (v < 0) return Fail(kName, 2, ZELS_EBADSEQ);
+    if (v + 1 > kSeqMax) return Fail(kName, 3, ZELS_EEXHAUSTED);
     memcpy(out, current, 5);
     EncodeSeq32(v + 1, out + 5);
     return ZELS_OK;
@@ -89,22 +80,16 @@ int16_t LookupNumbering(LDBHANDLE db, const char *key, LNOTEID *id, const char *
     LNOTEID viewId;
     if (LDSTATUS st = LIXFindView(db, kNumbersView, LNOTE_CLASS_VIEW, &viewId)) {
         ShowPlatformError(st, "LIXFindView");
-        TraceFail(name, points[0]);
-        return ZELS_EPLATFORM;
+        return Fail(name, points[0], ZELS_EPLATFORM);
     }
-    LCOLLHANDLE coll;
-    if (LDSTATUS st = LIXOpenCollection(db, viewId, 0, &coll)) {
+    CollHold coll;
+    if (LDSTATUS st = LIXOpenCollection(db, viewId, 0, &coll.h)) {
         ShowPlatformError(st, "LIXOpenCollection");
-        TraceFail(name, points[1]);
-        return ZELS_EPLATFORM;
+        return Fail(name, points[1], ZELS_EPLATFORM);
     }
-    int16_t rc = FindNoteID(coll, key, id);
+    int16_t rc = FindNoteID(coll.h, key, id);
     if (rc && rc != ZELS_ENOTFOUND) TraceFail(name, points[2]);
-    if (LDSTATUS st = LIXCloseCollection(coll)) {
-        ShowPlatformError(st, "LIXCloseCollection");
-        TraceFail(name, points[3]);
-        return rc ? rc : int16_t(ZELS_EPLATFORM);
-    }
+    if (coll.Close()) return Fail(name, points[3], rc ? rc : int16_t(ZELS_EPLATFORM));
     return rc;
 }
 
@@ -116,112 +101,74 @@ int16_t AddNoteInSaiban(LDBHANDLE db, const char *formId) {
         LNOTEID stale;
         int16_t rc = SearchNoteID(db, kNumbersView, formId, &stale);
         if (rc == ZELS_ENOTFOUND) break;
-        if (rc) {
-            TraceFail(kName, 1);
-            return rc;
-        }
+        if (rc) return Fail(kName, 1, rc);
         if (LDSTATUS st = LDBNoteDelete(db, stale, 0)) {
             ShowPlatformError(st, "LDBNoteDelete");
             TraceFail(kName, 0);
             break;
         }
     }
-    LNOTEHANDLE note;
-    if (LDSTATUS st = LDBNoteCreate(db, &note)) {
+    NoteHold note;
+    if (LDSTATUS st = LDBNoteCreate(db, &note.h)) {
         ShowPlatformError(st, "LDBNoteCreate");
-        TraceFail(kName, 2);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 2, ZELS_EPLATFORM);
     }
-    if (int16_t rc = SetNumberingItems(note, formId, NumberSettings{}, kName, 3)) {
-        LDBNoteClose(note);
-        return rc;
-    }
-    if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
+    if (int16_t rc = SetNumberingItems(note.h, formId, NumberSettings{}, kName, 3)) return rc;
+    if (LDSTATUS st = LDBNoteUpdate(note.h, 0)) {
         ShowPlatformError(st, "LDBNoteUpdate");
-        TraceFail(kName, 10);
-        LDBNoteClose(note);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 10, ZELS_EPLATFORM);
     }
-    if (LDSTATUS st = LDBNoteClose(note)) {
-        ShowPlatformError(st, "LDBNoteClose");
-        TraceFail(kName, 11);
-        return ZELS_EPLATFORM;
-    }
+    if (note.Close()) return Fail(kName, 11, ZELS_EPLATFORM);
     return ZELS_OK;
 }
 
 int16_t AssignNewID(const char *key, char out[9]) {
     static const char kName[] = "AssignNewID";
     static const int points[4] = {2, 3, 4, 5};
-    LDBHANDLE db;
-    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db)) {
-        TraceFail(kName, 1);
-        return rc;
-    }
+    DbHold db;
+    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) return Fail(kName, 1, rc);
     LNOTEID id;
-    if (int16_t rc = LookupNumbering(db, key, &id, kName, points)) {
+    if (int16_t rc = LookupNumbering(db.h, key, &id, kName, points)) {
         if (rc == ZELS_ENOTFOUND) TraceFail(kName, 4);
-        CloseDataBase(db);
         return rc;
     }
     char next[9];
     RetryPause pause;
     for (int attempt = 1;; ++attempt) {
-        LNOTEHANDLE note;
-        if (LDSTATUS st = LDBNoteOpen(db, id, 0, &note)) {
+        NoteHold note;
+        if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &note.h)) {
             ShowPlatformError(st, "LDBNoteOpen");
-            TraceFail(kName, 6);
-            CloseDataBase(db);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 6, ZELS_EPLATFORM);
         }
         char current[20];
-        int16_t rc = GetItemText(note, "_QVCurrent", current, sizeof current);
+        int16_t rc = GetItemText(note.h, "_QVCurrent", current, sizeof current);
         int point = 7;
         if (!rc) {
             rc = GetNewSeqNum(current, next);
             point = 8;
         }
-        if (!rc && SetItemText(note, "_QVCurrent", next)) {
+        if (!rc && SetItemText(note.h, "_QVCurrent", next)) {
             rc = ZELS_EPLATFORM;
             point = 9;
         }
-        if (rc) {
-            TraceFail(kName, point);
-            LDBNoteClose(note);
-            CloseDataBase(db);
-            return rc;
-        }
-        if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
-            LDBNoteClose(note);
+        if (rc) return Fail(kName, point, rc);
+        if (LDSTATUS st = LDBNoteUpdate(note.h, 0)) {
             if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) {
+                note.CloseQuietly();
                 pause.Lost(attempt);
                 continue;
             }
-            CloseDataBase(db);
             ShowPlatformError(st, "LDBNoteUpdate");
-            TraceFail(kName, 10);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 10, ZELS_EPLATFORM);
         }
-        if (LDSTATUS st = LDBNoteClose(note)) {
-            ShowPlatformError(st, "LDBNoteClose");
-            TraceFail(kName, 11);
-            CloseDataBase(db);
-            return ZELS_EPLATFORM;
-        }
+        if (note.Close()) return Fail(kName, 11, ZELS_EPLATFORM);
         break;
     }
     // The counter is saved: from here on this ID is used up, whatever follows.
     if (!strcmp(key, kFormIdKey)) {
-        if (int16_t rc = AddNoteInSaiban(db, next)) {
-            TraceFail(kName, 12);
-            CloseDataBase(db);
-            return rc;
-        }
+        if (int16_t rc = AddNoteInSaiban(db.h, next)) return Fail(kName, 12, rc);
     }
-    if (CloseDataBase(db)) {
-        TraceFail(kName, 13);
-        return ZELS_EPLATFORM;
-    }
+    if (db.Close()) return Fail(kName, 13, ZELS_EPLATFORM);
     memcpy(out, next, sizeof next);
     return ZELS_OK;
 }
@@ -234,10 +181,7 @@ namespace {
 
 int16_t NewID(const char *name, const char *key, char *out) {
     TraceStart(name);
-    if (!out) {
-        TraceFail(name, 1);
-        return ZELS_EARG;
-    }
+    if (!out) return Fail(name, 1, ZELS_EARG);
     int16_t rc = AssignNewID(key, out);
     if (rc) return rc;
     Trace("ID [%s]", out);
@@ -255,45 +199,23 @@ extern "C" int16_t ZELGETSERVERID(char *serverId) {
     static const char kName[] = "ZELGetServerID";
     static const int points[4] = {2, 3, 5, 6};
     TraceStart(kName);
-    if (!serverId) {
-        TraceFail(kName, 0);
-        return ZELS_EARG;
-    }
-    LDBHANDLE db;
-    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db)) {
-        TraceFail(kName, 1);
-        return rc;
-    }
+    if (!serverId) return Fail(kName, 0, ZELS_EARG);
+    DbHold db;
+    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) return Fail(kName, 1, rc);
     LNOTEID id;
-    if (int16_t rc = LookupNumbering(db, kServerIdKey, &id, kName, points)) {
+    if (int16_t rc = LookupNumbering(db.h, kServerIdKey, &id, kName, points)) {
         if (rc == ZELS_ENOTFOUND) TraceFail(kName, 4);
-        CloseDataBase(db);
         return rc;
     }
-    LNOTEHANDLE note;
-    if (LDSTATUS st = LDBNoteOpen(db, id, 0, &note)) {
+    NoteHold note;
+    if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &note.h)) {
         ShowPlatformError(st, "LDBNoteOpen");
-        TraceFail(kName, 7);
-        CloseDataBase(db);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 7, ZELS_EPLATFORM);
     }
     char value[6];
-    if (int16_t rc = GetItemText(note, "_QVCurrent", value, sizeof value)) {
-        TraceFail(kName, 8);
-        LDBNoteClose(note);
-        CloseDataBase(db);
-        return rc;
-    }
-    if (LDSTATUS st = LDBNoteClose(note)) {
-        ShowPlatformError(st, "LDBNoteClose");
-        TraceFail(kName, 9);
-        CloseDataBase(db);
-        return ZELS_EPLATFORM;
-    }
-    if (CloseDataBase(db)) {
-        TraceFail(kName, 10);
-        return ZELS_EPLATFORM;
-    }
+    if (int16_t rc = GetItemText(note.h, "_QVCurrent", value, sizeof value)) return Fail(kName, 8, rc);
+    if (note.Close()) return Fail(kName, 9, ZELS_EPLATFORM);
+    if (db.Close()) return Fail(kName, 10, ZELS_EPLATFORM);
     memcpy(serverId, value, sizeof value);
     Trace("ServerID [%s]", serverId);
     TraceEnd(kName);

@@ -156,15 +156,10 @@ namespace {
 // ---- browsing handles
 
 struct ViewState {
-    LDBHANDLE db = 0;
-    LNOTEHANDLE design = 0;
-    LCOLLHANDLE coll = 0;
+    DbHold db;
+    NoteHold design;
+    CollHold coll;
     LCOLLPOS pos{};
-    ~ViewState() {
-        if (coll) LIXCloseCollection(coll);
-        if (design) LDBNoteClose(design);
-        if (db) LDBDbClose(db);
-    }
 };
 
 // Browsing handles are 1..0x7FFF; one that was ended is not handed out
@@ -245,17 +240,13 @@ extern "C" int16_t ZELGETSERVERLIST(int16_t *count, char ***servers) {
     static const char kName[] = "ZELGetServerList";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!count || !servers) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!count || !servers) return Fail(kName, 1, ZELS_EARG);
         *count = 0;
         *servers = nullptr;
         LMEMHANDLE block = 0;
         if (LDSTATUS st = NSGetServerList(nullptr, &block)) {
             ShowPlatformError(st, "NSGetServerList");
-            TraceFail(kName, 2);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 2, ZELS_EPLATFORM);
         }
         std::vector<std::string> names;
         bool ok = ParseServerBlock(OSHandleLock(block), OSHandleSize(block), names);
@@ -263,19 +254,14 @@ extern "C" int16_t ZELGETSERVERLIST(int16_t *count, char ***servers) {
         OSHandleFree(block);
         if (!ok || names.size() > 0x7FFF) {
             ShowPlatformError(LERR_BAD_ARG, "NSGetServerList");
-            TraceFail(kName, 3);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 3, ZELS_EPLATFORM);
         }
         auto **list = static_cast<char **>(ListCalloc(names.size() + 1, sizeof(char *)));
-        if (!list) {
-            TraceFail(kName, 4);
-            return ZELS_ENOMEM;
-        }
+        if (!list) return Fail(kName, 4, ZELS_ENOMEM);
         for (size_t i = 0; i < names.size(); ++i) {
             if (!(list[i] = ListDup(names[i]))) {
                 ZELFREESERVERLIST(list);
-                TraceFail(kName, 5);
-                return ZELS_ENOMEM;
+                return Fail(kName, 5, ZELS_ENOMEM);
             }
         }
         *count = int16_t(names.size());
@@ -352,55 +338,42 @@ extern "C" int16_t ZELGETDBLIST(const char *server, const char *dir, ZELDBENTRY 
         TraceStart(kName);
         const void *args[] = {server, dir, list, count};
         for (int i = 0; i < 4; ++i)
-            if (!args[i]) {
-                TraceFail(kName, i + 1);
-                return ZELS_EARG;
-            }
+            if (!args[i]) return Fail(kName, i + 1, ZELS_EARG);
         Trace("Server [%s], Dir [%s]\n", server, dir);
         *list = nullptr;
         *count = 0;
         DbListContext c;
-        if (!GrowDbList(c, 10)) {
-            TraceFail(kName, 5);
-            return ZELS_ENOMEM;
-        }
+        if (!GrowDbList(c, 10)) return Fail(kName, 5, ZELS_ENOMEM);
         char path[300];
         if (LDSTATUS st = OSPathNetConstruct(nullptr, server, dir, path, sizeof path)) {
             ShowPlatformError(st, "OSPathNetConstruct");
             FreeDbList(c);
-            TraceFail(kName, 6);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 6, ZELS_EPLATFORM);
         }
-        LDBHANDLE db = 0;
-        if (LDSTATUS st = LDBDbOpen(path, &db)) {
+        DbHold db;
+        if (LDSTATUS st = LDBDbOpen(path, &db.h)) {
             ShowPlatformError(st, "LDBDbOpen");
             FreeDbList(c);
-            TraceFail(kName, 7);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 7, ZELS_EPLATFORM);
         }
         for (uint16_t mask : {uint16_t(LDIR_SEARCH_FOLDERS), uint16_t(LDIR_SEARCH_DATABASES)}) {
-            if (LDSTATUS st = LDBSearch(db, nullptr, 6, mask, FILE_ACTION, &c)) {
+            if (LDSTATUS st = LDBSearch(db.h, nullptr, 6, mask, FILE_ACTION, &c)) {
                 int16_t rc = c.failed;
                 if (!rc) {
                     ShowPlatformError(st, "LDBSearch");
                     rc = ZELS_EPLATFORM;
                 }
-                LDBDbClose(db);
                 FreeDbList(c);
-                TraceFail(kName, 8);
-                return rc;
+                return Fail(kName, 8, rc);
             }
         }
-        if (LDSTATUS st = LDBDbClose(db)) {
-            ShowPlatformError(st, "LDBDbClose");
+        if (db.Close()) {
             FreeDbList(c);
-            TraceFail(kName, 9);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 9, ZELS_EPLATFORM);
         }
         if (c.count == c.slots && !GrowDbList(c, 1)) {
             FreeDbList(c);
-            TraceFail(kName, 10);
-            return ZELS_ENOMEM;
+            return Fail(kName, 10, ZELS_ENOMEM);
         }
         c.list[c.count] = nullptr;
         if (Tracing()) {
@@ -434,38 +407,26 @@ extern "C" int16_t ZELSTARTFDVIEWDOC(uint16_t *handle, const char *viewName) {
     static const char kName[] = "ZELStartFDViewDoc";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!handle) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!handle) return Fail(kName, 1, ZELS_EARG);
         *handle = 0;
         const char *name = viewName && *viewName ? viewName : "QVDefsView";
         auto s = std::make_unique<ViewState>();
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &s->db)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &s->db.h)) return Fail(kName, 2, rc);
         LNOTEID viewId = 0;
-        if (LDSTATUS st = LIXFindView(s->db, name, LNOTE_CLASS_VIEW, &viewId)) {
+        if (LDSTATUS st = LIXFindView(s->db.h, name, LNOTE_CLASS_VIEW, &viewId)) {
             ShowPlatformError(st, "LIXFindView");
-            TraceFail(kName, 3);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 3, ZELS_EPLATFORM);
         }
-        if (LDSTATUS st = LDBNoteOpen(s->db, viewId, 0, &s->design)) {
+        if (LDSTATUS st = LDBNoteOpen(s->db.h, viewId, 0, &s->design.h)) {
             ShowPlatformError(st, "LDBNoteOpen");
-            TraceFail(kName, 4);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 4, ZELS_EPLATFORM);
         }
-        if (LDSTATUS st = LIXOpenCollection(s->db, viewId, 0, &s->coll)) {
+        if (LDSTATUS st = LIXOpenCollection(s->db.h, viewId, 0, &s->coll.h)) {
             ShowPlatformError(st, "LIXOpenCollection");
-            TraceFail(kName, 5);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 5, ZELS_EPLATFORM);
         }
         uint16_t h = AddView(std::move(s));
-        if (!h) {
-            TraceFail(kName, 6);
-            return ZELS_ENOMEM;
-        }
+        if (!h) return Fail(kName, 6, ZELS_ENOMEM);
         *handle = h;
         TraceEnd(kName);
         return ZELS_OK;
@@ -477,19 +438,15 @@ extern "C" int16_t ZELGETFDVIEWTITLE(uint16_t handle, ZELFDCOLUMN ***columns, in
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
         ViewState *s = GetView(handle);
-        if (!s || !s->design || !columns || !count) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!s || !s->design.h || !columns || !count) return Fail(kName, 1, ZELS_EARG);
         *columns = nullptr;
         *count = 0;
         uint16_t type = 0;
         const void *value = nullptr;
         uint32_t len = 0;
-        if (LDSTATUS st = LDBItemInfo(s->design, "$ViewFormat", nullptr, &type, &value, &len)) {
+        if (LDSTATUS st = LDBItemInfo(s->design.h, "$ViewFormat", nullptr, &type, &value, &len)) {
             ShowPlatformError(st, "LDBItemInfo");
-            TraceFail(kName, 2);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 2, ZELS_EPLATFORM);
         }
         std::vector<ViewColumn> cols;
         int16_t n = 0;
@@ -498,19 +455,14 @@ extern "C" int16_t ZELGETFDVIEWTITLE(uint16_t handle, ZELFDCOLUMN ***columns, in
                          : int16_t(ZELS_EPLATFORM);
         if (rc == ZELS_ETOOMANY) {
             *count = n;
-            TraceFail(kName, 3);
-            return rc;
+            return Fail(kName, 3, rc);
         }
         if (rc) {
             ShowPlatformError(LERR_VIEW_FORMAT, "LDBItemInfo");
-            TraceFail(kName, 4);
-            return rc;
+            return Fail(kName, 4, rc);
         }
         auto **list = static_cast<ZELFDCOLUMN **>(ListCalloc(cols.size() + 1, sizeof(ZELFDCOLUMN *)));
-        if (!list) {
-            TraceFail(kName, 5);
-            return ZELS_ENOMEM;
-        }
+        if (!list) return Fail(kName, 5, ZELS_ENOMEM);
         for (size_t i = 0; i < cols.size(); ++i) {
             auto *c = static_cast<ZELFDCOLUMN *>(ListCalloc(1, sizeof(ZELFDCOLUMN)));
             if (c) {
@@ -521,8 +473,7 @@ extern "C" int16_t ZELGETFDVIEWTITLE(uint16_t handle, ZELFDCOLUMN ***columns, in
             }
             if (!c || !c->title || !c->itemName) {
                 FreeColumns(list);
-                TraceFail(kName, 6);
-                return ZELS_ENOMEM;
+                return Fail(kName, 6, ZELS_ENOMEM);
             }
         }
         *columns = list;
@@ -538,16 +489,10 @@ extern "C" int16_t ZELGETFDTITLESTRING(uint16_t handle, char *out, int16_t size)
     static const char kName[] = "ZELGetFDTitleString";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!GetView(handle) || !out || size <= 0) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!GetView(handle) || !out || size <= 0) return Fail(kName, 1, ZELS_EARG);
         ZELFDCOLUMN **cols = nullptr;
         int16_t n = 0;
-        if (int16_t rc = ZELGETFDVIEWTITLE(handle, &cols, &n)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = ZELGETFDVIEWTITLE(handle, &cols, &n)) return Fail(kName, 2, rc);
         size_t room = size_t(size), pos = 0;
         memset(out, ' ', room);
         for (ZELFDCOLUMN **c = cols; *c; ++c) {
@@ -573,20 +518,16 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
         if (count) *count = 0;
         if (signal) *signal = 0;
         ViewState *s = GetView(handle);
-        if (!s || !page || !count) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
-        if (!s->coll) return ZELS_OK;
+        if (!s || !page || !count) return Fail(kName, 1, ZELS_EARG);
+        if (!s->coll.h) return ZELS_OK;
         LCOLLPOS pos = s->pos;
         LMEMHANDLE buf = 0;
         uint32_t n = 0;
         uint16_t sig = 0;
-        if (LDSTATUS st = LIXReadEntries(s->coll, &pos, LNAV_NEXT, 1, LNAV_NEXT, 0xFFFFFFFFu,
+        if (LDSTATUS st = LIXReadEntries(s->coll.h, &pos, LNAV_NEXT, 1, LNAV_NEXT, 0xFFFFFFFFu,
                                          LREAD_SUMMARY | LREAD_NOTEID, &buf, &n, &sig)) {
             ShowPlatformError(st, "LIXReadEntries");
-            TraceFail(kName, 2);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 2, ZELS_EPLATFORM);
         }
         s->pos = pos;
         if (signal) *signal = sig;
@@ -602,14 +543,10 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
         auto *p = static_cast<const char *>(OSHandleLock(buf));
         size_t size = OSHandleSize(buf);
         auto *entries = static_cast<ZELFDENTRY *>(ListCalloc(n, sizeof(ZELFDENTRY)));
-        if (!entries) {
-            TraceFail(kName, 3);
-            return ZELS_ENOMEM;
-        }
-        auto fail = [&](int16_t rc, int point) {
+        if (!entries) return Fail(kName, 3, ZELS_ENOMEM);
+        auto freeAndFail = [&](int point, int16_t rc) {
             ZELFREEFDVIEWDOC(entries, int32_t(n));
-            TraceFail(kName, point);
-            return rc;
+            return Fail(kName, point, rc);
         };
         size_t at = 0;
         std::vector<SummaryField> items;
@@ -617,30 +554,30 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
             size_t used = 0;
             if (size - at < 4 || !ParseSummary(p + at + 4, size - at - 4, items, &used)) {
                 ShowPlatformError(LERR_BAD_ARG, "LIXReadEntries");
-                return fail(ZELS_EPLATFORM, 4);
+                return freeAndFail(4, ZELS_EPLATFORM);
             }
             ZELFDENTRY &e = entries[i];
             uint32_t id;
             memcpy(&id, p + at, 4);
             e.noteId = int32_t(id);
             at += 4 + used;
-            if (items.size() >= 20) return fail(ZELS_ETOOMANY, 5);
+            if (items.size() >= 20) return freeAndFail(5, ZELS_ETOOMANY);
             e.items = static_cast<ZELFDITEM **>(ListCalloc(items.size() + 1, sizeof(ZELFDITEM *)));
-            if (!e.items) return fail(ZELS_ENOMEM, 6);
+            if (!e.items) return freeAndFail(6, ZELS_ENOMEM);
             for (size_t k = 0; k < items.size(); ++k) {
                 auto *it = static_cast<ZELFDITEM *>(ListCalloc(1, sizeof(ZELFDITEM)));
-                if (!it) return fail(ZELS_ENOMEM, 6);
+                if (!it) return freeAndFail(6, ZELS_ENOMEM);
                 e.items[k] = it;
                 const SummaryField &f = items[k];
                 if (!f.value) continue;
                 std::string text;
                 if (LDSTATUS st = ValueText(f.value, f.valueLen, text)) {
                     ShowPlatformError(st == LERR_CHARSET ? LDSTATUS(LERR_CHARSET) : st, "OSCharsetTranslate");
-                    return fail(ZELS_EPLATFORM, 7);
+                    return freeAndFail(7, ZELS_EPLATFORM);
                 }
                 it->name = ListDup(f.name);
                 it->value = ListDup(text);
-                if (!it->name || !it->value) return fail(ZELS_ENOMEM, 6);
+                if (!it->name || !it->value) return freeAndFail(6, ZELS_ENOMEM);
                 it->type = int16_t(Get16(reinterpret_cast<const unsigned char *>(f.value)));
                 ++e.count;
             }
@@ -662,25 +599,14 @@ extern "C" int16_t ZELENDFDVIEWDOC(uint16_t handle) {
     static const char kName[] = "ZELEndFDViewDoc";
     TraceStart(kName);
     auto it = g_views.find(handle);
-    if (it == g_views.end()) {
-        TraceFail(kName, 1);
-        return ZELS_EARG;
-    }
+    if (it == g_views.end()) return Fail(kName, 1, ZELS_EARG);
     std::unique_ptr<ViewState> s = std::move(it->second);
     g_views.erase(it);
     int16_t rc = ZELS_OK;
-    if (s->coll && LIXCloseCollection(s->coll)) rc = ZELS_EPLATFORM;
-    s->coll = 0;
-    if (s->design && LDBNoteClose(s->design)) rc = ZELS_EPLATFORM;
-    s->design = 0;
-    if (s->db) {
-        if (CloseDataBase(s->db)) rc = ZELS_EPLATFORM;
-        s->db = 0;
-    }
-    if (rc) {
-        TraceFail(kName, 2);
-        return rc;
-    }
+    if (s->coll.CloseQuietly()) rc = ZELS_EPLATFORM;
+    if (s->design.CloseQuietly()) rc = ZELS_EPLATFORM;
+    if (s->db.Close()) rc = ZELS_EPLATFORM;
+    if (rc) return Fail(kName, 2, rc);
     TraceEnd(kName);
     return ZELS_OK;
 }

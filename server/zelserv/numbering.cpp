@@ -43,30 +43,18 @@ int16_t NextValue(const char *name, const NumberSettings &s, const char *serverI
                   NumberPattern *pattern, int64_t *from, int64_t *to, int64_t *next) {
     if (BuildNumberFormat(s.format, s.insertPos, serverId, pattern)) return ZELS_ENUMBERING;
     if (!AllDigits(s.from) || !AllDigits(s.to)) return ZELS_ENUMBERING;
-    if (!s.from[0]) {
-        TraceFail(name, 1);
-        return ZELS_ENUMBERING;
-    }
+    if (!s.from[0]) return Fail(name, 1, ZELS_ENUMBERING);
     if (!ReadBound(s.from, from) || !ReadBound(s.to, to)) return ZELS_ENUMBERING;
     // An empty range would hand out From for ever; a To wider than the field
     // could not be read back from the number.
-    if (*from > *to) {
-        TraceFail(name, 3);
-        return ZELS_ENUMBERING;
-    }
-    if (DecimalDigits(*to) > pattern->width) {
-        TraceFail(name, 4);
-        return ZELS_ENUMBERING;
-    }
+    if (*from > *to) return Fail(name, 3, ZELS_ENUMBERING);
+    if (DecimalDigits(*to) > pattern->width) return Fail(name, 4, ZELS_ENUMBERING);
     if (!last[0]) {
         *next = *from;
         return ZELS_OK;
     }
     int64_t v;
-    if (ParseCurrentNumber(last, *pattern, &v)) {
-        TraceFail(name, 2);
-        return ZELS_ENUMBERING;
-    }
+    if (ParseCurrentNumber(last, *pattern, &v)) return Fail(name, 2, ZELS_ENUMBERING);
     *next = v + 1;
     return ZELS_OK;
 }
@@ -164,10 +152,7 @@ int16_t SetNumberingItems(LNOTEHANDLE note, const char *formId, const NumberSett
                               {"_QVServerID", ""}};
     int point = firstPoint;
     for (auto &item : items) {
-        if (int16_t rc = SetItemText(note, item[0], item[1])) {
-            TraceFail(name, point);
-            return rc;
-        }
+        if (int16_t rc = SetItemText(note, item[0], item[1])) return Fail(name, point, rc);
         ++point;
     }
     return ZELS_OK;
@@ -175,33 +160,21 @@ int16_t SetNumberingItems(LNOTEHANDLE note, const char *formId, const NumberSett
 
 int16_t AddNoteInSaiban2(LDBHANDLE db, const char *formId, const NumberSettings &s, LNOTEID *id) {
     static const char kName[] = "AddNoteInSaiban2";
-    LNOTEHANDLE note;
-    if (LDSTATUS st = LDBNoteCreate(db, &note)) {
+    NoteHold note;
+    if (LDSTATUS st = LDBNoteCreate(db, &note.h)) {
         ShowPlatformError(st, "LDBNoteCreate");
-        TraceFail(kName, 1);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 1, ZELS_EPLATFORM);
     }
-    if (int16_t rc = SetNumberingItems(note, formId, s, kName, 2)) {
-        LDBNoteClose(note);
-        return rc;
-    }
-    if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
+    if (int16_t rc = SetNumberingItems(note.h, formId, s, kName, 2)) return rc;
+    if (LDSTATUS st = LDBNoteUpdate(note.h, 0)) {
         ShowPlatformError(st, "LDBNoteUpdate");
-        TraceFail(kName, 9);
-        LDBNoteClose(note);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 9, ZELS_EPLATFORM);
     }
-    if (LDSTATUS st = LDBNoteQuery(note, LNOTE_ID, id)) {
+    if (LDSTATUS st = LDBNoteQuery(note.h, LNOTE_ID, id)) {
         ShowPlatformError(st, "LDBNoteQuery");
-        TraceFail(kName, 10);
-        LDBNoteClose(note);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 10, ZELS_EPLATFORM);
     }
-    if (LDSTATUS st = LDBNoteClose(note)) {
-        ShowPlatformError(st, "LDBNoteClose");
-        TraceFail(kName, 11);
-        return ZELS_EPLATFORM;
-    }
+    if (note.Close()) return Fail(kName, 11, ZELS_EPLATFORM);
     return ZELS_OK;
 }
 
@@ -221,19 +194,10 @@ int16_t FindOrCreateNumbering(LDBHANDLE db, const char *formId, LNOTEID *id) {
     int16_t rc = LookupNumbering(db, formId, id, kIssueName, points);
     if (rc != ZELS_ENOTFOUND) return rc;
     NumberSettings s;
-    if ((rc = ZELGETNUMBERFORMAT(formId, s.format, s.from, s.to, s.insertPos))) {
-        TraceFail(kIssueName, 6);
-        return rc;
-    }
+    if ((rc = ZELGETNUMBERFORMAT(formId, s.format, s.from, s.to, s.insertPos))) return Fail(kIssueName, 6, rc);
     LNOTEID mine;
-    if ((rc = AddNoteInSaiban2(db, formId, s, &mine))) {
-        TraceFail(kIssueName, 7);
-        return rc;
-    }
-    if ((rc = SearchNoteID(db, kNumbersView, formId, id))) {
-        TraceFail(kIssueName, 24);
-        return rc;
-    }
+    if ((rc = AddNoteInSaiban2(db, formId, s, &mine))) return Fail(kIssueName, 7, rc);
+    if ((rc = SearchNoteID(db, kNumbersView, formId, id))) return Fail(kIssueName, 24, rc);
     if (*id != mine) {
         if (LDSTATUS st = LDBNoteDelete(db, mine, 0)) {
             ShowPlatformError(st, "LDBNoteDelete");
@@ -252,40 +216,23 @@ struct Issued {
 // One single number (count 0) or a block of count values.
 int16_t Issue(const char *formId, int32_t count, Issued *out) {
     const char *name = kIssueName;
-    if (strlen(formId) < 8) {
-        TraceFail(name, 2);
-        return ZELS_EARG;
-    }
-    LDBHANDLE db;
-    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db)) {
-        TraceFail(name, 3);
-        return rc;
-    }
+    if (strlen(formId) < 8) return Fail(name, 2, ZELS_EARG);
+    DbHold db;
+    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) return Fail(name, 3, rc);
     LNOTEID id;
-    if (int16_t rc = FindOrCreateNumbering(db, formId, &id)) {
-        CloseDataBase(db);
-        return rc;
-    }
+    if (int16_t rc = FindOrCreateNumbering(db.h, formId, &id)) return rc;
     RetryPause pause;
     for (int attempt = 1;; ++attempt) {
-        LNOTEHANDLE note;
-        if (LDSTATUS st = LDBNoteOpen(db, id, 0, &note)) {
+        NoteHold note;
+        if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &note.h)) {
             ShowPlatformError(st, "LDBNoteOpen");
-            TraceFail(name, 10);
-            CloseDataBase(db);
-            return ZELS_EPLATFORM;
+            return Fail(name, 10, ZELS_EPLATFORM);
         }
-        auto fail = [&](int point, int16_t rc) {
-            TraceFail(name, point);
-            LDBNoteClose(note);
-            CloseDataBase(db);
-            return rc;
-        };
         char serverId[6];
-        if (int16_t rc = GetItemText(note, "_QVServerID", serverId, sizeof serverId)) return fail(11, rc);
+        if (int16_t rc = GetItemText(note.h, "_QVServerID", serverId, sizeof serverId)) return Fail(name, 11, rc);
         if (!serverId[0]) {
-            if (int16_t rc = ZELGETSERVERID(serverId)) return fail(12, rc);
-            if (int16_t rc = SetItemText(note, "_QVServerID", serverId)) return fail(13, rc);
+            if (int16_t rc = ZELGETSERVERID(serverId)) return Fail(name, 12, rc);
+            if (int16_t rc = SetItemText(note.h, "_QVServerID", serverId)) return Fail(name, 13, rc);
         }
         char current[20];
         NumberSettings s;
@@ -298,35 +245,30 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
         };
         int point = 14;
         for (auto &r : reads) {
-            if (int16_t rc = GetItemText(note, r.item, r.buf, r.size)) return fail(point, rc);
+            if (int16_t rc = GetItemText(note.h, r.item, r.buf, r.size)) return Fail(name, point, rc);
             ++point;
         }
         char next[20];
         int16_t rc = count == 0
             ? CreateNewFormNumber(s, serverId, current, next)
             : CreateNewFormNumberExt(s, serverId, current, count, out->pattern, &out->first, &out->last, next);
-        if (rc) return fail(19, rc);
-        if ((rc = SetItemText(note, "_QVCurrent", next))) return fail(20, rc);
-        if (LDSTATUS st = LDBNoteUpdate(note, 0)) {
-            LDBNoteClose(note);
+        if (rc) return Fail(name, 19, rc);
+        if ((rc = SetItemText(note.h, "_QVCurrent", next))) return Fail(name, 20, rc);
+        if (LDSTATUS st = LDBNoteUpdate(note.h, 0)) {
+            note.CloseQuietly();
             if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) {
                 pause.Lost(attempt);
                 continue;
             }
             ShowPlatformError(st, "LDBNoteUpdate");
-            TraceFail(name, 21);
-            CloseDataBase(db);
-            return ZELS_EPLATFORM;
+            return Fail(name, 21, ZELS_EPLATFORM);
         }
         // Saved: the number is taken, so it is handed out even if a close fails.
-        if (LDSTATUS st = LDBNoteClose(note)) {
-            ShowPlatformError(st, "LDBNoteClose");
-            TraceFail(name, 22);
-        }
+        if (note.Close()) TraceFail(name, 22);
         if (count == 0) memcpy(out->number, next, sizeof next);
         break;
     }
-    if (CloseDataBase(db)) TraceFail(name, 23);
+    if (db.Close()) TraceFail(name, 23);
     return ZELS_OK;
 }
 
@@ -335,10 +277,7 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
 extern "C" int16_t ZELGETINVOICENUMBER(const char *formId, char *number) {
     static const char kName[] = "ZELGetInvoiceNumber";
     TraceStart(kName);
-    if (!formId || !number) {
-        TraceFail(kName, 1);
-        return ZELS_EARG;
-    }
+    if (!formId || !number) return Fail(kName, 1, ZELS_EARG);
     Trace("FormID [%s]", formId);
     Issued r;
     if (int16_t rc = Issue(formId, 0, &r)) return rc;
@@ -352,10 +291,7 @@ extern "C" int16_t ZELGETINVOICENUMBEREXT(const char *formId, int32_t count, cha
                                           int32_t *last) {
     static const char kName[] = "ZELGetInvoiceNumberExt";
     TraceStart(kName);
-    if (!formId || !pattern || !first || !last || count <= 0) {
-        TraceFail(kIssueName, 1);
-        return ZELS_EARG;
-    }
+    if (!formId || !pattern || !first || !last || count <= 0) return Fail(kIssueName, 1, ZELS_EARG);
     Trace("FormID [%s]", formId);
     Issued r;
     if (int16_t rc = Issue(formId, count, &r)) return rc;
@@ -370,38 +306,24 @@ extern "C" int16_t ZELGETINVOICENUMBEREXT(const char *formId, int32_t count, cha
 extern "C" int16_t ZELGETNUMBERFORMAT(const char *formId, char *format, char *from, char *to, char *insertPos) {
     static const char kName[] = "ZELGetNumberFormat";
     TraceStart(kName);
-    if (!formId || !format || !from || !to || !insertPos) {
-        TraceFail(kName, 1);
-        return ZELS_EARG;
-    }
+    if (!formId || !format || !from || !to || !insertPos) return Fail(kName, 1, ZELS_EARG);
     Trace("FormID [%s]", formId);
-    if (strlen(formId) < 8) {
-        TraceFail(kName, 2);
-        return ZELS_EARG;
-    }
-    LDBHANDLE db;
-    if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db)) {
-        TraceFail(kName, 3);
-        return rc;
-    }
-    auto fail = [&](int point, int16_t rc) {
-        TraceFail(kName, point);
-        CloseDataBase(db);
-        return rc;
-    };
+    if (strlen(formId) < 8) return Fail(kName, 2, ZELS_EARG);
+    DbHold db;
+    if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
     LNOTEID viewId;
-    if (LDSTATUS st = LIXFindView(db, "$QVDefsByFormID", LNOTE_CLASS_VIEW, &viewId)) {
+    if (LDSTATUS st = LIXFindView(db.h, "$QVDefsByFormID", LNOTE_CLASS_VIEW, &viewId)) {
         ShowPlatformError(st, "LIXFindView");
-        return fail(4, ZELS_EPLATFORM);
+        return Fail(kName, 4, ZELS_EPLATFORM);
     }
-    LCOLLHANDLE coll;
-    if (LDSTATUS st = LIXOpenCollection(db, viewId, 0, &coll)) {
+    CollHold coll;
+    if (LDSTATUS st = LIXOpenCollection(db.h, viewId, 0, &coll.h)) {
         ShowPlatformError(st, "LIXOpenCollection");
-        return fail(5, ZELS_EPLATFORM);
+        return Fail(kName, 5, ZELS_EPLATFORM);
     }
     LCOLLPOS pos{};
     uint32_t matches = 0;
-    LDSTATUS st = LIXFindByName(coll, formId, 0, &pos, &matches);
+    LDSTATUS st = LIXFindByName(coll.h, formId, 0, &pos, &matches);
     int point = 0;
     int16_t rc = ZELS_OK;
     LNOTEID id = 0;
@@ -416,7 +338,7 @@ extern "C" int16_t ZELGETNUMBERFORMAT(const char *formId, char *format, char *fr
         LMEMHANDLE buf = 0;
         uint32_t n = 0;
         uint16_t signal = 0;
-        st = LIXReadEntries(coll, &pos, LNAV_NEXT, 0, LNAV_NEXT, 1, LREAD_NOTEID, &buf, &n, &signal);
+        st = LIXReadEntries(coll.h, &pos, LNAV_NEXT, 0, LNAV_NEXT, 1, LREAD_NOTEID, &buf, &n, &signal);
         if (st) {
             ShowPlatformError(st, "LIXReadEntries");
             point = 8;
@@ -430,19 +352,16 @@ extern "C" int16_t ZELGETNUMBERFORMAT(const char *formId, char *format, char *fr
         }
         if (buf) OSHandleFree(buf);
     }
-    if ((st = LIXCloseCollection(coll))) {
-        ShowPlatformError(st, "LIXCloseCollection");
-        if (!rc) {
-            point = 10;
-            rc = ZELS_EPLATFORM;
-        }
+    if (coll.Close() && !rc) {
+        point = 10;
+        rc = ZELS_EPLATFORM;
     }
-    if (rc) return fail(point, rc);
+    if (rc) return Fail(kName, point, rc);
 
-    LNOTEHANDLE note;
-    if ((st = LDBNoteOpen(db, id, 0, &note))) {
+    NoteHold note;
+    if ((st = LDBNoteOpen(db.h, id, 0, &note.h))) {
         ShowPlatformError(st, "LDBNoteOpen");
-        return fail(11, ZELS_EPLATFORM);
+        return Fail(kName, 11, ZELS_EPLATFORM);
     }
     NumberSettings s;
     struct { const char *item; char *buf; size_t size; } reads[] = {
@@ -453,20 +372,11 @@ extern "C" int16_t ZELGETNUMBERFORMAT(const char *formId, char *format, char *fr
     };
     point = 12;
     for (auto &r : reads) {
-        if ((rc = GetItemText(note, r.item, r.buf, r.size))) {
-            LDBNoteClose(note);
-            return fail(point, rc);
-        }
+        if ((rc = GetItemText(note.h, r.item, r.buf, r.size))) return Fail(kName, point, rc);
         ++point;
     }
-    if ((st = LDBNoteClose(note))) {
-        ShowPlatformError(st, "LDBNoteClose");
-        return fail(16, ZELS_EPLATFORM);
-    }
-    if (CloseDataBase(db, "LDBDbOpen")) {
-        TraceFail(kName, 17);
-        return ZELS_EPLATFORM;
-    }
+    if (note.Close()) return Fail(kName, 16, ZELS_EPLATFORM);
+    if (db.Close("LDBDbOpen")) return Fail(kName, 17, ZELS_EPLATFORM);
     memcpy(format, s.format, sizeof s.format);
     memcpy(from, s.from, sizeof s.from);
     memcpy(to, s.to, sizeof s.to);

@@ -23,33 +23,6 @@ constexpr size_t kPathMax = 300;     // converted layout paths
 // make a large copy slow.
 constexpr uint32_t kChunk = 1u << 20;
 
-// A database or note that is closed when it goes out of scope, unless the
-// success path closed it (and checked the close) first.
-struct DbHold {
-    LDBHANDLE h = 0;
-    ~DbHold() { if (h) LDBDbClose(h); }
-    int16_t Close() {
-        LDBHANDLE x = h;
-        h = 0;
-        return x ? CloseDataBase(x) : int16_t(ZELS_OK);
-    }
-};
-struct NoteHold {
-    LNOTEHANDLE h = 0;
-    ~NoteHold() { if (h) LDBNoteClose(h); }
-    int16_t Close() {
-        LNOTEHANDLE x = h;
-        h = 0;
-        if (x) {
-            if (LDSTATUS st = LDBNoteClose(x)) {
-                ShowPlatformError(st, "LDBNoteClose");
-                return ZELS_EPLATFORM;
-            }
-        }
-        return ZELS_OK;
-    }
-};
-
 bool Terminated(const char *field, size_t width) { return memchr(field, '\0', width) != nullptr; }
 
 bool Digits(const char *s) {
@@ -138,43 +111,33 @@ int16_t SetLastModDT(LNOTEHANDLE note, const char *item) {
     LTIME t{};
     if (LDSTATUS st = LDBNoteQuery(note, LNOTE_MODIFIED, &t)) {
         ShowPlatformError(st, "LDBNoteQuery");
-        TraceFail(kName, 1);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 1, ZELS_EPLATFORM);
     }
     char stamp[15];
-    if (int16_t rc = StampText(t, stamp)) {
-        TraceFail(kName, 2);
-        return rc;
-    }
-    if (int16_t rc = SetItemText(note, item, stamp)) {
-        TraceFail(kName, 3);
-        return rc;
-    }
+    if (int16_t rc = StampText(t, stamp)) return Fail(kName, 2, rc);
+    if (int16_t rc = SetItemText(note, item, stamp)) return Fail(kName, 3, rc);
     return Save(note, kName, 4);
 }
 
 int16_t CheckFormdefRec(const ZELFORMDEF *d) {
     static const char kName[] = "CheckFormdefRec";
-    auto fail = [&](int point) {
-        TraceFail(kName, point);
-        return int16_t(ZELS_EARG);
-    };
-    if (!d) return fail(1);
+    if (!d) return Fail(kName, 1, ZELS_EARG);
     if (!Terminated(d->FormID, sizeof d->FormID) || !Terminated(d->FormTitle, sizeof d->FormTitle) ||
         !Terminated(d->AdmiName, sizeof d->AdmiName) || !Terminated(d->AdmiContact, sizeof d->AdmiContact) ||
         !Terminated(d->NumberFormat, sizeof d->NumberFormat) || !Terminated(d->NumberFrom, sizeof d->NumberFrom) ||
         !Terminated(d->NumberTo, sizeof d->NumberTo) || !Terminated(d->InsertPos, sizeof d->InsertPos))
-        return fail(10);
-    if (strlen(d->FormID) < 8) return fail(2);
-    if (!d->NumberFormat[0]) return fail(3);
-    if (!d->NumberFrom[0]) return fail(4);
-    if (!Digits(d->NumberFrom)) return fail(5);
-    if (!d->NumberTo[0]) return fail(6);
-    if (!Digits(d->NumberTo)) return fail(7);
-    if (strlen(d->InsertPos) > 1) return fail(8);
-    if (strcmp(d->InsertPos, "0") && strcmp(d->InsertPos, "1") && strcmp(d->InsertPos, "2")) return fail(9);
-    if (!d->contents) return fail(12);
-    if (d->length == 0) return fail(13);
+        return Fail(kName, 10, ZELS_EARG);
+    if (strlen(d->FormID) < 8) return Fail(kName, 2, ZELS_EARG);
+    if (!d->NumberFormat[0]) return Fail(kName, 3, ZELS_EARG);
+    if (!d->NumberFrom[0]) return Fail(kName, 4, ZELS_EARG);
+    if (!Digits(d->NumberFrom)) return Fail(kName, 5, ZELS_EARG);
+    if (!d->NumberTo[0]) return Fail(kName, 6, ZELS_EARG);
+    if (!Digits(d->NumberTo)) return Fail(kName, 7, ZELS_EARG);
+    if (strlen(d->InsertPos) > 1) return Fail(kName, 8, ZELS_EARG);
+    if (strcmp(d->InsertPos, "0") && strcmp(d->InsertPos, "1") && strcmp(d->InsertPos, "2"))
+        return Fail(kName, 9, ZELS_EARG);
+    if (!d->contents) return Fail(kName, 12, ZELS_EARG);
+    if (d->length == 0) return Fail(kName, 13, ZELS_EARG);
     return ZELS_OK;
 }
 
@@ -197,21 +160,11 @@ int16_t AddNoteInFormdef(LDBHANDLE db, const ZELFORMDEF *d, LNOTEID *created) {
     NoteHold note;
     if (LDSTATUS st = LDBNoteCreate(db, &note.h)) {
         ShowPlatformError(st, "LDBNoteCreate");
-        TraceFail(kName, 1);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 1, ZELS_EPLATFORM);
     }
-    if (int16_t rc = SetItemText(note.h, "Categories", "FORM")) {
-        TraceFail(kName, 2);
-        return rc;
-    }
-    if (int16_t rc = SetItemText(note.h, "_QVFormID", d->FormID)) {
-        TraceFail(kName, 3);
-        return rc;
-    }
-    if (int16_t rc = WriteDefinitionItems(note.h, d)) {
-        TraceFail(kName, 4);
-        return rc;
-    }
+    if (int16_t rc = SetItemText(note.h, "Categories", "FORM")) return Fail(kName, 2, rc);
+    if (int16_t rc = SetItemText(note.h, "_QVFormID", d->FormID)) return Fail(kName, 3, rc);
+    if (int16_t rc = WriteDefinitionItems(note.h, d)) return Fail(kName, 4, rc);
     if (int16_t rc = Save(note.h, kName, 5)) return rc;
     LNOTEID id = 0;
     LDBNoteQuery(note.h, LNOTE_ID, &id);
@@ -230,23 +183,11 @@ int16_t AddNoteInFormdef(LDBHANDLE db, const ZELFORMDEF *d, LNOTEID *created) {
 int16_t UpdateNoteInFormdef(LDBHANDLE db, LNOTEID id, const ZELFORMDEF *d) {
     static const char kName[] = "UpdateNoteInFormdef";
     NoteHold note;
-    if (int16_t rc = OpenNote(db, id, note)) {
-        TraceFail(kName, 1);
-        return rc;
-    }
-    if (int16_t rc = WriteDefinitionItems(note.h, d)) {
-        TraceFail(kName, 2);
-        return rc;
-    }
+    if (int16_t rc = OpenNote(db, id, note)) return Fail(kName, 1, rc);
+    if (int16_t rc = WriteDefinitionItems(note.h, d)) return Fail(kName, 2, rc);
     if (int16_t rc = Save(note.h, kName, 3)) return rc;
-    if (int16_t rc = SetLastModDT(note.h, kLastUpdate)) {
-        TraceFail(kName, 4);
-        return rc;
-    }
-    if (int16_t rc = note.Close()) {
-        TraceFail(kName, 5);
-        return rc;
-    }
+    if (int16_t rc = SetLastModDT(note.h, kLastUpdate)) return Fail(kName, 4, rc);
+    if (int16_t rc = note.Close()) return Fail(kName, 5, rc);
     return ZELS_OK;
 }
 
@@ -255,10 +196,7 @@ int16_t UpdateNoteInFormdef(LDBHANDLE db, LNOTEID id, const ZELFORMDEF *d) {
 int16_t UpdateNumberingSettings(LDBHANDLE num, LNOTEID id, const ZELFORMDEF *d, bool onlyIfMissing = false) {
     static const char kName[] = "UpdateNoteInSaiban";
     NoteHold note;
-    if (int16_t rc = OpenNote(num, id, note)) {
-        TraceFail(kName, 1);
-        return rc;
-    }
+    if (int16_t rc = OpenNote(num, id, note)) return Fail(kName, 1, rc);
     if (onlyIfMissing) {
         char format[20];
         if (GetItemText(note.h, "_QVNumberFormat", format, sizeof format) == ZELS_OK && format[0])
@@ -269,37 +207,21 @@ int16_t UpdateNumberingSettings(LDBHANDLE num, LNOTEID id, const ZELFORMDEF *d, 
                                                            {"_QVNumberTo", d->NumberTo},
                                                            {"_QVInsertPos", d->InsertPos}};
     for (auto &[name, value] : texts)
-        if (int16_t rc = SetItemText(note.h, name, value)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = SetItemText(note.h, name, value)) return Fail(kName, 2, rc);
     if (int16_t rc = Save(note.h, kName, 3)) return rc;
-    if (int16_t rc = note.Close()) {
-        TraceFail(kName, 4);
-        return rc;
-    }
+    if (int16_t rc = note.Close()) return Fail(kName, 4, rc);
     return ZELS_OK;
 }
 
 int16_t CheckLayoutRec(const ZELLAYOUTREC *r) {
     static const char kName[] = "CheckLayoutRec";
-    if (!r) {
-        TraceFail(kName, 1);
-        return ZELS_EARG;
-    }
+    if (!r) return Fail(kName, 1, ZELS_EARG);
     if (!Terminated(r->FormID, sizeof r->FormID) || !Terminated(r->LayoutID, sizeof r->LayoutID) ||
         !Terminated(r->Path, sizeof r->Path) || !r->Path[0]) {
-        TraceFail(kName, 4);
-        return ZELS_EARG;
+        return Fail(kName, 4, ZELS_EARG);
     }
-    if (strlen(r->FormID) < 8) {
-        TraceFail(kName, 2);
-        return ZELS_EARG;
-    }
-    if (strlen(r->LayoutID) < 8) {
-        TraceFail(kName, 3);
-        return ZELS_EARG;
-    }
+    if (strlen(r->FormID) < 8) return Fail(kName, 2, ZELS_EARG);
+    if (strlen(r->LayoutID) < 8) return Fail(kName, 3, ZELS_EARG);
     return ZELS_OK;
 }
 
@@ -313,14 +235,12 @@ int16_t CopyAttachedObject(LDBHANDLE db, LNOTEHANDLE source, const char *sourceI
     const void *desc = nullptr;
     uint32_t descLen = 0;
     if (!FileAttachment(source, sourceItem, &item, &fo, &desc, &descLen) || fo.fileSize == 0) {
-        TraceFail(kName, 16);
-        return ZELS_ENOLAYOUT;
+        return Fail(kName, 16, ZELS_ENOLAYOUT);
     }
     LMEMHANDLE block = 0;
     if (LDSTATUS st = OSMemAlloc(0, descLen, &block)) {
         ShowPlatformError(st, "OSMemAlloc");
-        TraceFail(kName, 17);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 17, ZELS_EPLATFORM);
     }
     auto *copy = static_cast<char *>(OSHandleLock(block));
     memcpy(copy, desc, descLen);
@@ -332,24 +252,21 @@ int16_t CopyAttachedObject(LDBHANDLE db, LNOTEHANDLE source, const char *sourceI
     uint32_t objectId = 0;
     if (LDSTATUS st = LDBDbAllocObject(db, fo.fileSize, LOBJ_FILE, &objectId)) {
         ShowPlatformError(st, "LDBDbAllocObject");
-        TraceFail(kName, 18);
-        return release(ZELS_EPLATFORM);
+        return Fail(kName, 18, release(ZELS_EPLATFORM));
     }
     for (uint32_t off = 0; off < fo.fileSize; off += kChunk) {
         uint32_t n = std::min(kChunk, fo.fileSize - off);
         LMEMHANDLE buf = 0;
         if (LDSTATUS st = LDBDbReadObject(db, fo.objectId, off, n, &buf)) {
             ShowPlatformError(st, "LDBDbReadObject");
-            TraceFail(kName, 19);
-            return release(ZELS_EPLATFORM);
+            return Fail(kName, 19, release(ZELS_EPLATFORM));
         }
         LDSTATUS st = LDBDbWriteObject(db, objectId, OSHandleLock(buf), off, n);
         OSHandleUnlock(buf);
         OSHandleFree(buf);
         if (st) {
             ShowPlatformError(st, "LDBDbWriteObject");
-            TraceFail(kName, 20);
-            return release(ZELS_EPLATFORM);
+            return Fail(kName, 20, release(ZELS_EPLATFORM));
         }
     }
     LFILEOBJECT out = fo;
@@ -357,8 +274,7 @@ int16_t CopyAttachedObject(LDBHANDLE db, LNOTEHANDLE source, const char *sourceI
     memcpy(copy, &out, sizeof out);
     if (LDSTATUS st = LDBItemAppendObject(target, 7, targetItem, copy, descLen)) {
         ShowPlatformError(st, "LDBItemAppendObject");
-        TraceFail(kName, 21);
-        return release(ZELS_EPLATFORM);
+        return Fail(kName, 21, release(ZELS_EPLATFORM));
     }
     return release(ZELS_OK);
 }
@@ -374,10 +290,7 @@ extern "C" int16_t ZELREGISTFORMDEF(ZELFORMDEF *def) {
     static const char kName[] = "ZELRegistFormdef";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (int16_t rc = CheckFormdefRec(def)) {
-            TraceFail(kName, 1);
-            return rc;
-        }
+        if (int16_t rc = CheckFormdefRec(def)) return Fail(kName, 1, rc);
         Trace("FormID [%s]", def->FormID);
         Trace("Title [%s]", def->FormTitle);
         Trace("AdmiName [%s]", def->AdmiName);
@@ -387,10 +300,7 @@ extern "C" int16_t ZELREGISTFORMDEF(ZELFORMDEF *def) {
         Trace("To [%s]", def->NumberTo);
         Trace("Pos [%s]", def->InsertPos);
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         LNOTEID id = 0;
         int16_t rc = SearchNoteID(db.h, kDefsView, def->FormID, &id);
         if (rc == ZELS_ENOTFOUND || rc == ZELS_OK) {
@@ -398,45 +308,28 @@ extern "C" int16_t ZELREGISTFORMDEF(ZELFORMDEF *def) {
             // Without one the definition was deleted meanwhile, and
             // registering it again would restart its numbers.
             DbHold num;
-            if ((rc = OpenDataBase(ZELS_FNUM_PATH, &num.h))) {
-                TraceFail(kName, 3);
-                return rc;
-            }
+            if ((rc = OpenDataBase(ZELS_FNUM_PATH, &num.h))) return Fail(kName, 3, rc);
             LNOTEID numId = 0;
             rc = SearchNoteID(num.h, kNumbersView, def->FormID, &numId);
-            if (rc && (!id || rc != ZELS_ENOTFOUND)) {
-                TraceFail(kName, 4);
-                return rc;
-            }
+            if (rc && (!id || rc != ZELS_ENOTFOUND)) return Fail(kName, 4, rc);
             // The settings go first: a process that ends before the definition
             // is saved leaves settings that nothing uses and that the next
             // registration writes again.  A re-registration fills settings
             // that such an end left missing, and changes no others.
             if (numId) {
                 if (!(rc = UpdateNumberingSettings(num.h, numId, def, id != 0))) rc = num.Close();
-                if (rc) {
-                    TraceFail(kName, 6);
-                    return rc;
-                }
+                if (rc) return Fail(kName, 6, rc);
             }
             if (!id) {
                 LNOTEID created = 0;
-                if ((rc = AddNoteInFormdef(db.h, def, &created))) {
-                    TraceFail(kName, 5);
-                    return rc;
-                }
+                if ((rc = AddNoteInFormdef(db.h, def, &created))) return Fail(kName, 5, rc);
             } else if ((rc = UpdateNoteInFormdef(db.h, id, def))) {
-                TraceFail(kName, 7);
-                return rc;
+                return Fail(kName, 7, rc);
             }
         } else {
-            TraceFail(kName, 8);
-            return rc;
+            return Fail(kName, 8, rc);
         }
-        if ((rc = db.Close())) {
-            TraceFail(kName, 9);
-            return rc;
-        }
+        if ((rc = db.Close())) return Fail(kName, 9, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });
@@ -446,21 +339,12 @@ extern "C" int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def) {
     static const char kName[] = "ZELGetFormdef";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!def) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!def) return Fail(kName, 1, ZELS_EARG);
         Trace("NoteID [%ld]", long(noteId));
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         NoteHold note;
-        if (int16_t rc = OpenNote(db.h, LNOTEID(noteId), note)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
+        if (int16_t rc = OpenNote(db.h, LNOTEID(noteId), note)) return Fail(kName, 3, rc);
         ZELFORMDEF got{};
         const struct {
             const char *item;
@@ -476,42 +360,32 @@ extern "C" int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def) {
                       {"_QVInsertPos", got.InsertPos, sizeof got.InsertPos}};
         int point = 4;
         for (auto &f : fields) {
-            if (int16_t rc = GetItemText(note.h, f.item, f.out, f.size)) {
-                TraceFail(kName, point);
-                return rc;
-            }
+            if (int16_t rc = GetItemText(note.h, f.item, f.out, f.size)) return Fail(kName, point, rc);
             ++point;
         }
         uint16_t type = 0;
         uint32_t len = 0;
         if (LDSTATUS st = LDBItemInfo(note.h, kContents, nullptr, &type, nullptr, &len)) {
             ShowPlatformError(st, "LDBItemInfo");
-            TraceFail(kName, 12);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 12, ZELS_EPLATFORM);
         }
         // The image travels with a 16-bit length; a longer one is not ours.
         if (type != LTYPE_TEXT || len < 2 || len - 2 > 0xFFFF) {
             ShowPlatformError(LERR_ITEM_TYPE, "LDBItemInfo");
-            TraceFail(kName, 13);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 13, ZELS_EPLATFORM);
         }
         char *block = static_cast<char *>(malloc(len));
-        if (!block) {
-            TraceFail(kName, 14);
-            return ZELS_ENOMEM;
-        }
+        if (!block) return Fail(kName, 14, ZELS_ENOMEM);
         if (LDBItemGetText(note.h, kContents, block, len) != len - 2) {
             free(block);
             ShowPlatformError(LERR_ITEM_TYPE, "LDBItemGetText");
-            TraceFail(kName, 15);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 15, ZELS_EPLATFORM);
         }
         int16_t rc = note.Close();
         if (!rc) rc = db.Close();
         if (rc) {
             free(block);
-            TraceFail(kName, 16);
-            return rc;
+            return Fail(kName, 16, rc);
         }
         got.contents = block;
         got.length = uint16_t(len - 2);
@@ -527,55 +401,34 @@ extern "C" int16_t ZELDELETEFORMDEF(const char *formId) {
     static const char kName[] = "ZELDeleteFormdef";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!AtLeast8(formId)) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!AtLeast8(formId)) return Fail(kName, 1, ZELS_EARG);
         Trace("FormID [%s]", formId);
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         LNOTEID id = 0;
         // A form ID without its definition (a registration that stopped
         // before the definition was stored) still loses its numbering
         // document; the call then says 4.
         int16_t found = SearchNoteID(db.h, kDefsView, formId, &id);
-        if (found != ZELS_OK && found != ZELS_ENOTFOUND) {
-            TraceFail(kName, 3);
-            return found;
-        }
+        if (found != ZELS_OK && found != ZELS_ENOTFOUND) return Fail(kName, 3, found);
         if (found == ZELS_ENOTFOUND) {
             TraceFail(kName, 3);
         } else if (LDSTATUS st = LDBNoteDelete(db.h, id, 0)) {
             ShowPlatformError(st, "LDBNoteDelete");
-            TraceFail(kName, 4);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 4, ZELS_EPLATFORM);
         }
-        if (int16_t rc = db.Close()) {
-            TraceFail(kName, 5);
-            return rc;
-        }
-        if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) {
-            TraceFail(kName, 6);
-            return rc;
-        }
+        if (int16_t rc = db.Close()) return Fail(kName, 5, rc);
+        if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) return Fail(kName, 6, rc);
         int16_t rc = SearchNoteID(db.h, kNumbersView, formId, &id);
         if (rc == ZELS_OK) {
             if (LDSTATUS st = LDBNoteDelete(db.h, id, 0)) {
                 ShowPlatformError(st, "LDBNoteDelete");
-                TraceFail(kName, 7);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 7, ZELS_EPLATFORM);
             }
         } else if (rc != ZELS_ENOTFOUND) {
-            TraceFail(kName, 8);
-            return rc;
+            return Fail(kName, 8, rc);
         }
-        if ((rc = db.Close())) {
-            TraceFail(kName, 9);
-            return rc;
-        }
+        if ((rc = db.Close())) return Fail(kName, 9, rc);
         TraceEnd(kName);
         return found;
     });
@@ -585,25 +438,13 @@ extern "C" int16_t ZELGETNOTEID(const char *formId, int32_t *noteId) {
     static const char kName[] = "ZELGetNoteID";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!formId || !noteId) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!formId || !noteId) return Fail(kName, 1, ZELS_EARG);
         Trace("pszFormID [%s]", formId);
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         LNOTEID id = 0;
-        if (int16_t rc = SearchNoteID(db.h, kDefsView, formId, &id)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
-        if (int16_t rc = db.Close()) {
-            TraceFail(kName, 4);
-            return rc;
-        }
+        if (int16_t rc = SearchNoteID(db.h, kDefsView, formId, &id)) return Fail(kName, 3, rc);
+        if (int16_t rc = db.Close()) return Fail(kName, 4, rc);
         *noteId = int32_t(id);
         TraceEnd(kName);
         return ZELS_OK;
@@ -614,69 +455,45 @@ extern "C" int16_t ZELREGISTLAYOUT(ZELLAYOUTREC *layout) {
     static const char kName[] = "ZELRegistLayout";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (int16_t rc = CheckLayoutRec(layout)) {
-            TraceFail(kName, 1);
-            return rc;
-        }
+        if (int16_t rc = CheckLayoutRec(layout)) return Fail(kName, 1, rc);
         Trace("FormID [%s], LayoutID [%s]", layout->FormID, layout->LayoutID);
         // The stored name is the path in the platform's set; a path that is
         // not Shift-JIS is kept as the file system's bytes.
         std::string stored;
         size_t plen = strlen(layout->Path);
         if (!ToPlatform(layout->Path, plen, stored, kPathMax)) {
-            if (plen > kPathMax) {
-                TraceFail(kName, 2);
-                return ZELS_EARG;
-            }
+            if (plen > kPathMax) return Fail(kName, 2, ZELS_EARG);
             stored.assign(layout->Path, plen);
         }
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
         NoteHold note;
-        if (int16_t rc = OpenDefinition(db.h, layout->FormID, note)) {
-            TraceFail(kName, 4);
-            return rc;
-        }
+        if (int16_t rc = OpenDefinition(db.h, layout->FormID, note)) return Fail(kName, 4, rc);
         LITEMBLOCK item;
         bool exists = LDBItemInfo(note.h, layout->LayoutID, &item, nullptr, nullptr, nullptr) == LNOERROR;
         if (exists) {
-            if (!FileAttachment(note.h, layout->LayoutID, &item, nullptr)) {
-                TraceFail(kName, 5);
-                return ZELS_ENOLAYOUT;
-            }
+            if (!FileAttachment(note.h, layout->LayoutID, &item, nullptr)) return Fail(kName, 5, ZELS_ENOLAYOUT);
             if (LDSTATUS st = LDBNoteDetachFile(item)) {
                 ShowPlatformError(st, "LDBNoteDetachFile");
-                TraceFail(kName, 6);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 6, ZELS_EPLATFORM);
             }
         }
         if (LDSTATUS st = LDBNoteAttachFile(note.h, layout->LayoutID, layout->Path, stored.c_str(), 0)) {
             ShowPlatformError(st, "LDBNoteAttachFile");
-            TraceFail(kName, 7);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 7, ZELS_EPLATFORM);
         }
         if (!exists) {
             if (LDSTATUS st = LDBItemAppendTextList(note.h, kLayoutList, layout->LayoutID,
                                                     uint32_t(strlen(layout->LayoutID)), 0)) {
                 ShowPlatformError(st, "LDBItemAppendTextList");
-                TraceFail(kName, 8);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 8, ZELS_EPLATFORM);
             }
         }
         if (int16_t rc = Save(note.h, kName, 9)) return rc;
-        if (int16_t rc = SetLastModDT(note.h, TimeItem(layout->LayoutID).c_str())) {
-            TraceFail(kName, 10);
-            return rc;
-        }
+        if (int16_t rc = SetLastModDT(note.h, TimeItem(layout->LayoutID).c_str())) return Fail(kName, 10, rc);
         int16_t rc = note.Close();
         if (!rc) rc = db.Close();
-        if (rc) {
-            TraceFail(kName, 11);
-            return rc;
-        }
+        if (rc) return Fail(kName, 11, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });
@@ -689,66 +506,41 @@ extern "C" int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId,
         TraceStart(kName);
         if (!srcFormId || !srcLayoutId || !dstFormId || !dstLayoutId || !*srcFormId || !*srcLayoutId ||
             !*dstFormId || !*dstLayoutId) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
+            return Fail(kName, 1, ZELS_EARG);
         }
         Trace("FormID [%s], LayoutID [%s]", srcFormId, srcLayoutId);
         Trace("FormID [%s], LayoutID [%s]", dstFormId, dstLayoutId);
         if (!WellFormedId(srcFormId) || !WellFormedId(srcLayoutId) || !WellFormedId(dstFormId) ||
             !WellFormedId(dstLayoutId)) {
-            TraceFail(kName, 2);
-            return ZELS_EARG;
+            return Fail(kName, 2, ZELS_EARG);
         }
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
         NoteHold src, dst;
-        if (int16_t rc = OpenDefinition(db.h, srcFormId, src)) {
-            TraceFail(kName, 4);
-            return rc;
-        }
-        if (int16_t rc = OpenDefinition(db.h, dstFormId, dst)) {
-            TraceFail(kName, 5);
-            return rc;
-        }
+        if (int16_t rc = OpenDefinition(db.h, srcFormId, src)) return Fail(kName, 4, rc);
+        if (int16_t rc = OpenDefinition(db.h, dstFormId, dst)) return Fail(kName, 5, rc);
         LITEMBLOCK item;
         bool exists = LDBItemInfo(dst.h, dstLayoutId, &item, nullptr, nullptr, nullptr) == LNOERROR;
         if (exists) {
-            if (!FileAttachment(dst.h, dstLayoutId, &item, nullptr)) {
-                TraceFail(kName, 6);
-                return ZELS_ENOLAYOUT;
-            }
+            if (!FileAttachment(dst.h, dstLayoutId, &item, nullptr)) return Fail(kName, 6, ZELS_ENOLAYOUT);
             if (LDSTATUS st = LDBNoteDetachFile(item)) {
                 ShowPlatformError(st, "LDBNoteDetachFile");
-                TraceFail(kName, 7);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 7, ZELS_EPLATFORM);
             }
         }
-        if (int16_t rc = CopyAttachedObject(db.h, src.h, srcLayoutId, dst.h, dstLayoutId)) {
-            TraceFail(kName, 8);
-            return rc;
-        }
+        if (int16_t rc = CopyAttachedObject(db.h, src.h, srcLayoutId, dst.h, dstLayoutId)) return Fail(kName, 8, rc);
         if (!exists) {
             if (LDSTATUS st = LDBItemAppendTextList(dst.h, kLayoutList, dstLayoutId, uint32_t(strlen(dstLayoutId)), 0)) {
                 ShowPlatformError(st, "LDBItemAppendTextList");
-                TraceFail(kName, 9);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 9, ZELS_EPLATFORM);
             }
         }
         if (int16_t rc = Save(dst.h, kName, 10)) return rc;
-        if (int16_t rc = SetLastModDT(dst.h, TimeItem(dstLayoutId).c_str())) {
-            TraceFail(kName, 11);
-            return rc;
-        }
+        if (int16_t rc = SetLastModDT(dst.h, TimeItem(dstLayoutId).c_str())) return Fail(kName, 11, rc);
         int16_t rc = dst.Close();
         if (!rc) rc = src.Close();
         if (!rc) rc = db.Close();
-        if (rc) {
-            TraceFail(kName, 12);
-            return rc;
-        }
+        if (rc) return Fail(kName, 12, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });
@@ -758,32 +550,19 @@ extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
     static const char kName[] = "ZELDeleteLayout";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!AtLeast8(formId) || !AtLeast8(layoutId)) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!AtLeast8(formId) || !AtLeast8(layoutId)) return Fail(kName, 1, ZELS_EARG);
         Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         NoteHold note;
-        if (int16_t rc = OpenDefinition(db.h, formId, note)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
+        if (int16_t rc = OpenDefinition(db.h, formId, note)) return Fail(kName, 3, rc);
         LITEMBLOCK item;
-        if (!FileAttachment(note.h, layoutId, &item, nullptr)) {
-            TraceFail(kName, 4);
-            return ZELS_ENOLAYOUT;
-        }
+        if (!FileAttachment(note.h, layoutId, &item, nullptr)) return Fail(kName, 4, ZELS_ENOLAYOUT);
         uint16_t listType = 0;
         const void *listValue = nullptr;
         uint32_t listLen = 0;
         if (LDBItemInfo(note.h, kLayoutList, nullptr, &listType, &listValue, &listLen) != LNOERROR) {
-            TraceFail(kName, 5);
-            return ZELS_ENOLAYOUT;
+            return Fail(kName, 5, ZELS_ENOLAYOUT);
         }
         // Keep every other entry whole, before the note changes under the pointer.
         std::vector<std::string> kept;
@@ -803,21 +582,18 @@ extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
         }
         if (LDSTATUS st = LDBNoteDetachFile(item)) {
             ShowPlatformError(st, "LDBNoteDetachFile");
-            TraceFail(kName, 6);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 6, ZELS_EPLATFORM);
         }
         std::string tm = TimeItem(layoutId);
         if (LDBItemInfo(note.h, tm.c_str(), nullptr, nullptr, nullptr, nullptr) == LNOERROR) {
             if (LDSTATUS st = LDBItemDelete(note.h, tm.c_str())) {
                 ShowPlatformError(st, "LDBItemDelete");
-                TraceFail(kName, 7);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 7, ZELS_EPLATFORM);
             }
         }
         if (LDSTATUS st = LDBItemDelete(note.h, kLayoutList)) {
             ShowPlatformError(st, "LBDItemDelete");
-            TraceFail(kName, 8);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 8, ZELS_EPLATFORM);
         }
         for (size_t i = 0; i < kept.size(); ++i) {
             LDSTATUS st = i == 0 ? LDBItemCreateTextList(note.h, kLayoutList, kept[i].data(), uint32_t(kept[i].size()))
@@ -825,17 +601,13 @@ extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
                                                          uint32_t(kept[i].size()), 1);
             if (st) {
                 ShowPlatformError(st, i == 0 ? "LDBItemCreateTextList" : "LDBItemAppendTextList");
-                TraceFail(kName, 9);
-                return ZELS_EPLATFORM;
+                return Fail(kName, 9, ZELS_EPLATFORM);
             }
         }
         if (int16_t rc = Save(note.h, kName, 10)) return rc;
         int16_t rc = note.Close();
         if (!rc) rc = db.Close();
-        if (rc) {
-            TraceFail(kName, 11);
-            return rc;
-        }
+        if (rc) return Fail(kName, 11, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });
@@ -845,47 +617,29 @@ extern "C" int16_t ZELEXTRACTLAYOUT(const char *formId, const char *layoutId, co
     static const char kName[] = "ZELExtractLayout";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!formId || !layoutId || !path || !*formId || !*layoutId || !*path) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!formId || !layoutId || !path || !*formId || !*layoutId || !*path) return Fail(kName, 1, ZELS_EARG);
         Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
         if (!WellFormedId(formId) || !WellFormedId(layoutId) || strlen(path) > kPathMax) {
-            TraceFail(kName, 2);
-            return ZELS_EARG;
+            return Fail(kName, 2, ZELS_EARG);
         }
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
         NoteHold note;
-        if (int16_t rc = OpenDefinition(db.h, formId, note)) {
-            TraceFail(kName, 4);
-            return rc;
-        }
+        if (int16_t rc = OpenDefinition(db.h, formId, note)) return Fail(kName, 4, rc);
         LITEMBLOCK item;
         if (LDSTATUS st = LDBItemInfo(note.h, layoutId, &item, nullptr, nullptr, nullptr)) {
             ShowPlatformError(st, "LDBItemInfo");
-            TraceFail(kName, 5);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 5, ZELS_EPLATFORM);
         }
-        if (!FileAttachment(note.h, layoutId, &item, nullptr)) {
-            TraceFail(kName, 6);
-            return ZELS_ENOLAYOUT;
-        }
+        if (!FileAttachment(note.h, layoutId, &item, nullptr)) return Fail(kName, 6, ZELS_ENOLAYOUT);
         // The file goes to the caller's path as given, never to the stored name.
         if (LDSTATUS st = LDBNoteExtractFile(item, path)) {
             ShowPlatformError(st, "LDBNoteExtractFile");
-            TraceFail(kName, 7);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 7, ZELS_EPLATFORM);
         }
         int16_t rc = note.Close();
         if (!rc) rc = db.Close();
-        if (rc) {
-            TraceFail(kName, 8);
-            return rc;
-        }
+        if (rc) return Fail(kName, 8, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });
@@ -895,31 +649,16 @@ extern "C" int16_t ZELGETFORMLASTDT(const char *formId, const char *, char *stam
     static const char kName[] = "ZELGetFormLastDT";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!AtLeast8(formId) || !stamp) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!AtLeast8(formId) || !stamp) return Fail(kName, 1, ZELS_EARG);
         Trace("FormID [%s]", formId);
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         NoteHold note;
-        if (int16_t rc = OpenDefinition(db.h, formId, note)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
-        if (int16_t rc = GetItemText(note.h, kLastUpdate, stamp, 15)) {
-            TraceFail(kName, 4);
-            return rc;
-        }
+        if (int16_t rc = OpenDefinition(db.h, formId, note)) return Fail(kName, 3, rc);
+        if (int16_t rc = GetItemText(note.h, kLastUpdate, stamp, 15)) return Fail(kName, 4, rc);
         int16_t rc = note.Close();
         if (!rc) rc = db.Close();
-        if (rc) {
-            TraceFail(kName, 5);
-            return rc;
-        }
+        if (rc) return Fail(kName, 5, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });
@@ -929,31 +668,18 @@ extern "C" int16_t ZELGETLAYOUTLASTDT(const char *layoutId, const char *, char *
     static const char kName[] = "ZELGetLayoutLastDT";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!AtLeast8(layoutId) || !stamp) {
-            TraceFail(kName, 1);
-            return ZELS_EARG;
-        }
+        if (!AtLeast8(layoutId) || !stamp) return Fail(kName, 1, ZELS_EARG);
         Trace("LayoutID [%s]", layoutId);
         DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) {
-            TraceFail(kName, 2);
-            return rc;
-        }
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         LNOTEID id = 0;
-        if (int16_t rc = SearchNoteID(db.h, kLayoutsView, layoutId, &id)) {
-            TraceFail(kName, 3);
-            return rc;
-        }
+        if (int16_t rc = SearchNoteID(db.h, kLayoutsView, layoutId, &id)) return Fail(kName, 3, rc);
         NoteHold note;
-        if (int16_t rc = OpenNote(db.h, id, note)) {
-            TraceFail(kName, 4);
-            return rc;
-        }
+        if (int16_t rc = OpenNote(db.h, id, note)) return Fail(kName, 4, rc);
         LITEMBLOCK item;
         if (LDSTATUS st = LDBItemInfo(note.h, layoutId, &item, nullptr, nullptr, nullptr)) {
             ShowPlatformError(st, "LDBItemInfo");
-            TraceFail(kName, 5);
-            return ZELS_EPLATFORM;
+            return Fail(kName, 5, ZELS_EPLATFORM);
         }
         LFILEOBJECT fo;
         if (FileAttachment(note.h, layoutId, &item, &fo)) {
@@ -962,19 +688,12 @@ extern "C" int16_t ZELGETLAYOUTLASTDT(const char *layoutId, const char *, char *
         }
         std::string tm = TimeItem(layoutId);
         if (LDBItemInfo(note.h, tm.c_str(), nullptr, nullptr, nullptr, nullptr) != LNOERROR) {
-            TraceFail(kName, 6);
-            return ZELS_ENOITEM;  // the file's own date stays in stamp
+            return Fail(kName, 6, ZELS_ENOITEM);  // the file's own date stays in stamp
         }
-        if (int16_t rc = GetItemText(note.h, tm.c_str(), stamp, 15)) {
-            TraceFail(kName, 6);
-            return rc;
-        }
+        if (int16_t rc = GetItemText(note.h, tm.c_str(), stamp, 15)) return Fail(kName, 6, rc);
         int16_t rc = note.Close();
         if (!rc) rc = db.Close();
-        if (rc) {
-            TraceFail(kName, 7);
-            return rc;
-        }
+        if (rc) return Fail(kName, 7, rc);
         TraceEnd(kName);
         return ZELS_OK;
     });

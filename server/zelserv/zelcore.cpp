@@ -17,49 +17,31 @@ int16_t OpenDataBase(const char *path, LDBHANDLE *db) {
     *db = 0;
     char server[kServerBuffer];
     uint16_t len = OSIniGetString("$QV_FormServer", server, sizeof server);
-    if (len == 0) {
-        TraceFail(kName, 1);
-        return ZELS_ENOSERVER;
-    }
+    if (len == 0) return Fail(kName, 1, ZELS_ENOSERVER);
     if (len >= sizeof server) {  // never cut into another server's name
-        TraceFail(kName, 4);
-        return ZELS_EARG;
+        return Fail(kName, 4, ZELS_EARG);
     }
-    if (!path) {
-        TraceFail(kName, 5);
-        return ZELS_EARG;
-    }
+    if (!path) return Fail(kName, 5, ZELS_EARG);
     const char *use = path;
     if (!strcmp(path, ZELS_DEFS_PATH)) {
         if (const char *o = getenv("ZELDEFS")) use = o;
     } else if (!strcmp(path, ZELS_FNUM_PATH)) {
         if (const char *o = getenv("ZELFNUM")) use = o;
     }
-    if (strlen(use) > kPathMax) {
-        TraceFail(kName, 5);
-        return ZELS_EARG;
-    }
+    if (strlen(use) > kPathMax) return Fail(kName, 5, ZELS_EARG);
     char net[kServerBuffer];
     if (LDSTATUS st = OSPathNetConstruct(nullptr, server, use, net, sizeof net)) {
         ShowPlatformError(st, "OSPathNetConstruct");
-        TraceFail(kName, 2);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 2, ZELS_EPLATFORM);
     }
     LDSTATUS st = LDBDbOpen(net, db);
     if (st == LNOERROR) return ZELS_OK;
     if ((st & LDSTATUS_MASK) == LERR_SERVER_DOWN) return ZELS_EDOWN;
     ShowPlatformError(st, "LDBDbOpen");
-    TraceFail(kName, 3);
-    return ZELS_EPLATFORM;
+    return Fail(kName, 3, ZELS_EPLATFORM);
 }
 
-int16_t CloseDataBase(LDBHANDLE db, const char *caption) {
-    if (LDSTATUS st = LDBDbClose(db)) {
-        ShowPlatformError(st, caption);
-        return ZELS_EPLATFORM;
-    }
-    return ZELS_OK;
-}
+int16_t CloseDataBase(LDBHANDLE db, const char *caption) { return DbHold(db).Close(caption); }
 
 namespace {
 
@@ -69,14 +51,10 @@ int16_t Lookup(LCOLLHANDLE coll, const char *key, LNOTEID *id, const char *name,
     LCOLLPOS pos{};
     uint32_t matches = 0;
     LDSTATUS st = LIXFindByName(coll, key, 0, &pos, &matches);
-    if ((st & LDSTATUS_MASK) == LERR_KEY_NOT_FOUND) {
-        TraceFail(name, points[0]);
-        return ZELS_ENOTFOUND;
-    }
+    if ((st & LDSTATUS_MASK) == LERR_KEY_NOT_FOUND) return Fail(name, points[0], ZELS_ENOTFOUND);
     if (st) {
         ShowPlatformError(st, "LIXFindByName");
-        TraceFail(name, points[1]);
-        return ZELS_EPLATFORM;
+        return Fail(name, points[1], ZELS_EPLATFORM);
     }
     LMEMHANDLE buf = 0;
     uint32_t n = 0;
@@ -84,13 +62,11 @@ int16_t Lookup(LCOLLHANDLE coll, const char *key, LNOTEID *id, const char *name,
     st = LIXReadEntries(coll, &pos, LNAV_NEXT, 0, LNAV_NEXT, matches, LREAD_NOTEID, &buf, &n, &signal);
     if (st) {
         ShowPlatformError(st, "LIXReadEntries");
-        TraceFail(name, points[2]);
-        return ZELS_EPLATFORM;
+        return Fail(name, points[2], ZELS_EPLATFORM);
     }
     if (!buf || n == 0) {
         if (buf) OSHandleFree(buf);
-        TraceFail(name, points[3]);
-        return ZELS_EPLATFORM;
+        return Fail(name, points[3], ZELS_EPLATFORM);
     }
     memcpy(id, OSHandleLock(buf), sizeof *id);
     OSHandleUnlock(buf);
@@ -115,21 +91,15 @@ int16_t SearchNoteID(LDBHANDLE db, const char *view, const char *key, LNOTEID *i
     LNOTEID viewId;
     if (LDSTATUS st = LIXFindView(db, view, LNOTE_CLASS_VIEW, &viewId)) {
         ShowPlatformError(st, "LIXFindView");
-        TraceFail(kName, 1);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 1, ZELS_EPLATFORM);
     }
-    LCOLLHANDLE coll;
-    if (LDSTATUS st = LIXOpenCollection(db, viewId, 0, &coll)) {
+    CollHold coll;
+    if (LDSTATUS st = LIXOpenCollection(db, viewId, 0, &coll.h)) {
         ShowPlatformError(st, "LIXOpenCollection");
-        TraceFail(kName, 2);
-        return ZELS_EPLATFORM;
+        return Fail(kName, 2, ZELS_EPLATFORM);
     }
-    int16_t rc = Lookup(coll, key, id, kName, points);
-    if (LDSTATUS st = LIXCloseCollection(coll)) {
-        ShowPlatformError(st, "LIXCloseCollection");
-        TraceFail(kName, 7);
-        return rc ? rc : int16_t(ZELS_EPLATFORM);
-    }
+    int16_t rc = Lookup(coll.h, key, id, kName, points);
+    if (coll.Close()) return Fail(kName, 7, rc ? rc : int16_t(ZELS_EPLATFORM));
     return rc;
 }
 

@@ -143,17 +143,13 @@ extern "C" void ENDTIMESTAMP(void) {
 extern "C" int16_t ZELGETGLOBALVARIABLE(const char *name, char *out) {
     static const char kName[] = "ZELGetGlobalVariable";
     TraceStart(kName);
-    if (!name || !out) {
-        TraceFail(kName, 1);
-        return ZELS_EARG;
-    }
+    if (!name || !out) return Fail(kName, 1, ZELS_EARG);
     if (!strcmp(name, "Server") || !strcmp(name, "UserID") || !strcmp(name, "Service") || !strcmp(name, "OSCall")) {
         strcpy(out, " ");
     } else if (!strcmp(name, "Errno")) {
         strcpy(out, "0");
     } else {
-        TraceFail(kName, 2);
-        return ZELS_EARG;
+        return Fail(kName, 2, ZELS_EARG);
     }
     TraceEnd(kName);
     return ZELS_OK;

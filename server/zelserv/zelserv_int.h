@@ -5,7 +5,8 @@
 // Conventions of every export built on these helpers:
 //  - a helper that fails has already shown the error box where one is due
 //    (ShowPlatformError) and written its own failure line; the caller adds
-//    its own "Name(n)" line with TraceFail and releases what it opened;
+//    its own "Name(n)" line with Fail, and what it opened is released by
+//    the holders below;
 //  - statuses are the ZELS_... codes of zelserv.h;
 //  - Trace() lines appear only when ZELILOGF was set at load, TraceFail()
 //    lines whenever ZELILOGF is set.
@@ -79,6 +80,50 @@ bool ToNative(const char *text, size_t len, std::string &out, size_t maxBytes = 
 // Length of the longest prefix of at most max bytes that ends on a Shift-JIS
 // character boundary.
 size_t CutShiftJis(const char *text, size_t len, size_t max);
+
+// ---- holders ----
+inline constexpr char kDbCloseCaption[] = "LDBDbClose";
+inline constexpr char kNoteCloseCaption[] = "LDBNoteClose";
+inline constexpr char kCollCloseCaption[] = "LIXCloseCollection";
+
+// An open database, note or collection, closed when the holder goes out of
+// scope.  Only a close on the success path is checked: Close() closes at
+// once, shows the box under caption when that fails and gives 1.  The close
+// on the way out of a failure is silent; the first failure is the one
+// reported.  A holder that was given up or closed holds 0.
+template <LDSTATUS (*CloseFn)(uint32_t), const char *DefaultCaption> class Held {
+public:
+    uint32_t h = 0;
+
+    Held() = default;
+    explicit Held(uint32_t handle) : h(handle) {}
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    ~Held() { CloseQuietly(); }
+    // Closes at once and gives the platform's status; shows nothing.
+    LDSTATUS CloseQuietly() {
+        uint32_t x = h;
+        h = 0;
+        return x ? CloseFn(x) : LDSTATUS(LNOERROR);
+    }
+    int16_t Close(const char *caption = DefaultCaption) {
+        if (LDSTATUS st = CloseQuietly()) {
+            ShowPlatformError(st, caption);
+            return ZELS_EPLATFORM;
+        }
+        return ZELS_OK;
+    }
+};
+using DbHold = Held<LDBDbClose, kDbCloseCaption>;
+using NoteHold = Held<LDBNoteClose, kNoteCloseCaption>;
+using CollHold = Held<LIXCloseCollection, kCollCloseCaption>;
+
+// ---- failures ----
+// Writes the failure line "name(point)" and gives rc: return Fail(kName, 3, rc).
+inline int16_t Fail(const char *name, int point, int16_t rc) {
+    TraceFail(name, point);
+    return rc;
+}
 
 // ---- exports ----
 // Runs an export's body; running out of memory anywhere in it gives 13.
