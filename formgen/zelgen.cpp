@@ -137,32 +137,38 @@ int16_t GenerateLedraForm(const char *server, const char *formName, const FieldL
 using namespace zelgen;
 
 extern "C" int16_t ZELLEDRAFORMEXISTS(const char *server, const char *formName) {
-    if (!server || !formName) return ZELG_EARG;
-    Database d;
-    if (OpenDefinitions(server, &d.db)) return 0;
-    char name[kTextBuffer + 1];
-    if (Translate(formName, name) == 0) return ZELG_EARG;
-    LNOTEID id = 0;
-    return FindForm(d.db, name, &id) == Lookup::found ? 1 : 0;
+    return Guarded([&]() -> int16_t {
+        if (!server || !formName) return ZELG_EARG;
+        Database d;
+        if (OpenDefinitions(server, &d.db)) return 0;
+        char name[kTextBuffer + 1];
+        if (Translate(formName, name) == 0) return ZELG_EARG;
+        LNOTEID id = 0;
+        return FindForm(d.db, name, &id) == Lookup::found ? 1 : 0;
+    });
 }
 
 extern "C" int16_t ZELDELETELEDRAFORM(const char *server, const char *formName) {
-    if (!server || !formName) return ZELG_EARG;
-    Database d;
-    if (OpenDefinitions(server, &d.db)) return ZELG_EOPEN;
-    char name[kTextBuffer + 1];
-    if (Translate(formName, name) == 0) return ZELG_EARG;
-    LNOTEID id = 0;
-    if (FindForm(d.db, name, &id) != Lookup::found || LDBNoteDelete(d.db, id, 0) != LNOERROR)
-        return ZELG_ENOFORM;
-    return ZELG_OK;
+    return Guarded([&]() -> int16_t {
+        if (!server || !formName) return ZELG_EARG;
+        Database d;
+        if (OpenDefinitions(server, &d.db)) return ZELG_EOPEN;
+        char name[kTextBuffer + 1];
+        if (Translate(formName, name) == 0) return ZELG_EARG;
+        LNOTEID id = 0;
+        if (FindForm(d.db, name, &id) != Lookup::found || LDBNoteDelete(d.db, id, 0) != LNOERROR)
+            return ZELG_ENOFORM;
+        return ZELG_OK;
+    });
 }
 
 extern "C" int16_t ZELCREATELEDRAFORM(int16_t nFields, const FmdFieldDef *fields, const char *server,
                                       const char *formName, int16_t overwrite) {
-    if (nFields < 0 || !fields || !server || !formName || !formName[0]) return ZELG_EARG;
-    // Every field is checked before the database is touched.
-    FieldList list;
-    if (int16_t st = BuildFieldList(nFields, fields, list)) return st;
-    return GenerateLedraForm(server, formName, list, overwrite != 0);
+    return Guarded([&]() -> int16_t {
+        if (nFields < 0 || !fields || !server || !formName || !formName[0]) return ZELG_EARG;
+        // Every field is checked before the database is touched.
+        FieldList list;
+        if (int16_t st = BuildFieldList(nFields, fields, list)) return st;
+        return GenerateLedraForm(server, formName, list, overwrite != 0);
+    });
 }

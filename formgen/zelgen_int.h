@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace zelgen {
 
@@ -158,6 +159,16 @@ constexpr uint32_t FallbackBodySize() { return kBodySize / 2; }
 // form of the name is deleted once the new one is saved.  A ZELG_ status or a
 // platform status.
 int16_t GenerateLedraForm(const char *server, const char *formName, const FieldList &list, bool overwrite);
+
+// Runs an export's body; running out of memory anywhere in it gives
+// ZELG_ENOMEM.
+template <class F> int16_t Guarded(F body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return ZELG_ENOMEM;
+    }
+}
 
 }  // namespace zelgen
 

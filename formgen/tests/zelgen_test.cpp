@@ -1,4 +1,5 @@
 // ZELGEN against a seeded local server.
+#include "failing_new.h"
 #include "fielddef.h"
 #include "ledra.h"
 #include "ledra_testing.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,30 @@ TEST_F(Zelgen, ExistsAndDelete) {
     EXPECT_EQ(Exists(n), 0);
     EXPECT_EQ(Read(n).id, 0u);
     EXPECT_EQ(ZELDELETELEDRAFORM(server.name().c_str(), n), ZELG_ENOFORM);
+}
+
+// Each call is run with its nth allocation failing, for n = 0, 1, ... until
+// it succeeds: no failing run throws, and a failure of the generator's own
+// allocations (the fields and the body) gives its memory status.
+TEST_F(Zelgen, AFailedAllocationGivesAStatus) {
+    const char *n = "Leave Request";
+    const std::vector<FmdFieldDef> fields = {Field("DAYS", "INTEGER", "Days"), Field("NOTE", "STRING", "Note", 20)};
+    const std::string at = server.name();  // the test itself allocates nothing while failures are armed
+    struct Case { const char *what; std::function<int16_t()> call; int16_t done; bool ownMemory; } cases[] = {
+        {"create", [&] { return ZELCREATELEDRAFORM(int16_t(fields.size()), fields.data(), at.c_str(), n, 1); },
+         ZELG_OK, true},
+        {"exists", [&] { return ZELLEDRAFORMEXISTS(at.c_str(), n); }, 1, false},
+        {"delete", [&] { return ZELDELETELEDRAFORM(at.c_str(), n); }, ZELG_OK, false},
+    };
+    for (auto &c : cases) {
+        long threw = 0;
+        auto results = ledra::testing::RunFailingEachAllocation(c.call, c.done, &threw);
+        ASSERT_EQ(threw, -1) << c.what << " threw";
+        EXPECT_LT(long(results.size()), ledra::testing::kMostAllocations) << c.what << " never succeeds";
+        bool ownStatus = std::count(results.begin(), results.end(), int16_t(ZELG_ENOMEM)) > 0;
+        EXPECT_EQ(ownStatus, c.ownMemory) << c.what;
+    }
+    EXPECT_EQ(Exists(n), 0);
 }
 
 TEST_F(Zelgen, OverwriteReplacesTheOldForm) {

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ledra {
@@ -18,6 +20,27 @@ namespace ledra {
 // The library-wide lock; every exported call holds it.
 std::recursive_mutex &Lock();
 #define LEDRA_LOCK() std::lock_guard<std::recursive_mutex> ledra_guard_(::ledra::Lock())
+
+// Runs an exported call's body.  Running out of memory anywhere in it gives
+// LERR_MEMORY from a call that returns a status and ends a call that
+// returns nothing; Guarded(empty, body) gives empty from a call that returns
+// a length or a pointer.
+template <class F> auto Guarded(F body) -> decltype(body()) {
+    using R = decltype(body());
+    static_assert(std::is_void_v<R> || std::is_same_v<R, LDSTATUS>, "a value export names its empty value");
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        if constexpr (!std::is_void_v<R>) return LERR_MEMORY;
+    }
+}
+template <class R, class F> R Guarded(R empty, F body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return empty;
+    }
+}
 
 // ---- configuration (FORMAT.md, "Configuration file") ----
 struct ServerEntry {

@@ -347,21 +347,23 @@ bool Seed(const SeedDescription &desc, const std::string &configPath, const std:
 
 extern "C" LDSTATUS LedraAdminSeed(const char *description, const char *configPath, const char *rootDir,
                                    char *error, uint16_t errorSize) {
-    std::string err;
-    LDSTATUS st = LNOERROR;
-    ledra::SeedDescription desc;
-    if (!description || !configPath || !rootDir || !*configPath || !*rootDir) {
-        err = "missing argument";
-        st = LERR_BAD_ARG;
-    } else if (!ledra::ParseDescription(description, desc, &err)) {
-        st = LERR_CONFIG;
-    } else if (!ledra::Seed(desc, configPath, rootDir, &err)) {
-        st = LERR_FILE_IO;
-    }
-    if (error && errorSize) {
-        size_t n = std::min<size_t>(err.size(), errorSize - 1u);
-        memcpy(error, err.data(), n);
-        error[n] = '\0';
-    }
-    return st;
+    return ledra::Guarded([&]() -> LDSTATUS {
+        std::string err;
+        LDSTATUS st = LNOERROR;
+        ledra::SeedDescription desc;
+        if (!description || !configPath || !rootDir || !*configPath || !*rootDir) {
+            err = "missing argument";
+            st = LERR_BAD_ARG;
+        } else if (!ledra::ParseDescription(description, desc, &err)) {
+            st = LERR_CONFIG;
+        } else if (!ledra::Seed(desc, configPath, rootDir, &err)) {
+            st = LERR_FILE_IO;
+        }
+        if (error && errorSize) {
+            size_t n = std::min<size_t>(err.size(), errorSize - 1u);
+            memcpy(error, err.data(), n);
+            error[n] = '\0';
+        }
+        return st;
+    });
 }

@@ -193,10 +193,14 @@ sqlite3_stmt *Stmt(Db &db, const char *sql) {
         sqlite3_clear_bindings(it->second);
         return it->second;
     }
-    sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(db.sql, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
-    db.stmts[sql] = s;
-    return s;
+    // The slot comes first: an allocation that fails leaves no statement unfinalized.
+    auto slot = db.stmts.emplace(sql, nullptr).first;
+    if (sqlite3_prepare_v2(db.sql, sql, -1, &slot->second, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(slot->second);
+        db.stmts.erase(slot);
+        return nullptr;
+    }
+    return slot->second;
 }
 
 int Exec(Db &db, const char *sql) { return sqlite3_exec(db.sql, sql, nullptr, nullptr, nullptr); }
@@ -209,11 +213,23 @@ void ResetStatements(Db &db) {
 
 // Runs a write transaction; body returns a status.  Busy at BEGIN or COMMIT
 // past the time-out gives LERR_DB_BUSY.
+// Rolls back the open transaction unless done is set first, so that an
+// exception out of its body (a failed allocation) leaves none open.
+struct TxnEnd {
+    Db &db;
+    bool done = false;
+    ~TxnEnd() {
+        if (!done) Exec(db, "ROLLBACK");
+    }
+};
+
 template <class F> LDSTATUS WriteTxn(Db &db, F body) {
     ResetStatements(db);
     int rc = Exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return SqlStatus(rc);
+    TxnEnd end{db};
     LDSTATUS st = body();
+    end.done = true;
     if (st == LNOERROR) {
         rc = Exec(db, "COMMIT");
         if (rc != SQLITE_OK) st = SqlStatus(rc);
@@ -557,28 +573,49 @@ std::string RandomBytes(size_t n) {
 // ================================================================ process and hooks
 
 extern "C" LDSTATUS LedraProcessInit(void) {
-    LEDRA_LOCK();
-    Config cfg;
-    return LoadConfig(cfg);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Config cfg;
+        return LoadConfig(cfg);
+    });
 }
 
 extern "C" LDSTATUS LedraProcessTerm(void) {
-    LEDRA_LOCK();
-    g_colls.Clear();
-    g_notes.Clear();
-    g_dbs.Clear();
-    g_open.clear();
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        g_colls.Clear();
+        g_notes.Clear();
+        g_dbs.Clear();
+        g_open.clear();
+        return LNOERROR;
+    });
 }
 
 extern "C" void LedraTestSetUpdateHook(LUPDATEHOOK proc, void *ctx) {
-    LEDRA_LOCK();
-    g_hook = proc;
-    g_hookCtx = ctx;
+    Guarded([&] {
+        LEDRA_LOCK();
+        g_hook = proc;
+        g_hookCtx = ctx;
+    });
 }
-extern "C" void LedraTestSetLastWriterWins(int on) { LEDRA_LOCK(); g_lastWriterWins = on != 0; }
-extern "C" void LedraTestSetBusyTimeout(uint32_t ms) { LEDRA_LOCK(); g_busyMs = ms; }
-extern "C" void LedraTestSetReadLimit(uint32_t bytes) { LEDRA_LOCK(); g_readLimit = bytes; }
+extern "C" void LedraTestSetLastWriterWins(int on) {
+    Guarded([&] {
+        LEDRA_LOCK();
+        g_lastWriterWins = on != 0;
+    });
+}
+extern "C" void LedraTestSetBusyTimeout(uint32_t ms) {
+    Guarded([&] {
+        LEDRA_LOCK();
+        g_busyMs = ms;
+    });
+}
+extern "C" void LedraTestSetReadLimit(uint32_t bytes) {
+    Guarded([&] {
+        LEDRA_LOCK();
+        g_readLimit = bytes;
+    });
+}
 
 // ================================================================ databases
 
@@ -683,651 +720,717 @@ LDSTATUS ledra::OpenDatabaseFile(const std::string &file, LDBHANDLE *handle) {
 }
 
 extern "C" LDSTATUS LDBDbOpen(const char *netPath, LDBHANDLE *handle) {
-    LEDRA_LOCK();
-    if (!netPath || !handle) return LERR_BAD_ARG;
-    *handle = 0;
-    std::string server, path, rel;
-    SplitNetPath(netPath, server, path);
-    if (!SafeRelPath(path, rel)) return LERR_BAD_PATH;
-    Config cfg;
-    if (LDSTATUS st = LoadConfig(cfg)) return st;
-    auto db = std::make_shared<Db>();
-    if (server.empty()) {
-        if (cfg.localDir.empty()) return LERR_SERVER_UNKNOWN;
-        db->root = cfg.localDir;
-    } else {
-        const ServerEntry *e = nullptr;
-        for (auto &s : cfg.servers)
-            if (SameName(s.canonical, server)) { e = &s; break; }
-        if (!e) return LERR_SERVER_UNKNOWN;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (!netPath || !handle) return LERR_BAD_ARG;
+        *handle = 0;
+        std::string server, path, rel;
+        SplitNetPath(netPath, server, path);
+        if (!SafeRelPath(path, rel)) return LERR_BAD_PATH;
+        Config cfg;
+        if (LDSTATUS st = LoadConfig(cfg)) return st;
+        auto db = std::make_shared<Db>();
+        if (server.empty()) {
+            if (cfg.localDir.empty()) return LERR_SERVER_UNKNOWN;
+            db->root = cfg.localDir;
+        } else {
+            const ServerEntry *e = nullptr;
+            for (auto &s : cfg.servers)
+                if (SameName(s.canonical, server)) { e = &s; break; }
+            if (!e) return LERR_SERVER_UNKNOWN;
+            struct stat st;
+            if (e->down || stat(e->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return LERR_SERVER_DOWN;
+            db->root = e->dir;
+        }
+        db->rel = rel;
+        db->full = rel.empty() ? db->root : db->root + "/" + rel;
         struct stat st;
-        if (e->down || stat(e->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return LERR_SERVER_DOWN;
-        db->root = e->dir;
-    }
-    db->rel = rel;
-    db->full = rel.empty() ? db->root : db->root + "/" + rel;
-    struct stat st;
-    if (stat(db->full.c_str(), &st) != 0) return LERR_DB_NOT_FOUND;
-    if (S_ISREG(st.st_mode)) return AddFileHandle(db->full, st, db->root, db->rel, handle);
-    if (!S_ISDIR(st.st_mode)) return LERR_DB_NOT_FOUND;
-    db->isDir = true;
-    *handle = g_dbs.Add(std::make_unique<DbHandle>(DbHandle{db}));
-    return *handle ? LNOERROR : LERR_MEMORY;
+        if (stat(db->full.c_str(), &st) != 0) return LERR_DB_NOT_FOUND;
+        if (S_ISREG(st.st_mode)) return AddFileHandle(db->full, st, db->root, db->rel, handle);
+        if (!S_ISDIR(st.st_mode)) return LERR_DB_NOT_FOUND;
+        db->isDir = true;
+        *handle = g_dbs.Add(std::make_unique<DbHandle>(DbHandle{db}));
+        return *handle ? LNOERROR : LERR_MEMORY;
+    });
 }
 
 extern "C" LDSTATUS LDBDbClose(LDBHANDLE h) {
-    LEDRA_LOCK();
-    DbHandle *d = g_dbs.Get(h);
-    if (!d) return LERR_BAD_HANDLE;
-    auto &staged = d->db->staged;
-    for (auto it = staged.begin(); it != staged.end();) it = it->second.owner == h ? staged.erase(it) : std::next(it);
-    g_dbs.Remove(h);
-    TrimOpen();
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        DbHandle *d = g_dbs.Get(h);
+        if (!d) return LERR_BAD_HANDLE;
+        auto &staged = d->db->staged;
+        for (auto it = staged.begin(); it != staged.end();) it = it->second.owner == h ? staged.erase(it) : std::next(it);
+        g_dbs.Remove(h);
+        TrimOpen();
+        return LNOERROR;
+    });
 }
 
 // ================================================================ notes
 
 extern "C" LDSTATUS LDBNoteCreate(LDBHANDLE dbh, LNOTEHANDLE *note) {
-    LEDRA_LOCK();
-    if (!note) return LERR_BAD_ARG;
-    *note = 0;
-    if (!GetDb(dbh)) return LERR_BAD_HANDLE;
-    auto n = std::make_unique<Note>();
-    n->db = dbh;
-    memcpy(n->oid.bytes, RandomBytes(16).data(), 16);
-    *note = g_notes.Add(std::move(n));
-    return *note ? LNOERROR : LERR_MEMORY;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (!note) return LERR_BAD_ARG;
+        *note = 0;
+        if (!GetDb(dbh)) return LERR_BAD_HANDLE;
+        auto n = std::make_unique<Note>();
+        n->db = dbh;
+        memcpy(n->oid.bytes, RandomBytes(16).data(), 16);
+        *note = g_notes.Add(std::move(n));
+        return *note ? LNOERROR : LERR_MEMORY;
+    });
 }
 
 extern "C" LDSTATUS LDBNoteOpen(LDBHANDLE dbh, LNOTEID id, uint16_t flags, LNOTEHANDLE *note) {
-    LEDRA_LOCK();
-    if (!note) return LERR_BAD_ARG;
-    *note = 0;
-    Db *db = GetDb(dbh);
-    if (!db) return LERR_BAD_HANDLE;
-    auto n = std::make_unique<Note>();
-    n->db = dbh;
-    n->id = id;
-    // One read transaction, so that version and items are of the same save.
-    // It waits a moment for a save in progress: a note opened while another
-    // save of it is being written would be out of date at once, and saved
-    // after that save it would only meet the conflict.  A database that stays
-    // busy, or is read-only, is read as it stands.
-    ResetStatements(*db);
-    sqlite3_busy_timeout(db->sql, int(std::min<uint32_t>(g_busyMs, kOpenWaitMs)));
-    int rc = Exec(*db, "BEGIN IMMEDIATE");
-    sqlite3_busy_timeout(db->sql, int(g_busyMs));
-    if (rc != SQLITE_OK) rc = Exec(*db, "BEGIN");
-    if (rc != SQLITE_OK) return SqlStatus(rc);
-    LDSTATUS st = LNOERROR;
-    sqlite3_stmt *s = Stmt(*db, "SELECT class, version, modified, oid FROM notes WHERE id=?");
-    if (!s) st = LERR_DB_IO;
-    else {
-        sqlite3_bind_int64(s, 1, id);
-        rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW) {
-            n->cls = uint16_t(sqlite3_column_int(s, 0));
-            n->version = sqlite3_column_int64(s, 1);
-            n->modified.micros = sqlite3_column_int64(s, 2);
-            std::string oid = ColumnBlob(s, 3);
-            if (oid.size() == 16) memcpy(n->oid.bytes, oid.data(), 16);
-            sqlite3_reset(s);
-            st = LoadItems(*db, id, n->items, n->nextUid);
-        } else {
-            st = rc == SQLITE_DONE ? LDSTATUS(LERR_NOTE_NOT_FOUND) : SqlStatus(rc);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (!note) return LERR_BAD_ARG;
+        *note = 0;
+        Db *db = GetDb(dbh);
+        if (!db) return LERR_BAD_HANDLE;
+        auto n = std::make_unique<Note>();
+        n->db = dbh;
+        n->id = id;
+        // One read transaction, so that version and items are of the same save.
+        // It waits a moment for a save in progress: a note opened while another
+        // save of it is being written would be out of date at once, and saved
+        // after that save it would only meet the conflict.  A database that stays
+        // busy, or is read-only, is read as it stands.
+        ResetStatements(*db);
+        sqlite3_busy_timeout(db->sql, int(std::min<uint32_t>(g_busyMs, kOpenWaitMs)));
+        int rc = Exec(*db, "BEGIN IMMEDIATE");
+        sqlite3_busy_timeout(db->sql, int(g_busyMs));
+        if (rc != SQLITE_OK) rc = Exec(*db, "BEGIN");
+        if (rc != SQLITE_OK) return SqlStatus(rc);
+        TxnEnd end{*db};
+        LDSTATUS st = LNOERROR;
+        sqlite3_stmt *s = Stmt(*db, "SELECT class, version, modified, oid FROM notes WHERE id=?");
+        if (!s) st = LERR_DB_IO;
+        else {
+            sqlite3_bind_int64(s, 1, id);
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                n->cls = uint16_t(sqlite3_column_int(s, 0));
+                n->version = sqlite3_column_int64(s, 1);
+                n->modified.micros = sqlite3_column_int64(s, 2);
+                std::string oid = ColumnBlob(s, 3);
+                if (oid.size() == 16) memcpy(n->oid.bytes, oid.data(), 16);
+                sqlite3_reset(s);
+                st = LoadItems(*db, id, n->items, n->nextUid);
+            } else {
+                st = rc == SQLITE_DONE ? LDSTATUS(LERR_NOTE_NOT_FOUND) : SqlStatus(rc);
+            }
         }
-    }
-    Exec(*db, "COMMIT");
-    if (st) return st;
-    *note = g_notes.Add(std::move(n));
-    return *note ? LNOERROR : LERR_MEMORY;
+        end.done = true;
+        Exec(*db, "COMMIT");
+        if (st) return st;
+        *note = g_notes.Add(std::move(n));
+        return *note ? LNOERROR : LERR_MEMORY;
+    });
 }
 
 extern "C" LDSTATUS LDBNoteClose(LNOTEHANDLE note) {
-    LEDRA_LOCK();
-    return g_notes.Remove(note) ? LNOERROR : LERR_BAD_HANDLE;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        return g_notes.Remove(note) ? LNOERROR : LERR_BAD_HANDLE;
+    });
 }
 
 extern "C" LDSTATUS LDBNoteDelete(LDBHANDLE dbh, LNOTEID id, uint16_t flags) {
-    LEDRA_LOCK();
-    Db *db = GetDb(dbh);
-    if (!db) return LERR_BAD_HANDLE;
-    return WriteTxn(*db, [&]() -> LDSTATUS {
-        sqlite3_stmt *s = Stmt(*db, "SELECT class FROM notes WHERE id=?");
-        if (!s) return LERR_DB_IO;
-        sqlite3_bind_int64(s, 1, id);
-        int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE) return LERR_NOTE_NOT_FOUND;
-        if (rc != SQLITE_ROW) return SqlStatus(rc);
-        int cls = sqlite3_column_int(s, 0);
-        sqlite3_reset(s);
-        const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?",
-                              "DELETE FROM ventries WHERE view=?", "DELETE FROM notes WHERE id=?"};
-        for (const char *d : dels) {
-            sqlite3_stmt *q = Stmt(*db, d);
-            if (!q) return LERR_DB_IO;
-            sqlite3_bind_int64(q, 1, id);
-            if ((rc = sqlite3_step(q)) != SQLITE_DONE) return SqlStatus(rc);
-        }
-        if (LDSTATUS st = SetRefs(*db, id, {})) return st;
-        if (cls == LNOTE_CLASS_VIEW) return BumpDesign(*db);
-        return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Db *db = GetDb(dbh);
+        if (!db) return LERR_BAD_HANDLE;
+        return WriteTxn(*db, [&]() -> LDSTATUS {
+            sqlite3_stmt *s = Stmt(*db, "SELECT class FROM notes WHERE id=?");
+            if (!s) return LERR_DB_IO;
+            sqlite3_bind_int64(s, 1, id);
+            int rc = sqlite3_step(s);
+            if (rc == SQLITE_DONE) return LERR_NOTE_NOT_FOUND;
+            if (rc != SQLITE_ROW) return SqlStatus(rc);
+            int cls = sqlite3_column_int(s, 0);
+            sqlite3_reset(s);
+            const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?",
+                                  "DELETE FROM ventries WHERE view=?", "DELETE FROM notes WHERE id=?"};
+            for (const char *d : dels) {
+                sqlite3_stmt *q = Stmt(*db, d);
+                if (!q) return LERR_DB_IO;
+                sqlite3_bind_int64(q, 1, id);
+                if ((rc = sqlite3_step(q)) != SQLITE_DONE) return SqlStatus(rc);
+            }
+            if (LDSTATUS st = SetRefs(*db, id, {})) return st;
+            if (cls == LNOTE_CLASS_VIEW) return BumpDesign(*db);
+            return LNOERROR;
+        });
     });
 }
 
 extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
-    LEDRA_LOCK();
-    if (g_hook && !g_inHook && GetNote(note)) {
-        g_inHook = true;
-        g_hook(note, g_hookCtx);
-        g_inHook = false;
-    }
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    Db *db = GetDb(n->db);
-    if (!db) return LERR_BAD_HANDLE;
-    int64_t now = NowMicros();
-    if (now <= n->modified.micros) now = n->modified.micros + 1;
-    LNOTEID id = n->id;
-    int64_t version = n->version;
-    std::string name;
-    if (n->cls != LNOTE_CLASS_DOCUMENT)
-        if (const Item *t = n->Find("$TITLE"); t && t->Type() == LTYPE_TEXT) name = t->Data();
-    std::vector<Item> items = n->items;  // with stored object ids once saved
-    std::map<uint32_t, uint32_t> written;
-    LDSTATUS st = WriteTxn(*db, [&]() -> LDSTATUS {
-        sqlite3_stmt *s;
-        int rc;
-        if (id != 0) {
-            s = Stmt(*db, "SELECT version, class FROM notes WHERE id=?");
-            if (!s) return LERR_DB_IO;
-            sqlite3_bind_int64(s, 1, id);
-            rc = sqlite3_step(s);
-            if (rc == SQLITE_DONE) return LERR_NOTE_DELETED;
-            if (rc != SQLITE_ROW) return SqlStatus(rc);
-            int64_t stored = sqlite3_column_int64(s, 0);
-            int oldClass = sqlite3_column_int(s, 1);
-            sqlite3_reset(s);
-            if (stored != version && !g_lastWriterWins) return LERR_NOTE_CONFLICT;
-            version = stored + 1;
-            s = Stmt(*db, "UPDATE notes SET class=?, version=?, modified=?, oid=?, name=? WHERE id=?");
-            if (!s) return LERR_DB_IO;
-            sqlite3_bind_int(s, 1, n->cls);
-            sqlite3_bind_int64(s, 2, version);
-            sqlite3_bind_int64(s, 3, now);
-            sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(s, 6, id);
-            if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
-            const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?"};
-            for (const char *d : dels) {
-                s = Stmt(*db, d);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (g_hook && !g_inHook && GetNote(note)) {
+            g_inHook = true;
+            g_hook(note, g_hookCtx);
+            g_inHook = false;
+        }
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        Db *db = GetDb(n->db);
+        if (!db) return LERR_BAD_HANDLE;
+        int64_t now = NowMicros();
+        if (now <= n->modified.micros) now = n->modified.micros + 1;
+        LNOTEID id = n->id;
+        int64_t version = n->version;
+        std::string name;
+        if (n->cls != LNOTE_CLASS_DOCUMENT)
+            if (const Item *t = n->Find("$TITLE"); t && t->Type() == LTYPE_TEXT) name = t->Data();
+        std::vector<Item> items = n->items;  // with stored object ids once saved
+        std::map<uint32_t, uint32_t> written;
+        LDSTATUS st = WriteTxn(*db, [&]() -> LDSTATUS {
+            sqlite3_stmt *s;
+            int rc;
+            if (id != 0) {
+                s = Stmt(*db, "SELECT version, class FROM notes WHERE id=?");
+                if (!s) return LERR_DB_IO;
                 sqlite3_bind_int64(s, 1, id);
+                rc = sqlite3_step(s);
+                if (rc == SQLITE_DONE) return LERR_NOTE_DELETED;
+                if (rc != SQLITE_ROW) return SqlStatus(rc);
+                int64_t stored = sqlite3_column_int64(s, 0);
+                int oldClass = sqlite3_column_int(s, 1);
+                sqlite3_reset(s);
+                if (stored != version && !g_lastWriterWins) return LERR_NOTE_CONFLICT;
+                version = stored + 1;
+                s = Stmt(*db, "UPDATE notes SET class=?, version=?, modified=?, oid=?, name=? WHERE id=?");
+                if (!s) return LERR_DB_IO;
+                sqlite3_bind_int(s, 1, n->cls);
+                sqlite3_bind_int64(s, 2, version);
+                sqlite3_bind_int64(s, 3, now);
+                sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(s, 6, id);
+                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?"};
+                for (const char *d : dels) {
+                    s = Stmt(*db, d);
+                    sqlite3_bind_int64(s, 1, id);
+                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                }
+                if (oldClass == LNOTE_CLASS_VIEW && n->cls != LNOTE_CLASS_VIEW) {
+                    s = Stmt(*db, "DELETE FROM ventries WHERE view=?");
+                    sqlite3_bind_int64(s, 1, id);
+                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                    if (LDSTATUS b = BumpDesign(*db)) return b;
+                }
+            } else {
+                version = 1;
+                s = Stmt(*db, "INSERT INTO notes(class, version, modified, oid, name) VALUES(?,?,?,?,?)");
+                if (!s) return LERR_DB_IO;
+                sqlite3_bind_int(s, 1, n->cls);
+                sqlite3_bind_int64(s, 2, version);
+                sqlite3_bind_int64(s, 3, now);
+                sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                id = LNOTEID(sqlite3_last_insert_rowid(db->sql));
+            }
+            if (LDSTATUS w = WriteStagedObjects(*db, items, written)) return w;
+            int seq = 0;
+            for (auto &it : items) {
+                s = Stmt(*db, "INSERT INTO items(note, seq, name, flags, value) VALUES(?,?,?,?,?)");
+                if (!s) return LERR_DB_IO;
+                sqlite3_bind_int64(s, 1, id);
+                sqlite3_bind_int(s, 2, seq++);
+                sqlite3_bind_text(s, 3, it.name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int(s, 4, it.flags);
+                sqlite3_bind_blob(s, 5, it.raw.data(), int(it.raw.size()), SQLITE_STATIC);
                 if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
             }
-            if (oldClass == LNOTE_CLASS_VIEW && n->cls != LNOTE_CLASS_VIEW) {
-                s = Stmt(*db, "DELETE FROM ventries WHERE view=?");
-                sqlite3_bind_int64(s, 1, id);
-                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+            if (LDSTATUS r = SetRefs(*db, id, ObjectIds(items))) return r;
+            if (n->cls == LNOTE_CLASS_VIEW) {
                 if (LDSTATUS b = BumpDesign(*db)) return b;
+                LoadViews(*db);
+                for (auto &v : db->views)
+                    if (v.id == id) return RebuildView(*db, v);
+                return LNOERROR;
             }
-        } else {
-            version = 1;
-            s = Stmt(*db, "INSERT INTO notes(class, version, modified, oid, name) VALUES(?,?,?,?,?)");
-            if (!s) return LERR_DB_IO;
-            sqlite3_bind_int(s, 1, n->cls);
-            sqlite3_bind_int64(s, 2, version);
-            sqlite3_bind_int64(s, 3, now);
-            sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-            if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
-            id = LNOTEID(sqlite3_last_insert_rowid(db->sql));
-        }
-        if (LDSTATUS w = WriteStagedObjects(*db, items, written)) return w;
-        int seq = 0;
-        for (auto &it : items) {
-            s = Stmt(*db, "INSERT INTO items(note, seq, name, flags, value) VALUES(?,?,?,?,?)");
-            if (!s) return LERR_DB_IO;
-            sqlite3_bind_int64(s, 1, id);
-            sqlite3_bind_int(s, 2, seq++);
-            sqlite3_bind_text(s, 3, it.name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(s, 4, it.flags);
-            sqlite3_bind_blob(s, 5, it.raw.data(), int(it.raw.size()), SQLITE_STATIC);
-            if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
-        }
-        if (LDSTATUS r = SetRefs(*db, id, ObjectIds(items))) return r;
-        if (n->cls == LNOTE_CLASS_VIEW) {
-            if (LDSTATUS b = BumpDesign(*db)) return b;
-            LoadViews(*db);
-            for (auto &v : db->views)
-                if (v.id == id) return RebuildView(*db, v);
+            if (n->cls == LNOTE_CLASS_DOCUMENT) {
+                LoadViews(*db);
+                for (auto &v : db->views)
+                    if (LDSTATUS r = IndexNote(*db, v, id, items)) return r;
+            }
             return LNOERROR;
+        });
+        if (st) {
+            db->designVersion = -1;  // a rolled-back view change must not stay cached
+            return st;
         }
-        if (n->cls == LNOTE_CLASS_DOCUMENT) {
-            LoadViews(*db);
-            for (auto &v : db->views)
-                if (LDSTATUS r = IndexNote(*db, v, id, items)) return r;
+        n->id = id;
+        n->version = version;
+        n->modified.micros = now;
+        // The saved object ids go into the note in place: value pointers that
+        // callers hold stay valid.
+        for (size_t i = 0; i < items.size() && i < n->items.size(); ++i)
+            if (n->items[i].raw.size() == items[i].raw.size() && n->items[i].raw != items[i].raw)
+                memcpy(n->items[i].raw.data(), items[i].raw.data(), items[i].raw.size());
+        for (auto &[staged, stored] : written) {
+            db->saved[staged] = stored;
+            db->staged.erase(staged);
         }
         return LNOERROR;
     });
-    if (st) {
-        db->designVersion = -1;  // a rolled-back view change must not stay cached
-        return st;
-    }
-    n->id = id;
-    n->version = version;
-    n->modified.micros = now;
-    // The saved object ids go into the note in place: value pointers that
-    // callers hold stay valid.
-    for (size_t i = 0; i < items.size() && i < n->items.size(); ++i)
-        if (n->items[i].raw.size() == items[i].raw.size() && n->items[i].raw != items[i].raw)
-            memcpy(n->items[i].raw.data(), items[i].raw.data(), items[i].raw.size());
-    for (auto &[staged, stored] : written) {
-        db->saved[staged] = stored;
-        db->staged.erase(staged);
-    }
-    return LNOERROR;
 }
 
 extern "C" LDSTATUS LDBNoteQuery(LNOTEHANDLE note, uint16_t member, void *value) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    if (!value) return LERR_BAD_ARG;
-    switch (member) {
-    case LNOTE_ID: memcpy(value, &n->id, sizeof n->id); return LNOERROR;
-    case LNOTE_OID: memcpy(value, &n->oid, sizeof n->oid); return LNOERROR;
-    case LNOTE_CLASS: memcpy(value, &n->cls, sizeof n->cls); return LNOERROR;
-    case LNOTE_MODIFIED: memcpy(value, &n->modified, sizeof n->modified); return LNOERROR;
-    case LNOTE_DB: memcpy(value, &n->db, sizeof n->db); return LNOERROR;
-    default: return LERR_BAD_ARG;
-    }
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!value) return LERR_BAD_ARG;
+        switch (member) {
+        case LNOTE_ID: memcpy(value, &n->id, sizeof n->id); return LNOERROR;
+        case LNOTE_OID: memcpy(value, &n->oid, sizeof n->oid); return LNOERROR;
+        case LNOTE_CLASS: memcpy(value, &n->cls, sizeof n->cls); return LNOERROR;
+        case LNOTE_MODIFIED: memcpy(value, &n->modified, sizeof n->modified); return LNOERROR;
+        case LNOTE_DB: memcpy(value, &n->db, sizeof n->db); return LNOERROR;
+        default: return LERR_BAD_ARG;
+        }
+    });
 }
 
 extern "C" LDSTATUS LDBNoteHeaderSet(LNOTEHANDLE note, uint16_t member, const void *value) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    if (!value) return LERR_BAD_ARG;
-    switch (member) {
-    case LNOTE_ID: {
-        LNOTEID id;
-        memcpy(&id, value, sizeof id);
-        if (id != 0 && id != n->id) return LERR_BAD_ARG;  // only "none" may be set
-        n->id = id;
-        if (id == 0) n->version = 0;
-        return LNOERROR;
-    }
-    case LNOTE_OID: memcpy(&n->oid, value, sizeof n->oid); return LNOERROR;
-    case LNOTE_CLASS: {
-        uint16_t c;
-        memcpy(&c, value, sizeof c);
-        if (c != LNOTE_CLASS_DOCUMENT && c != LNOTE_CLASS_FORM && c != LNOTE_CLASS_VIEW) return LERR_BAD_ARG;
-        n->cls = c;
-        return LNOERROR;
-    }
-    default: return LERR_BAD_ARG;
-    }
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!value) return LERR_BAD_ARG;
+        switch (member) {
+        case LNOTE_ID: {
+            LNOTEID id;
+            memcpy(&id, value, sizeof id);
+            if (id != 0 && id != n->id) return LERR_BAD_ARG;  // only "none" may be set
+            n->id = id;
+            if (id == 0) n->version = 0;
+            return LNOERROR;
+        }
+        case LNOTE_OID: memcpy(&n->oid, value, sizeof n->oid); return LNOERROR;
+        case LNOTE_CLASS: {
+            uint16_t c;
+            memcpy(&c, value, sizeof c);
+            if (c != LNOTE_CLASS_DOCUMENT && c != LNOTE_CLASS_FORM && c != LNOTE_CLASS_VIEW) return LERR_BAD_ARG;
+            n->cls = c;
+            return LNOERROR;
+        }
+        default: return LERR_BAD_ARG;
+        }
+    });
 }
 
 extern "C" LDSTATUS LDBNoteDuplicate(LNOTEHANDLE note, LNOTEHANDLE *copy) {
-    LEDRA_LOCK();
-    if (!copy) return LERR_BAD_ARG;
-    *copy = 0;
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    *copy = g_notes.Add(std::make_unique<Note>(*n));
-    return *copy ? LNOERROR : LERR_MEMORY;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (!copy) return LERR_BAD_ARG;
+        *copy = 0;
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        *copy = g_notes.Add(std::make_unique<Note>(*n));
+        return *copy ? LNOERROR : LERR_MEMORY;
+    });
 }
 
 extern "C" LDSTATUS LDBNewOriginatorID(LDBHANDLE db, LORIGINATORID *oid) {
-    LEDRA_LOCK();
-    if (!oid) return LERR_BAD_ARG;
-    if (!GetDb(db)) return LERR_BAD_HANDLE;
-    memcpy(oid->bytes, RandomBytes(16).data(), 16);
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (!oid) return LERR_BAD_ARG;
+        if (!GetDb(db)) return LERR_BAD_HANDLE;
+        memcpy(oid->bytes, RandomBytes(16).data(), 16);
+        return LNOERROR;
+    });
 }
 
 // ================================================================ items
 
 extern "C" LDSTATUS LDBItemInfo(LNOTEHANDLE note, const char *name, LITEMBLOCK *item, uint16_t *type,
                                 const void **value, uint32_t *valueLen) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    const Item *it = name ? n->Find(name) : (n->items.empty() ? nullptr : &n->items[0]);
-    if (!it) return LERR_ITEM_NOT_FOUND;
-    Describe(*n, *it, note, item, type, value, valueLen);
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        const Item *it = name ? n->Find(name) : (n->items.empty() ? nullptr : &n->items[0]);
+        if (!it) return LERR_ITEM_NOT_FOUND;
+        Describe(*n, *it, note, item, type, value, valueLen);
+        return LNOERROR;
+    });
 }
 
 extern "C" LDSTATUS LDBItemInfoNextOf(LNOTEHANDLE note, LITEMBLOCK prev, const char *name, LITEMBLOCK *item,
                                       uint16_t *type, const void **value, uint32_t *valueLen) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n || prev.note != note) return LERR_BAD_HANDLE;
-    size_t i = 0;
-    while (i < n->items.size() && n->items[i].uid != prev.item) ++i;
-    if (i == n->items.size()) return LERR_ITEM_NOT_FOUND;
-    for (++i; i < n->items.size(); ++i)
-        if (!name || EqualNoCase(n->items[i].name, name)) {
-            Describe(*n, n->items[i], note, item, type, value, valueLen);
-            return LNOERROR;
-        }
-    return LERR_NO_MORE_ITEMS;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n || prev.note != note) return LERR_BAD_HANDLE;
+        size_t i = 0;
+        while (i < n->items.size() && n->items[i].uid != prev.item) ++i;
+        if (i == n->items.size()) return LERR_ITEM_NOT_FOUND;
+        for (++i; i < n->items.size(); ++i)
+            if (!name || EqualNoCase(n->items[i].name, name)) {
+                Describe(*n, n->items[i], note, item, type, value, valueLen);
+                return LNOERROR;
+            }
+        return LERR_NO_MORE_ITEMS;
+    });
 }
 
 extern "C" LDSTATUS LDBItemQueryName(LITEMBLOCK item, char *name, uint16_t size, uint16_t *nameLen,
                                      uint16_t *flags) {
-    LEDRA_LOCK();
-    Note *n = GetNote(item.note);
-    const Item *it = n ? n->ByUid(item.item) : nullptr;
-    if (!it) return LERR_BAD_HANDLE;
-    if (flags) *flags = it->flags;
-    if (nameLen) *nameLen = uint16_t(it->name.size());
-    if (name) {
-        if (size <= it->name.size()) {
-            if (size) name[0] = '\0';
-            return LERR_BUFFER_TOO_SMALL;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(item.note);
+        const Item *it = n ? n->ByUid(item.item) : nullptr;
+        if (!it) return LERR_BAD_HANDLE;
+        if (flags) *flags = it->flags;
+        if (nameLen) *nameLen = uint16_t(it->name.size());
+        if (name) {
+            if (size <= it->name.size()) {
+                if (size) name[0] = '\0';
+                return LERR_BUFFER_TOO_SMALL;
+            }
+            memcpy(name, it->name.c_str(), it->name.size() + 1);
         }
-        memcpy(name, it->name.c_str(), it->name.size() + 1);
-    }
-    return LNOERROR;
+        return LNOERROR;
+    });
 }
 
 extern "C" uint32_t LDBItemGetText(LNOTEHANDLE note, const char *name, char *buf, uint32_t size) {
-    LEDRA_LOCK();
-    if (!buf || size == 0) return 0;
-    buf[0] = '\0';
-    Note *n = GetNote(note);
-    const Item *it = n && name ? n->Find(name) : nullptr;
-    if (!it) return 0;
-    std::string text;
-    if (it->Type() == LTYPE_TEXT) {
-        text = it->Data();
-    } else if (it->Type() == LTYPE_TEXT_LIST) {
-        std::vector<std::string_view> e;
-        auto d = it->Data();
-        if (!DecodeTextList(d.data(), d.size(), e)) return 0;
-        for (size_t i = 0; i < e.size(); ++i) {
-            if (i) text += ";";
-            text += e[i];
+    return Guarded(uint32_t(0), [&]() -> uint32_t {
+        LEDRA_LOCK();
+        if (!buf || size == 0) return 0;
+        buf[0] = '\0';
+        Note *n = GetNote(note);
+        const Item *it = n && name ? n->Find(name) : nullptr;
+        if (!it) return 0;
+        std::string text;
+        if (it->Type() == LTYPE_TEXT) {
+            text = it->Data();
+        } else if (it->Type() == LTYPE_TEXT_LIST) {
+            std::vector<std::string_view> e;
+            auto d = it->Data();
+            if (!DecodeTextList(d.data(), d.size(), e)) return 0;
+            for (size_t i = 0; i < e.size(); ++i) {
+                if (i) text += ";";
+                text += e[i];
+            }
+        } else {
+            return 0;
         }
-    } else {
-        return 0;
-    }
-    size_t len = std::min<size_t>(text.size(), size - 1);
-    memcpy(buf, text.data(), len);
-    buf[len] = '\0';
-    return uint32_t(len);
+        size_t len = std::min<size_t>(text.size(), size - 1);
+        memcpy(buf, text.data(), len);
+        buf[len] = '\0';
+        return uint32_t(len);
+    });
 }
 
 extern "C" LDSTATUS LDBItemSetTextFlagged(LNOTEHANDLE note, const char *name, const char *text, uint32_t len,
                                           uint16_t flags) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    std::string_view t;
-    if (LDSTATUS st = TextArg(text, len, t)) return st;
-    return SetItem(*n, name, LTYPE_TEXT, flags, t);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        std::string_view t;
+        if (LDSTATUS st = TextArg(text, len, t)) return st;
+        return SetItem(*n, name, LTYPE_TEXT, flags, t);
+    });
 }
 
 extern "C" LDSTATUS LDBItemSetText(LNOTEHANDLE note, const char *name, const char *text, uint32_t len) {
-    return LDBItemSetTextFlagged(note, name, text, len, LITEM_SUMMARY);
+    return Guarded([&]() -> LDSTATUS {
+        return LDBItemSetTextFlagged(note, name, text, len, LITEM_SUMMARY);
+    });
 }
 
 extern "C" LDSTATUS LDBItemSetTimeValue(LNOTEHANDLE note, const char *name, const LTIME *t) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    if (!t) return LERR_BAD_ARG;
-    std::string d;
-    Put64(d, uint64_t(t->micros));
-    return SetItem(*n, name, LTYPE_TIME, LITEM_SUMMARY, d);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!t) return LERR_BAD_ARG;
+        std::string d;
+        Put64(d, uint64_t(t->micros));
+        return SetItem(*n, name, LTYPE_TIME, LITEM_SUMMARY, d);
+    });
 }
 
 extern "C" LDSTATUS LDBItemSetNumberValue(LNOTEHANDLE note, const char *name, double value) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    uint64_t bits;
-    memcpy(&bits, &value, 8);
-    std::string d;
-    Put64(d, bits);
-    return SetItem(*n, name, LTYPE_NUMBER, LITEM_SUMMARY, d);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        uint64_t bits;
+        memcpy(&bits, &value, 8);
+        std::string d;
+        Put64(d, bits);
+        return SetItem(*n, name, LTYPE_NUMBER, LITEM_SUMMARY, d);
+    });
 }
 
 extern "C" LDSTATUS LDBItemCreateTextList(LNOTEHANDLE note, const char *name, const char *text, uint32_t len) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    std::string_view t;
-    if (LDSTATUS st = TextArg(text, len, t)) return st;
-    if (t.size() > 0xFFFF) return LERR_ITEM_TOO_LARGE;
-    return SetItem(*n, name, LTYPE_TEXT_LIST, LITEM_SUMMARY, EncodeTextList({std::string(t)}));
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        std::string_view t;
+        if (LDSTATUS st = TextArg(text, len, t)) return st;
+        if (t.size() > 0xFFFF) return LERR_ITEM_TOO_LARGE;
+        return SetItem(*n, name, LTYPE_TEXT_LIST, LITEM_SUMMARY, EncodeTextList({std::string(t)}));
+    });
 }
 
 extern "C" LDSTATUS LDBItemAppendTextList(LNOTEHANDLE note, const char *name, const char *text, uint32_t len,
                                           int allowDuplicate) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    std::string_view t;
-    if (LDSTATUS st = TextArg(text, len, t)) return st;
-    if (t.size() > 0xFFFF) return LERR_ITEM_TOO_LARGE;
-    if (!NameOk(name)) return LERR_BAD_ARG;
-    Item *it = n->Find(name);
-    if (!it) return SetItem(*n, name, LTYPE_TEXT_LIST, LITEM_SUMMARY, EncodeTextList({std::string(t)}));
-    std::vector<std::string_view> e;
-    auto d = it->Data();
-    if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e)) return LERR_ITEM_TYPE;
-    if (e.size() >= 0xFFFF) return LERR_ITEM_TOO_LARGE;
-    if (!allowDuplicate && std::find(e.begin(), e.end(), t) != e.end()) return LNOERROR;
-    std::vector<std::string> all(e.begin(), e.end());
-    all.emplace_back(t);
-    it->raw = TypedValue(LTYPE_TEXT_LIST, EncodeTextList(all));
-    it->uid = n->nextUid++;
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        std::string_view t;
+        if (LDSTATUS st = TextArg(text, len, t)) return st;
+        if (t.size() > 0xFFFF) return LERR_ITEM_TOO_LARGE;
+        if (!NameOk(name)) return LERR_BAD_ARG;
+        Item *it = n->Find(name);
+        if (!it) return SetItem(*n, name, LTYPE_TEXT_LIST, LITEM_SUMMARY, EncodeTextList({std::string(t)}));
+        std::vector<std::string_view> e;
+        auto d = it->Data();
+        if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e)) return LERR_ITEM_TYPE;
+        if (e.size() >= 0xFFFF) return LERR_ITEM_TOO_LARGE;
+        if (!allowDuplicate && std::find(e.begin(), e.end(), t) != e.end()) return LNOERROR;
+        std::vector<std::string> all(e.begin(), e.end());
+        all.emplace_back(t);
+        it->raw = TypedValue(LTYPE_TEXT_LIST, EncodeTextList(all));
+        it->uid = n->nextUid++;
+        return LNOERROR;
+    });
 }
 
 extern "C" uint16_t LDBItemTextListCount(LNOTEHANDLE note, const char *name) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    const Item *it = n && name ? n->Find(name) : nullptr;
-    if (!it) return 0;
-    if (it->Type() == LTYPE_TEXT) return 1;
-    std::vector<std::string_view> e;
-    auto d = it->Data();
-    if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e)) return 0;
-    return uint16_t(e.size());
+    return Guarded(uint16_t(0), [&]() -> uint16_t {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        const Item *it = n && name ? n->Find(name) : nullptr;
+        if (!it) return 0;
+        if (it->Type() == LTYPE_TEXT) return 1;
+        std::vector<std::string_view> e;
+        auto d = it->Data();
+        if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e)) return 0;
+        return uint16_t(e.size());
+    });
 }
 
 extern "C" uint16_t LDBItemTextListGet(LNOTEHANDLE note, const char *name, uint16_t index, char *buf,
                                        uint16_t size) {
-    LEDRA_LOCK();
-    if (!buf || size == 0) return 0;
-    buf[0] = '\0';
-    Note *n = GetNote(note);
-    const Item *it = n && name ? n->Find(name) : nullptr;
-    if (!it) return 0;
-    std::string_view entry;
-    auto d = it->Data();
-    if (it->Type() == LTYPE_TEXT) {
-        if (index != 0) return 0;
-        entry = d;
-    } else {
-        std::vector<std::string_view> e;
-        if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e) || index >= e.size()) return 0;
-        entry = e[index];
-    }
-    size_t len = std::min<size_t>(entry.size(), size - 1u);
-    memcpy(buf, entry.data(), len);
-    buf[len] = '\0';
-    return uint16_t(len);
+    return Guarded(uint16_t(0), [&]() -> uint16_t {
+        LEDRA_LOCK();
+        if (!buf || size == 0) return 0;
+        buf[0] = '\0';
+        Note *n = GetNote(note);
+        const Item *it = n && name ? n->Find(name) : nullptr;
+        if (!it) return 0;
+        std::string_view entry;
+        auto d = it->Data();
+        if (it->Type() == LTYPE_TEXT) {
+            if (index != 0) return 0;
+            entry = d;
+        } else {
+            std::vector<std::string_view> e;
+            if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e) || index >= e.size()) return 0;
+            entry = e[index];
+        }
+        size_t len = std::min<size_t>(entry.size(), size - 1u);
+        memcpy(buf, entry.data(), len);
+        buf[len] = '\0';
+        return uint16_t(len);
+    });
 }
 
 extern "C" LDSTATUS LDBListEntryText(const void *listData, uint32_t dataLen, uint16_t index, const char **text,
                                      uint16_t *textLen) {
-    if (!listData || !text || !textLen) return LERR_BAD_ARG;
-    std::vector<std::string_view> e;
-    if (!DecodeTextList(listData, dataLen, e)) return LERR_ITEM_TYPE;
-    if (index >= e.size()) return LERR_BAD_ARG;
-    *text = e[index].data();
-    *textLen = uint16_t(e[index].size());
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        if (!listData || !text || !textLen) return LERR_BAD_ARG;
+        std::vector<std::string_view> e;
+        if (!DecodeTextList(listData, dataLen, e)) return LERR_ITEM_TYPE;
+        if (index >= e.size()) return LERR_BAD_ARG;
+        *text = e[index].data();
+        *textLen = uint16_t(e[index].size());
+        return LNOERROR;
+    });
 }
 
 extern "C" LDSTATUS LDBItemAdd(LNOTEHANDLE note, uint16_t flags, const char *name, uint16_t type,
                                const void *value, uint32_t valueLen) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    if (!NameOk(name) || (!value && valueLen)) return LERR_BAD_ARG;
-    if (valueLen > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
-    n->items.push_back(Item{n->nextUid++, name, flags,
-                            TypedValue(type, std::string_view(static_cast<const char *>(value), valueLen))});
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!NameOk(name) || (!value && valueLen)) return LERR_BAD_ARG;
+        if (valueLen > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
+        n->items.push_back(Item{n->nextUid++, name, flags,
+                                TypedValue(type, std::string_view(static_cast<const char *>(value), valueLen))});
+        return LNOERROR;
+    });
 }
 
 extern "C" LDSTATUS LDBItemDelete(LNOTEHANDLE note, const char *name) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    if (!name) return LERR_BAD_ARG;
-    size_t before = n->items.size();
-    n->items.erase(std::remove_if(n->items.begin(), n->items.end(),
-                                  [&](const Item &it) { return EqualNoCase(it.name, name); }),
-                   n->items.end());
-    return n->items.size() == before ? LERR_ITEM_NOT_FOUND : LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!name) return LERR_BAD_ARG;
+        size_t before = n->items.size();
+        n->items.erase(std::remove_if(n->items.begin(), n->items.end(),
+                                      [&](const Item &it) { return EqualNoCase(it.name, name); }),
+                       n->items.end());
+        return n->items.size() == before ? LERR_ITEM_NOT_FOUND : LNOERROR;
+    });
 }
 
 extern "C" LDSTATUS LDBItemCopyTo(LITEMBLOCK item, LNOTEHANDLE target, const char *newName) {
-    LEDRA_LOCK();
-    Note *src = GetNote(item.note);
-    Note *dst = GetNote(target);
-    const Item *it = src ? src->ByUid(item.item) : nullptr;
-    if (!it || !dst) return LERR_BAD_HANDLE;
-    Item copy = *it;
-    copy.uid = dst->nextUid++;
-    if (newName) {
-        if (!NameOk(newName)) return LERR_BAD_ARG;
-        copy.name = newName;
-    }
-    if (copy.Type() == LTYPE_OBJECT && copy.Data().size() >= sizeof(LFILEOBJECT)) {
-        Db *sdb = GetDb(src->db);
-        Db *ddb = GetDb(dst->db);
-        if (!sdb || !ddb) return LERR_BAD_HANDLE;
-        LFILEOBJECT fo;
-        memcpy(&fo, copy.Data().data(), sizeof fo);
-        std::string data;
-        if (LDSTATUS st = ReadObjectAll(*sdb, fo.objectId, data)) return st;
-        if (LDSTATUS st = StageObject(*ddb, dst->db, std::move(data), fo.objectId)) return st;
-        memcpy(&copy.raw[2], &fo, sizeof fo);
-    }
-    dst->items.push_back(std::move(copy));
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *src = GetNote(item.note);
+        Note *dst = GetNote(target);
+        const Item *it = src ? src->ByUid(item.item) : nullptr;
+        if (!it || !dst) return LERR_BAD_HANDLE;
+        Item copy = *it;
+        copy.uid = dst->nextUid++;
+        if (newName) {
+            if (!NameOk(newName)) return LERR_BAD_ARG;
+            copy.name = newName;
+        }
+        if (copy.Type() == LTYPE_OBJECT && copy.Data().size() >= sizeof(LFILEOBJECT)) {
+            Db *sdb = GetDb(src->db);
+            Db *ddb = GetDb(dst->db);
+            if (!sdb || !ddb) return LERR_BAD_HANDLE;
+            LFILEOBJECT fo;
+            memcpy(&fo, copy.Data().data(), sizeof fo);
+            std::string data;
+            if (LDSTATUS st = ReadObjectAll(*sdb, fo.objectId, data)) return st;
+            if (LDSTATUS st = StageObject(*ddb, dst->db, std::move(data), fo.objectId)) return st;
+            memcpy(&copy.raw[2], &fo, sizeof fo);
+        }
+        dst->items.push_back(std::move(copy));
+        return LNOERROR;
+    });
 }
 
 extern "C" LDSTATUS LDBItemWalk(LNOTEHANDLE note, uint16_t flags, LITEMPROC proc, void *ctx) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    if (!proc) return LERR_BAD_ARG;
-    std::vector<Item> items = n->items;  // the callback may change the note
-    for (auto &it : items)
-        if (LDSTATUS st = proc(it.flags, it.name.data(), uint16_t(it.name.size()), it.raw.data(),
-                               uint32_t(it.raw.size()), ctx))
-            return st;
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!proc) return LERR_BAD_ARG;
+        std::vector<Item> items = n->items;  // the callback may change the note
+        for (auto &it : items)
+            if (LDSTATUS st = proc(it.flags, it.name.data(), uint16_t(it.name.size()), it.raw.data(),
+                                   uint32_t(it.raw.size()), ctx))
+                return st;
+        return LNOERROR;
+    });
 }
 
 // ================================================================ attachments and objects
 
 extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, const char *path,
                                       const char *storedName, uint16_t encoding) {
-    LEDRA_LOCK();
-    Note *n = GetNote(note);
-    if (!n) return LERR_BAD_HANDLE;
-    Db *db = GetDb(n->db);
-    if (!db) return LERR_BAD_HANDLE;
-    if (!NameOk(itemName) || !path) return LERR_BAD_ARG;
-    std::string stored = storedName ? storedName : path;
-    if (stored.size() > 0xFFFF) return LERR_BAD_ARG;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return LERR_FILE_IO;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(LITEM_MAX_VALUE) * 16) {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        Db *db = GetDb(n->db);
+        if (!db) return LERR_BAD_HANDLE;
+        if (!NameOk(itemName) || !path) return LERR_BAD_ARG;
+        std::string stored = storedName ? storedName : path;
+        if (stored.size() > 0xFFFF) return LERR_BAD_ARG;
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return LERR_FILE_IO;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(LITEM_MAX_VALUE) * 16) {
+            close(fd);
+            return LERR_FILE_IO;
+        }
+        std::string data(size_t(st.st_size), '\0');
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t r = read(fd, &data[done], data.size() - done);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) { close(fd); return LERR_FILE_IO; }
+            done += size_t(r);
+        }
         close(fd);
-        return LERR_FILE_IO;
-    }
-    std::string data(size_t(st.st_size), '\0');
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t r = read(fd, &data[done], data.size() - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) { close(fd); return LERR_FILE_IO; }
-        done += size_t(r);
-    }
-    close(fd);
-    LFILEOBJECT fo{};
-    fo.objClass = LOBJ_FILE;
-    fo.fileSize = uint32_t(data.size());
-    fo.fileTime = int64_t(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
-    fo.nameLen = uint16_t(stored.size());
-    if (LDSTATUS s = StageObject(*db, n->db, std::move(data), fo.objectId)) return s;
-    std::string value(reinterpret_cast<const char *>(&fo), sizeof fo);
-    value += stored;
-    n->items.push_back(Item{n->nextUid++, itemName, 7, TypedValue(LTYPE_OBJECT, value)});
-    return LNOERROR;
+        LFILEOBJECT fo{};
+        fo.objClass = LOBJ_FILE;
+        fo.fileSize = uint32_t(data.size());
+        fo.fileTime = int64_t(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+        fo.nameLen = uint16_t(stored.size());
+        if (LDSTATUS s = StageObject(*db, n->db, std::move(data), fo.objectId)) return s;
+        std::string value(reinterpret_cast<const char *>(&fo), sizeof fo);
+        value += stored;
+        n->items.push_back(Item{n->nextUid++, itemName, 7, TypedValue(LTYPE_OBJECT, value)});
+        return LNOERROR;
+    });
 }
 
 extern "C" LDSTATUS LDBNoteExtractFile(LITEMBLOCK item, const char *path) {
-    LEDRA_LOCK();
-    Note *n = GetNote(item.note);
-    const Item *it = n ? n->ByUid(item.item) : nullptr;
-    if (!it) return LERR_BAD_HANDLE;
-    if (!path || !*path) return LERR_BAD_ARG;
-    Db *db = GetDb(n->db);
-    if (!db) return LERR_BAD_HANDLE;
-    if (it->Type() != LTYPE_OBJECT || it->Data().size() < sizeof(LFILEOBJECT)) return LERR_ITEM_TYPE;
-    LFILEOBJECT fo;
-    memcpy(&fo, it->Data().data(), sizeof fo);
-    std::string data;
-    if (LDSTATUS st = ReadObjectAll(*db, fo.objectId, data)) return st;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return LERR_FILE_IO;
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t w = write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) { close(fd); return LERR_FILE_IO; }
-        done += size_t(w);
-    }
-    return close(fd) == 0 ? LNOERROR : LERR_FILE_IO;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(item.note);
+        const Item *it = n ? n->ByUid(item.item) : nullptr;
+        if (!it) return LERR_BAD_HANDLE;
+        if (!path || !*path) return LERR_BAD_ARG;
+        Db *db = GetDb(n->db);
+        if (!db) return LERR_BAD_HANDLE;
+        if (it->Type() != LTYPE_OBJECT || it->Data().size() < sizeof(LFILEOBJECT)) return LERR_ITEM_TYPE;
+        LFILEOBJECT fo;
+        memcpy(&fo, it->Data().data(), sizeof fo);
+        std::string data;
+        if (LDSTATUS st = ReadObjectAll(*db, fo.objectId, data)) return st;
+        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return LERR_FILE_IO;
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t w = write(fd, data.data() + done, data.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) { close(fd); return LERR_FILE_IO; }
+            done += size_t(w);
+        }
+        return close(fd) == 0 ? LNOERROR : LERR_FILE_IO;
+    });
 }
 
 extern "C" LDSTATUS LDBNoteDetachFile(LITEMBLOCK item) {
-    LEDRA_LOCK();
-    Note *n = GetNote(item.note);
-    if (!n) return LERR_BAD_HANDLE;
-    for (size_t i = 0; i < n->items.size(); ++i)
-        if (n->items[i].uid == item.item) {
-            if (n->items[i].Type() != LTYPE_OBJECT) return LERR_ITEM_TYPE;
-            n->items.erase(n->items.begin() + long(i));
-            return LNOERROR;
-        }
-    return LERR_BAD_HANDLE;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(item.note);
+        if (!n) return LERR_BAD_HANDLE;
+        for (size_t i = 0; i < n->items.size(); ++i)
+            if (n->items[i].uid == item.item) {
+                if (n->items[i].Type() != LTYPE_OBJECT) return LERR_ITEM_TYPE;
+                n->items.erase(n->items.begin() + long(i));
+                return LNOERROR;
+            }
+        return LERR_BAD_HANDLE;
+    });
 }
 
 extern "C" LDSTATUS LDBDbAllocObject(LDBHANDLE dbh, uint32_t size, uint16_t objClass, uint32_t *objectId) {
-    LEDRA_LOCK();
-    Db *db = GetDb(dbh);
-    if (!db) return LERR_BAD_HANDLE;
-    if (!objectId) return LERR_BAD_ARG;
-    *objectId = 0;
-    if (size > LITEM_MAX_VALUE * 16u) return LERR_ITEM_TOO_LARGE;
-    return StageObject(*db, dbh, std::string(size, '\0'), *objectId);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Db *db = GetDb(dbh);
+        if (!db) return LERR_BAD_HANDLE;
+        if (!objectId) return LERR_BAD_ARG;
+        *objectId = 0;
+        if (size > LITEM_MAX_VALUE * 16u) return LERR_ITEM_TOO_LARGE;
+        return StageObject(*db, dbh, std::string(size, '\0'), *objectId);
+    });
 }
 
 static LDSTATUS ObjectBlob(Db &db, uint32_t id, int write, sqlite3_blob **blob) {
@@ -1339,213 +1442,230 @@ static LDSTATUS ObjectBlob(Db &db, uint32_t id, int write, sqlite3_blob **blob) 
 
 extern "C" LDSTATUS LDBDbReadObject(LDBHANDLE dbh, uint32_t objectId, uint32_t offset, uint32_t length,
                                     LMEMHANDLE *buffer) {
-    LEDRA_LOCK();
-    Db *db = GetDb(dbh);
-    if (!db) return LERR_BAD_HANDLE;
-    if (!buffer) return LERR_BAD_ARG;
-    *buffer = 0;
-    std::string *staged;
-    if (LDSTATUS st = ResolveObject(*db, objectId, &staged, &objectId)) return st;
-    if (staged) {
-        if (uint64_t(offset) + length > staged->size()) return LERR_OBJECT_RANGE;
-        LMEMHANDLE h = NewBlock(staged->data() + offset, length);
-        if (!h) return LERR_MEMORY;
-        *buffer = h;
-        return LNOERROR;
-    }
-    ResetStatements(*db);
-    sqlite3_blob *b;
-    if (LDSTATUS st = ObjectBlob(*db, objectId, 0, &b)) return st;
-    uint64_t size = uint64_t(sqlite3_blob_bytes(b));
-    if (uint64_t(offset) + length > size) {
-        sqlite3_blob_close(b);
-        return LERR_OBJECT_RANGE;
-    }
-    LMEMHANDLE h;
-    LDSTATUS st = OSMemAlloc(0, length, &h);
-    if (st == LNOERROR) {
-        int rc = sqlite3_blob_read(b, OSHandleLock(h), int(length), int(offset));
-        OSHandleUnlock(h);
-        if (rc != SQLITE_OK) {
-            OSHandleFree(h);
-            st = SqlStatus(rc);
-        } else {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Db *db = GetDb(dbh);
+        if (!db) return LERR_BAD_HANDLE;
+        if (!buffer) return LERR_BAD_ARG;
+        *buffer = 0;
+        std::string *staged;
+        if (LDSTATUS st = ResolveObject(*db, objectId, &staged, &objectId)) return st;
+        if (staged) {
+            if (uint64_t(offset) + length > staged->size()) return LERR_OBJECT_RANGE;
+            LMEMHANDLE h = NewBlock(staged->data() + offset, length);
+            if (!h) return LERR_MEMORY;
             *buffer = h;
+            return LNOERROR;
         }
-    }
-    sqlite3_blob_close(b);
-    return st;
-}
-
-extern "C" LDSTATUS LDBDbWriteObject(LDBHANDLE dbh, uint32_t objectId, const void *buffer, uint32_t offset,
-                                     uint32_t length) {
-    LEDRA_LOCK();
-    Db *db = GetDb(dbh);
-    if (!db) return LERR_BAD_HANDLE;
-    if (!buffer && length) return LERR_BAD_ARG;
-    std::string *staged;
-    if (LDSTATUS st = ResolveObject(*db, objectId, &staged, &objectId)) return st;
-    if (staged) {
-        if (uint64_t(offset) + length > staged->size()) return LERR_OBJECT_RANGE;
-        if (length) memcpy(staged->data() + offset, buffer, length);
-        return LNOERROR;
-    }
-    return WriteTxn(*db, [&]() -> LDSTATUS {
+        ResetStatements(*db);
         sqlite3_blob *b;
-        if (LDSTATUS st = ObjectBlob(*db, objectId, 1, &b)) return st;
-        LDSTATUS st = LNOERROR;
-        if (uint64_t(offset) + length > uint64_t(sqlite3_blob_bytes(b))) st = LERR_OBJECT_RANGE;
-        else if (length) st = SqlStatus(sqlite3_blob_write(b, buffer, int(length), int(offset)));
+        if (LDSTATUS st = ObjectBlob(*db, objectId, 0, &b)) return st;
+        uint64_t size = uint64_t(sqlite3_blob_bytes(b));
+        if (uint64_t(offset) + length > size) {
+            sqlite3_blob_close(b);
+            return LERR_OBJECT_RANGE;
+        }
+        LMEMHANDLE h;
+        LDSTATUS st = OSMemAlloc(0, length, &h);
+        if (st == LNOERROR) {
+            int rc = sqlite3_blob_read(b, OSHandleLock(h), int(length), int(offset));
+            OSHandleUnlock(h);
+            if (rc != SQLITE_OK) {
+                OSHandleFree(h);
+                st = SqlStatus(rc);
+            } else {
+                *buffer = h;
+            }
+        }
         sqlite3_blob_close(b);
         return st;
     });
 }
 
+extern "C" LDSTATUS LDBDbWriteObject(LDBHANDLE dbh, uint32_t objectId, const void *buffer, uint32_t offset,
+                                     uint32_t length) {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Db *db = GetDb(dbh);
+        if (!db) return LERR_BAD_HANDLE;
+        if (!buffer && length) return LERR_BAD_ARG;
+        std::string *staged;
+        if (LDSTATUS st = ResolveObject(*db, objectId, &staged, &objectId)) return st;
+        if (staged) {
+            if (uint64_t(offset) + length > staged->size()) return LERR_OBJECT_RANGE;
+            if (length) memcpy(staged->data() + offset, buffer, length);
+            return LNOERROR;
+        }
+        return WriteTxn(*db, [&]() -> LDSTATUS {
+            sqlite3_blob *b;
+            if (LDSTATUS st = ObjectBlob(*db, objectId, 1, &b)) return st;
+            LDSTATUS st = LNOERROR;
+            if (uint64_t(offset) + length > uint64_t(sqlite3_blob_bytes(b))) st = LERR_OBJECT_RANGE;
+            else if (length) st = SqlStatus(sqlite3_blob_write(b, buffer, int(length), int(offset)));
+            sqlite3_blob_close(b);
+            return st;
+        });
+    });
+}
+
 extern "C" LDSTATUS LDBItemAppendObject(LNOTEHANDLE note, uint16_t flags, const char *name,
                                         const void *descriptor, uint32_t len) {
-    LEDRA_LOCK();
-    if (!descriptor || len < sizeof(LFILEOBJECT)) return LERR_BAD_ARG;
-    LFILEOBJECT fo;
-    memcpy(&fo, descriptor, sizeof fo);
-    if (len != sizeof fo + fo.nameLen) return LERR_BAD_ARG;
-    return LDBItemAdd(note, flags, name, LTYPE_OBJECT, descriptor, len);
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (!descriptor || len < sizeof(LFILEOBJECT)) return LERR_BAD_ARG;
+        LFILEOBJECT fo;
+        memcpy(&fo, descriptor, sizeof fo);
+        if (len != sizeof fo + fo.nameLen) return LERR_BAD_ARG;
+        return LDBItemAdd(note, flags, name, LTYPE_OBJECT, descriptor, len);
+    });
 }
 
 // ================================================================ searches
 
 extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags, uint16_t classMask,
                               LSEARCHPROC proc, void *ctx) {
-    LEDRA_LOCK();
-    Db *db = GetDb(dbh, false);
-    if (!db) return LERR_BAD_HANDLE;
-    if (!proc) return LERR_BAD_ARG;
-    if (db->isDir) {
-        bool databases = classMask & 0x8000;
-        bool folders = !databases && (classMask & 0x4000);
-        DIR *d = opendir(db->full.c_str());
-        if (!d) return LERR_DB_NOT_FOUND;
-        std::vector<std::string> names;
-        while (dirent *e = readdir(d)) {
-            std::string nm = e->d_name;
-            if (nm == "." || nm == ".." || nm[0] == '.') continue;
-            names.push_back(nm);
-        }
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        for (auto &nm : names) {
-            std::string full = db->full + "/" + nm;
-            struct stat st;
-            if (stat(full.c_str(), &st) != 0) continue;
-            std::string rel = db->rel.empty() ? nm : db->rel + "/" + nm;
-            std::replace(rel.begin(), rel.end(), '/', '\\');
-            std::string title = nm, info, type;
-            if (S_ISDIR(st.st_mode)) {
-                if (!folders) continue;
-                type = "$DIR";
-            } else {
-                if (!databases || !S_ISREG(st.st_mode)) continue;
-                if (nm.size() < 4 || !EqualNoCase(std::string_view(nm).substr(nm.size() - 4), ".ldb")) continue;
-                sqlite3 *sql = nullptr;
-                if (sqlite3_open_v2(full.c_str(), &sql, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-                    sqlite3_busy_timeout(sql, int(g_busyMs));
-                    sqlite3_stmt *s = nullptr;
-                    if (sqlite3_prepare_v2(sql, "SELECT key, value FROM meta WHERE key IN ('title','info')", -1, &s,
-                                           nullptr) == SQLITE_OK) {
-                        while (sqlite3_step(s) == SQLITE_ROW) {
-                            std::string k = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
-                            const unsigned char *v = sqlite3_column_text(s, 1);
-                            (k == "title" ? title : info) = v ? reinterpret_cast<const char *>(v) : "";
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Db *db = GetDb(dbh, false);
+        if (!db) return LERR_BAD_HANDLE;
+        if (!proc) return LERR_BAD_ARG;
+        if (db->isDir) {
+            bool databases = classMask & 0x8000;
+            bool folders = !databases && (classMask & 0x4000);
+            DIR *d = opendir(db->full.c_str());
+            if (!d) return LERR_DB_NOT_FOUND;
+            std::vector<std::string> names;
+            while (dirent *e = readdir(d)) {
+                std::string nm = e->d_name;
+                if (nm == "." || nm == ".." || nm[0] == '.') continue;
+                names.push_back(nm);
+            }
+            closedir(d);
+            std::sort(names.begin(), names.end());
+            for (auto &nm : names) {
+                std::string full = db->full + "/" + nm;
+                struct stat st;
+                if (stat(full.c_str(), &st) != 0) continue;
+                std::string rel = db->rel.empty() ? nm : db->rel + "/" + nm;
+                std::replace(rel.begin(), rel.end(), '/', '\\');
+                std::string title = nm, info, type;
+                if (S_ISDIR(st.st_mode)) {
+                    if (!folders) continue;
+                    type = "$DIR";
+                } else {
+                    if (!databases || !S_ISREG(st.st_mode)) continue;
+                    if (nm.size() < 4 || !EqualNoCase(std::string_view(nm).substr(nm.size() - 4), ".ldb")) continue;
+                    // Both are released however the read ends, a failed allocation included.
+                    sqlite3 *sqlRaw = nullptr;
+                    int opened = sqlite3_open_v2(full.c_str(), &sqlRaw, SQLITE_OPEN_READONLY, nullptr);
+                    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> sql(sqlRaw, sqlite3_close_v2);
+                    if (opened == SQLITE_OK) {
+                        sqlite3_busy_timeout(sql.get(), int(g_busyMs));
+                        sqlite3_stmt *sRaw = nullptr;
+                        int prepared = sqlite3_prepare_v2(
+                            sql.get(), "SELECT key, value FROM meta WHERE key IN ('title','info')", -1, &sRaw, nullptr);
+                        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> s(sRaw, sqlite3_finalize);
+                        if (prepared == SQLITE_OK) {
+                            while (sqlite3_step(s.get()) == SQLITE_ROW) {
+                                std::string k = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+                                const unsigned char *v = sqlite3_column_text(s.get(), 1);
+                                (k == "title" ? title : info) = v ? reinterpret_cast<const char *>(v) : "";
+                            }
                         }
                     }
-                    sqlite3_finalize(s);
+                    type = "Database";
                 }
-                sqlite3_close_v2(sql);
-                type = "Database";
+                std::string summary = BuildSummary({{"$TITLE", TypedValue(LTYPE_TEXT, title)},
+                                                    {"$Path", TypedValue(LTYPE_TEXT, rel)},
+                                                    {"$Type", TypedValue(LTYPE_TEXT, type)},
+                                                    {"$Info", TypedValue(LTYPE_TEXT, info)}});
+                LSEARCHMATCH m{0, 0, LMATCH_YES, 0};
+                if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
             }
-            std::string summary = BuildSummary({{"$TITLE", TypedValue(LTYPE_TEXT, title)},
-                                                {"$Path", TypedValue(LTYPE_TEXT, rel)},
-                                                {"$Type", TypedValue(LTYPE_TEXT, type)},
-                                                {"$Info", TypedValue(LTYPE_TEXT, info)}});
-            LSEARCHMATCH m{0, 0, LMATCH_YES, 0};
+            return LNOERROR;
+        }
+        std::vector<std::pair<LNOTEID, uint16_t>> ids;
+        sqlite3_stmt *s = Stmt(*db, "SELECT id, class FROM notes ORDER BY id");
+        if (!s) return LERR_DB_IO;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            uint16_t cls = uint16_t(sqlite3_column_int(s, 1));
+            if (cls & classMask) ids.emplace_back(LNOTEID(sqlite3_column_int64(s, 0)), cls);
+        }
+        for (auto &[id, cls] : ids) {
+            std::vector<Item> items;
+            uint32_t uid = 1;
+            if (LDSTATUS st = LoadItems(*db, id, items, uid)) return st;
+            std::vector<SummaryItem> sum;
+            for (auto &it : items)
+                if (it.flags & LITEM_SUMMARY) sum.push_back(SummaryItem{it.name, it.raw});
+            std::string summary = BuildSummary(sum);
+            LSEARCHMATCH m{id, cls, LMATCH_YES, 0};
             if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
         }
         return LNOERROR;
-    }
-    std::vector<std::pair<LNOTEID, uint16_t>> ids;
-    sqlite3_stmt *s = Stmt(*db, "SELECT id, class FROM notes ORDER BY id");
-    if (!s) return LERR_DB_IO;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        uint16_t cls = uint16_t(sqlite3_column_int(s, 1));
-        if (cls & classMask) ids.emplace_back(LNOTEID(sqlite3_column_int64(s, 0)), cls);
-    }
-    for (auto &[id, cls] : ids) {
-        std::vector<Item> items;
-        uint32_t uid = 1;
-        if (LDSTATUS st = LoadItems(*db, id, items, uid)) return st;
-        std::vector<SummaryItem> sum;
-        for (auto &it : items)
-            if (it.flags & LITEM_SUMMARY) sum.push_back(SummaryItem{it.name, it.raw});
-        std::string summary = BuildSummary(sum);
-        LSEARCHMATCH m{id, cls, LMATCH_YES, 0};
-        if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
-    }
-    return LNOERROR;
+    });
 }
 
 // ================================================================ views and collections
 
 extern "C" LDSTATUS LIXFindView(LDBHANDLE dbh, const char *name, uint16_t noteClass, LNOTEID *id) {
-    LEDRA_LOCK();
-    Db *db = GetDb(dbh);
-    if (!db) return LERR_BAD_HANDLE;
-    if (!name || !id) return LERR_BAD_ARG;
-    *id = 0;
-    sqlite3_stmt *s = Stmt(*db, "SELECT id, name FROM notes WHERE class=? ORDER BY id");
-    if (!s) return LERR_DB_IO;
-    sqlite3_bind_int(s, 1, noteClass);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const unsigned char *t = sqlite3_column_text(s, 1);
-        std::string_view title = t ? reinterpret_cast<const char *>(t) : "";
-        size_t start = 0;
-        while (start <= title.size()) {
-            size_t bar = title.find('|', start);
-            std::string_view syn = title.substr(start, bar == title.npos ? title.npos : bar - start);
-            if (EqualNoCase(syn, name)) {
-                *id = LNOTEID(sqlite3_column_int64(s, 0));
-                sqlite3_reset(s);
-                return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Db *db = GetDb(dbh);
+        if (!db) return LERR_BAD_HANDLE;
+        if (!name || !id) return LERR_BAD_ARG;
+        *id = 0;
+        sqlite3_stmt *s = Stmt(*db, "SELECT id, name FROM notes WHERE class=? ORDER BY id");
+        if (!s) return LERR_DB_IO;
+        sqlite3_bind_int(s, 1, noteClass);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const unsigned char *t = sqlite3_column_text(s, 1);
+            std::string_view title = t ? reinterpret_cast<const char *>(t) : "";
+            size_t start = 0;
+            while (start <= title.size()) {
+                size_t bar = title.find('|', start);
+                std::string_view syn = title.substr(start, bar == title.npos ? title.npos : bar - start);
+                if (EqualNoCase(syn, name)) {
+                    *id = LNOTEID(sqlite3_column_int64(s, 0));
+                    sqlite3_reset(s);
+                    return LNOERROR;
+                }
+                if (bar == title.npos) break;
+                start = bar + 1;
             }
-            if (bar == title.npos) break;
-            start = bar + 1;
         }
-    }
-    sqlite3_reset(s);
-    return rc == SQLITE_DONE ? LDSTATUS(LERR_VIEW_NOT_FOUND) : SqlStatus(rc);
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE ? LDSTATUS(LERR_VIEW_NOT_FOUND) : SqlStatus(rc);
+    });
 }
 
 extern "C" LDSTATUS LIXOpenCollection(LDBHANDLE dbh, LNOTEID viewId, uint16_t flags, LCOLLHANDLE *coll) {
-    LEDRA_LOCK();
-    if (!coll) return LERR_BAD_ARG;
-    *coll = 0;
-    Db *db = GetDb(dbh);
-    if (!db) return LERR_BAD_HANDLE;
-    LoadViews(*db);
-    const ViewDef *v = nullptr;
-    for (auto &x : db->views)
-        if (x.id == viewId) v = &x;
-    if (!v) return LERR_VIEW_NOT_FOUND;
-    if (!v->valid) return LERR_VIEW_FORMAT;
-    auto c = std::make_unique<Coll>();
-    c->db = dbh;
-    c->view = viewId;
-    *coll = g_colls.Add(std::move(c));
-    return *coll ? LNOERROR : LERR_MEMORY;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (!coll) return LERR_BAD_ARG;
+        *coll = 0;
+        Db *db = GetDb(dbh);
+        if (!db) return LERR_BAD_HANDLE;
+        LoadViews(*db);
+        const ViewDef *v = nullptr;
+        for (auto &x : db->views)
+            if (x.id == viewId) v = &x;
+        if (!v) return LERR_VIEW_NOT_FOUND;
+        if (!v->valid) return LERR_VIEW_FORMAT;
+        auto c = std::make_unique<Coll>();
+        c->db = dbh;
+        c->view = viewId;
+        *coll = g_colls.Add(std::move(c));
+        return *coll ? LNOERROR : LERR_MEMORY;
+    });
 }
 
 extern "C" LDSTATUS LIXCloseCollection(LCOLLHANDLE coll) {
-    LEDRA_LOCK();
-    return g_colls.Remove(coll) ? LNOERROR : LERR_BAD_HANDLE;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        return g_colls.Remove(coll) ? LNOERROR : LERR_BAD_HANDLE;
+    });
 }
 
 namespace {
@@ -1571,106 +1691,110 @@ bool PosIsStart(const LCOLLPOS &pos) { return pos.ordinal == 0 && pos.note == 0;
 
 extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t flags, LCOLLPOS *pos,
                                   uint32_t *matches) {
-    LEDRA_LOCK();
-    Coll *c = g_colls.Get(coll);
-    Db *db = c ? GetDb(c->db) : nullptr;
-    if (!db) return LERR_BAD_HANDLE;
-    if (!key || !pos) return LERR_BAD_ARG;
-    if (matches) *matches = 0;
-    size_t klen = strlen(key);
-    sqlite3_stmt *s = Stmt(*db, "SELECT note, (SELECT COUNT(*) FROM ventries WHERE view=?1 AND k=?2)"
-                                " FROM ventries WHERE view=?1 AND k=?2 ORDER BY note LIMIT 1");
-    if (!s) return LERR_DB_IO;
-    sqlite3_bind_int64(s, 1, c->view);
-    sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return LERR_KEY_NOT_FOUND;
-    if (rc != SQLITE_ROW) return SqlStatus(rc);
-    LNOTEID note = LNOTEID(sqlite3_column_int64(s, 0));
-    uint32_t count = uint32_t(sqlite3_column_int64(s, 1));
-    sqlite3_reset(s);
-    uint32_t ordinal = 0;
-    if (klen > kPosKeyMax) {  // a long key is found again by its place
-        s = Stmt(*db, "SELECT COUNT(*) FROM ventries WHERE view=? AND k<?");
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Coll *c = g_colls.Get(coll);
+        Db *db = c ? GetDb(c->db) : nullptr;
+        if (!db) return LERR_BAD_HANDLE;
+        if (!key || !pos) return LERR_BAD_ARG;
+        if (matches) *matches = 0;
+        size_t klen = strlen(key);
+        sqlite3_stmt *s = Stmt(*db, "SELECT note, (SELECT COUNT(*) FROM ventries WHERE view=?1 AND k=?2)"
+                                    " FROM ventries WHERE view=?1 AND k=?2 ORDER BY note LIMIT 1");
+        if (!s) return LERR_DB_IO;
         sqlite3_bind_int64(s, 1, c->view);
         sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
-        if (sqlite3_step(s) == SQLITE_ROW) ordinal = uint32_t(sqlite3_column_int64(s, 0)) + 1;
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) return LERR_KEY_NOT_FOUND;
+        if (rc != SQLITE_ROW) return SqlStatus(rc);
+        LNOTEID note = LNOTEID(sqlite3_column_int64(s, 0));
+        uint32_t count = uint32_t(sqlite3_column_int64(s, 1));
         sqlite3_reset(s);
-    }
-    SetPos(*pos, ordinal, note, std::string_view(key, klen));
-    if (matches) *matches = count;
-    return LNOERROR;
+        uint32_t ordinal = 0;
+        if (klen > kPosKeyMax) {  // a long key is found again by its place
+            s = Stmt(*db, "SELECT COUNT(*) FROM ventries WHERE view=? AND k<?");
+            sqlite3_bind_int64(s, 1, c->view);
+            sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW) ordinal = uint32_t(sqlite3_column_int64(s, 0)) + 1;
+            sqlite3_reset(s);
+        }
+        SetPos(*pos, ordinal, note, std::string_view(key, klen));
+        if (matches) *matches = count;
+        return LNOERROR;
+    });
 }
 
 extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t skipNav, uint32_t skipCount,
                                    uint16_t returnNav, uint32_t returnCount, uint32_t readMask,
                                    LMEMHANDLE *buffer, uint32_t *numReturned, uint16_t *signal) {
-    LEDRA_LOCK();
-    if (buffer) *buffer = 0;
-    if (numReturned) *numReturned = 0;
-    if (signal) *signal = 0;
-    Coll *c = g_colls.Get(coll);
-    Db *db = c ? GetDb(c->db) : nullptr;
-    if (!db) return LERR_BAD_HANDLE;
-    if (!pos || !buffer || !numReturned) return LERR_BAD_ARG;
-    if ((skipNav != LNAV_NEXT && skipCount) || (returnNav != LNAV_NEXT && returnCount)) return LERR_BAD_ARG;
-    sqlite3_stmt *s;
-    std::string key;
-    uint32_t first;  // ordinal of the first entry returned
-    uint32_t offset;
-    if (PosIsStart(*pos)) {
-        offset = skipCount > 1 ? skipCount - 1 : 0;
-        first = 1 + offset;
-        s = Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 ORDER BY k, note LIMIT -1 OFFSET ?4");
-    } else if (PosKey(*pos, key)) {
-        offset = skipCount > 1 ? skipCount - 1 : 0;
-        first = pos->ordinal ? pos->ordinal + skipCount : 0;
-        s = skipCount == 0
-                ? Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>=?3))"
-                            " ORDER BY k, note LIMIT -1 OFFSET ?4")
-                : Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>?3))"
-                            " ORDER BY k, note LIMIT -1 OFFSET ?4");
-    } else {
-        if (pos->ordinal == 0) return LERR_BAD_ARG;
-        offset = pos->ordinal - 1 + skipCount;
-        first = offset + 1;
-        s = Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 ORDER BY k, note LIMIT -1 OFFSET ?4");
-    }
-    if (!s) return LERR_DB_IO;
-    sqlite3_bind_int64(s, 1, c->view);
-    sqlite3_bind_blob(s, 2, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s, 3, pos->note);
-    sqlite3_bind_int64(s, 4, offset);
-    uint32_t limit = g_readLimit ? g_readLimit : LIX_READ_BUFFER;
-    std::string out, lastKey;
-    LNOTEID lastNote = 0;
-    uint32_t n = 0;
-    bool more = false;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (n >= returnCount) { more = true; break; }
-        std::string entry;
-        LNOTEID note = LNOTEID(sqlite3_column_int64(s, 1));
-        if (readMask & LREAD_NOTEID) Put32(entry, note);
-        if (readMask & LREAD_SUMMARY) entry += ColumnBlob(s, 2);
-        if (n > 0 && out.size() + entry.size() > limit) { more = true; break; }
-        out += entry;
-        lastKey = ColumnBlob(s, 0);
-        lastNote = note;
-        ++n;
-    }
-    sqlite3_reset(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlStatus(rc);
-    if (n == 0) return LNOERROR;
-    LMEMHANDLE h = NewBlock(out.data(), out.size());
-    if (!h) return LERR_MEMORY;
-    SetPos(*pos, first ? first + n - 1 : 0, lastNote, lastKey);
-    if (pos->ordinal == 0 && lastKey.size() > kPosKeyMax) {
-        OSHandleFree(h);
-        return LERR_BAD_ARG;
-    }
-    *buffer = h;
-    *numReturned = n;
-    if (signal && more) *signal = LSIGNAL_MORE;
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        if (buffer) *buffer = 0;
+        if (numReturned) *numReturned = 0;
+        if (signal) *signal = 0;
+        Coll *c = g_colls.Get(coll);
+        Db *db = c ? GetDb(c->db) : nullptr;
+        if (!db) return LERR_BAD_HANDLE;
+        if (!pos || !buffer || !numReturned) return LERR_BAD_ARG;
+        if ((skipNav != LNAV_NEXT && skipCount) || (returnNav != LNAV_NEXT && returnCount)) return LERR_BAD_ARG;
+        sqlite3_stmt *s;
+        std::string key;
+        uint32_t first;  // ordinal of the first entry returned
+        uint32_t offset;
+        if (PosIsStart(*pos)) {
+            offset = skipCount > 1 ? skipCount - 1 : 0;
+            first = 1 + offset;
+            s = Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 ORDER BY k, note LIMIT -1 OFFSET ?4");
+        } else if (PosKey(*pos, key)) {
+            offset = skipCount > 1 ? skipCount - 1 : 0;
+            first = pos->ordinal ? pos->ordinal + skipCount : 0;
+            s = skipCount == 0
+                    ? Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>=?3))"
+                                " ORDER BY k, note LIMIT -1 OFFSET ?4")
+                    : Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>?3))"
+                                " ORDER BY k, note LIMIT -1 OFFSET ?4");
+        } else {
+            if (pos->ordinal == 0) return LERR_BAD_ARG;
+            offset = pos->ordinal - 1 + skipCount;
+            first = offset + 1;
+            s = Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 ORDER BY k, note LIMIT -1 OFFSET ?4");
+        }
+        if (!s) return LERR_DB_IO;
+        sqlite3_bind_int64(s, 1, c->view);
+        sqlite3_bind_blob(s, 2, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 3, pos->note);
+        sqlite3_bind_int64(s, 4, offset);
+        uint32_t limit = g_readLimit ? g_readLimit : LIX_READ_BUFFER;
+        std::string out, lastKey;
+        LNOTEID lastNote = 0;
+        uint32_t n = 0;
+        bool more = false;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (n >= returnCount) { more = true; break; }
+            std::string entry;
+            LNOTEID note = LNOTEID(sqlite3_column_int64(s, 1));
+            if (readMask & LREAD_NOTEID) Put32(entry, note);
+            if (readMask & LREAD_SUMMARY) entry += ColumnBlob(s, 2);
+            if (n > 0 && out.size() + entry.size() > limit) { more = true; break; }
+            out += entry;
+            lastKey = ColumnBlob(s, 0);
+            lastNote = note;
+            ++n;
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlStatus(rc);
+        if (n == 0) return LNOERROR;
+        LMEMHANDLE h = NewBlock(out.data(), out.size());
+        if (!h) return LERR_MEMORY;
+        SetPos(*pos, first ? first + n - 1 : 0, lastNote, lastKey);
+        if (pos->ordinal == 0 && lastKey.size() > kPosKeyMax) {
+            OSHandleFree(h);
+            return LERR_BAD_ARG;
+        }
+        *buffer = h;
+        *numReturned = n;
+        if (signal && more) *signal = LSIGNAL_MORE;
+        return LNOERROR;
+    });
 }

@@ -1,5 +1,6 @@
 // libledra against real SQLite files of a server seeded in a temporary directory.
 #include "ledra.h"
+#include "failing_new.h"
 #include "ledra_testing.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -621,6 +623,49 @@ TEST_F(Ledra, DirectorySearchListsDatabasesThenFolders) {
     LNOTEHANDLE n;
     EXPECT_EQ(LDBNoteCreate(dir, &n), LERR_BAD_HANDLE);  // a folder holds no notes
     LDBDbClose(dir);
+}
+
+// ---------------------------------------------------------------- out of memory
+
+// Each call is run with its nth allocation failing, for n = 0, 1, ... until
+// it succeeds: every failing run gives LERR_MEMORY and throws nothing.
+TEST_F(Ledra, AFailedAllocationGivesTheMemoryStatus) {
+    LDBHANDLE db = Open(kDefs);
+    std::string net = server.netPath(kDefs);
+    const std::string text(300, 'x');
+    const LNOTEID doc = NewDoc(db, {{"Subject", "to delete"}});
+    struct Case { const char *what; std::function<LDSTATUS()> call; } cases[] = {
+        {"open", [&] {
+             LDBHANDLE h = 0;
+             LDSTATUS st = LDBDbOpen(net.c_str(), &h);
+             if (h) LDBDbClose(h);
+             return st;
+         }},
+        {"write and save", [&] {
+             LNOTEHANDLE n = 0;
+             LDSTATUS st = LDBNoteCreate(db, &n);
+             if (!st) st = LDBItemSetText(n, "Subject", text.data(), uint32_t(text.size()));
+             if (!st) st = LDBNoteUpdate(n, 0);
+             if (n) LDBNoteClose(n);
+             return st;
+         }},
+        {"delete", [&] {  // a failed delete is taken back whole: the document stays for the next run
+             return LDBNoteDelete(db, doc, 0);
+         }},
+        {"find view", [&] {
+             LNOTEID id = 0;
+             return LIXFindView(db, "$QVDefsByFormID", LNOTE_CLASS_VIEW, &id);
+         }},
+    };
+    for (auto &c : cases) {
+        long threw = 0;
+        auto results = ledra::testing::RunFailingEachAllocation(c.call, LDSTATUS(LNOERROR), &threw);
+        ASSERT_EQ(threw, -1) << c.what << " threw";
+        EXPECT_LT(long(results.size()), ledra::testing::kMostAllocations) << c.what << " never succeeds";
+        EXPECT_FALSE(results.empty()) << c.what << " allocates nothing";
+        for (size_t k = 0; k < results.size(); ++k) EXPECT_EQ(results[k], LERR_MEMORY) << c.what << ", allocation " << k;
+    }
+    LDBDbClose(db);
 }
 
 }  // namespace
