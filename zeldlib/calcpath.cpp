@@ -40,6 +40,7 @@ public:
     Layout(FmdHeader *h, FmdNodeDef *nd, int n, FmdControlDef *rt, int m)
         : h_(h), nd_(nd), rt_(rt), n_(n), m_(m) {}
 
+    // The steps in order; each function below is marked with its number.
     void run() {
         prepare();
         forward();
@@ -77,6 +78,8 @@ private:
 
     bool valid(int r) const { return from_[r] >= 0 && to_[r] >= 0; }
 
+    // Step 0: trim the names, find each route's ends, and start every node
+    // unreached in column 0 without a row; the start node has level 0, row 0.
     void prepare() {
         trimName(h_->szStartNode);
         for (int r = 0; r < m_; ++r) {
@@ -157,7 +160,7 @@ private:
         return false;
     }
 
-    // Forward levels and columns, level by level in array order.
+    // Step 1: forward levels and columns, level by level in array order.
     void forward() {
         std::vector<int> cur, next;
         std::vector<int> pos(n_, -1);
@@ -195,7 +198,7 @@ private:
         }
     }
 
-    // Levels over both directions; sets the level limit.
+    // Step 2: levels over both directions; sets the level limit.
     void bothWays() {
         std::vector<std::vector<int>> bucket;
         for (int i = 0; i < n_; ++i)
@@ -228,7 +231,7 @@ private:
         L_ = j + 1;
     }
 
-    // A route to a higher level ends in a higher column. Routes only
+    // Step 3: a route to a higher level ends in a higher column. Routes only
     // climb levels, so one sweep in level order settles every column.
     void columnsFollowLevels() {
         std::vector<int> order;
@@ -243,7 +246,7 @@ private:
             }
     }
 
-    // Within each level, rows by column from the highest down; the
+    // Step 4: within each level, rows by column from the highest down; the
     // nodes of column 0 are numbered twice and keep the second number.
     void rowsWithinLevels() {
         std::vector<std::vector<int>> byLevel(std::max(L_, 1));
@@ -260,9 +263,10 @@ private:
         for (int i = 0; i < n_; ++i) L_ = std::max(L_, col_[i] + 1);
     }
 
-    // One pass over each column that moves nodes sharing a row apart. Each
-    // node meets, in array order, the nodes whose row equals its own at that
-    // moment; the nodes of a column are kept in sets by row to find them.
+    // Step 5: one pass over each column that moves nodes sharing a row
+    // apart. Each node meets, in array order, the nodes whose row equals its
+    // own at that moment; the nodes of a column are kept in sets by row to
+    // find them.
     void separateRows() {
         std::vector<std::vector<int>> byCol(std::max(L_, 1));
         for (int i = 0; i < n_; ++i)
@@ -293,7 +297,7 @@ private:
         }
     }
 
-    // Unreached nodes stand in column 0 below the start node.
+    // Step 6: unreached nodes stand in column 0 below the start node.
     void placeUnreached() {
         int c = 0;
         for (int i = 0; i < n_; ++i)
@@ -304,7 +308,7 @@ private:
             }
     }
 
-    // A route's row is its lower end's row; routes within one column
+    // Step 7: a route's row is its lower end's row; routes within one column
     // keep the row they had.
     void routeRows() {
         for (int r = 0; r < m_; ++r) {
@@ -320,7 +324,7 @@ private:
         }
     }
 
-    // Within one row, a route without a group starts one and pulls in
+    // Step 8: within one row, a route without a group starts one and pulls in
     // the routes whose column span starts or ends inside its own.
     void groups() {
         std::vector<int> rows;
@@ -367,7 +371,7 @@ private:
         groups_ = g;
     }
 
-    // Lanes within each group, one pick per sweep.
+    // Step 9: lanes within each group, one pick per sweep.
     void lanes() {
         std::vector<std::vector<int>> members(groups_);
         for (int r = 0; r < m_; ++r)
@@ -393,7 +397,7 @@ private:
         }
     }
 
-    // Write the numbers back and restore the names' padding.
+    // Step 10: write the numbers back and restore the names' padding.
     void finish() {
         for (int i = 0; i < n_; ++i) {
             nd_[i].sLevel = lev_[i];
