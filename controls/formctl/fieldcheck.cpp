@@ -6,6 +6,10 @@
 
 namespace zelcform {
 
+using zelexchange::CutSjis;
+using zelexchange::kMaxToken;
+using zelexchange::ParseDecimal;
+
 int16_t TypeCode(const char *w) {
     static const char *const kWords[] = {"STRING", "INTEGER", "DATE", "ALPHA", "ALNUM", "DIGIT"};
     for (int i = 0; i < 6; ++i)

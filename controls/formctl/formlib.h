@@ -11,9 +11,12 @@
 #include "cccontrol.h"
 #include "cchost.h"
 #include "fieldcheck.h"
-#include "tokenfile.h"
+#include "sections.h"
 
 namespace zelcform {
+
+// The exchange file's tokens, records and document words.
+using namespace zelexchange;
 
 constexpr int kMaxDocs = 16;
 constexpr int kMaxEntries = 32;
@@ -54,9 +57,6 @@ struct TQFormData {
 #pragma pack(pop)
 static_assert(sizeof(TQFormData) == 20166, "TQFormData layout");
 
-enum DocAttribute : int16_t { kAttrNone = 0, kAttrNoDel = 2, kAttrNoEdit = 3 };
-enum DocAction : int16_t { kActNone = 0, kActAdd = 1, kActDel = 2, kActEdit = 4 };
-
 struct AttachEntry {
     std::string name, file;
     int16_t attribute = kAttrNone;
@@ -76,9 +76,6 @@ struct ButtonEntry {
     int16_t action = 0;
     std::string caption;
 };
-
-// Header offsets, by tag "AA".."AF".
-enum { kOffFields = 0, kOffLog, kOffResult, kOffDocs, kOffButtons, kOffRoute, kOffCount };
 
 struct FormLibraryState {
     bool designEnv = false;
@@ -118,6 +115,7 @@ struct FormLibraryState {
 FormLibraryState &Lib();
 void ResetLibrary();
 
+// Reading and writing the exchange file (exchangeio.cpp).
 // Loading: the header and the field definitions. 0 or an error number.
 int16_t LoadDefsFromExchangeFile(FormLibraryState &lib);
 int16_t ReadHeader(FormLibraryState &lib);

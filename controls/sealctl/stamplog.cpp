@@ -4,13 +4,15 @@
 #include <cstring>
 #include <ctime>
 
+#include "sections.h"
 #include "tokenfile.h"
 
 namespace zelcseal {
 
-using zelcform::CutSjis;
-using zelcform::ParseDecimal;
-using zelcform::TokenFile;
+using zelexchange::CutSjis;
+using zelexchange::IsTag;
+using zelexchange::ParseDecimal;
+using zelexchange::TokenFile;
 
 const char *ErrorText(int err) {
     switch (err) {
@@ -30,8 +32,6 @@ namespace {
 constexpr int32_t kMaxLog = 0x7FFF; // entry numbers are 16-bit
 
 constexpr int kLogItems = 11; // items of a "91" record
-
-bool isTag(const char *t, const char *tag) { return strcmp(t, tag) == 0; }
 
 bool isHeaderTag(const char *t) { return t[0] == 'A' && t[1] >= 'A' && t[1] <= 'F' && t[2] == 0; }
 
@@ -54,7 +54,7 @@ int16_t actionCode(const char *item) {
     static const struct { const char *text; int16_t code; } kCodes[] = {
         {"0001", 1}, {"0002", 2}, {"0003", 3}, {"0007", 7}, {"0008", 8}};
     for (auto &c : kCodes)
-        if (isTag(item, c.text))
+        if (IsTag(item, c.text))
             return c.code;
     return 0;
 }
@@ -73,7 +73,7 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
         const char *tag = rd.next();
         if (!isHeaderTag(tag))
             break;
-        bool log = isTag(tag, "AB");
+        bool log = IsTag(tag, "AB");
         rd.next();
         int32_t off = ParseDecimal(rd.next());
         if (log) {
@@ -86,7 +86,7 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
         return 0;
     }
     rd.seekTo(logOffset);
-    if (!isTag(rd.next(), "90"))
+    if (!IsTag(rd.next(), "90"))
         return ERR_FORMAT;
     rd.next();
     bool overflow = false;
@@ -99,7 +99,7 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
     for (int32_t k = 0; k < records && !rd.atEnd(); ++k) {
         // Every record is read by its own count, so that none throws the
         // next out of step; a record of another kind leaves its entry empty.
-        const bool entry = isTag(rd.next(), "91");
+        const bool entry = IsTag(rd.next(), "91");
         std::string item[kLogItems + 1];
         if (!readItems(rd, item))
             return ERR_FORMAT;

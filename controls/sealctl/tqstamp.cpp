@@ -163,7 +163,7 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
     lib.entries.clear();
     char prog[4096];
     CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
-    if (!zelcform::ExchangePathFor(prog, &lib.path))
+    if (!zelexchange::ExchangePathFor(prog, &lib.path))
         lib.path.clear();
     return RegisterControlModel(g_hinst, &kModel);
 }

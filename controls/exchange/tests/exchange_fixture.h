@@ -1,8 +1,8 @@
 // Test side of the exchange file, written apart from the control's reader and
 // writer: a builder for inputs the way a workflow client writes them, and a
 // parser for the results the control writes back.
-#ifndef QUORVANE_FORMCTL_TEST_EXCHANGE_FIXTURE_H
-#define QUORVANE_FORMCTL_TEST_EXCHANGE_FIXTURE_H
+#ifndef QUORVANE_EXCHANGE_TEST_EXCHANGE_FIXTURE_H
+#define QUORVANE_EXCHANGE_TEST_EXCHANGE_FIXTURE_H
 
 #include <cstdint>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "exchange_fixture.h"
 #include "tokenfile.h"
 
-using namespace zelcform;
+using namespace zelexchange;
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The exchange file's token layer: NUL-ended tokens read through a 1024-byte
 // window and written through a 1025-byte buffer, plus the small text helpers
 // the readers share.
-#ifndef QUORVANE_FORMCTL_TOKENFILE_H
-#define QUORVANE_FORMCTL_TOKENFILE_H
+#ifndef QUORVANE_EXCHANGE_TOKENFILE_H
+#define QUORVANE_EXCHANGE_TOKENFILE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace zelcform {
+namespace zelexchange {
 
 constexpr int kTokenWindow = 1024;   // bytes read at a time; a token is shorter
 constexpr int kMaxToken = kTokenWindow - 1;
@@ -90,6 +90,6 @@ uint32_t ParseHex(const char *text);
 // Copies at most maxBytes of text, never splitting a double-byte character.
 std::string CutSjis(const char *text, size_t maxBytes);
 
-} // namespace zelcform
+} // namespace zelexchange
 
 #endif

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-namespace zelcform {
+namespace zelexchange {
 
 TokenFile::~TokenFile() { close(); }
 
@@ -264,4 +264,4 @@ std::string CutSjis(const char *text, size_t maxBytes) {
     return std::string(text, i);
 }
 
-} // namespace zelcform
+} // namespace zelexchange
