@@ -40,10 +40,11 @@ zel_install_existing(TARGETS zelpoint zellink zelcform zelcseal)
 zel_install_existing(TARGETS zeldesk ledradm)
 
 file(GLOB ZEL_PUBLIC_HEADERS ${CMAKE_SOURCE_DIR}/include/*.h)
+list(FILTER ZEL_PUBLIC_HEADERS EXCLUDE REGEX "/cchost_qt\\.h$")
 install(FILES ${ZEL_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
 if(TARGET cchost)
   # The Qt side of the host: text helpers and the widget that shows a control.
-  install(FILES ${CMAKE_SOURCE_DIR}/platform/cchost/cchost_qt.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
+  install(FILES ${CMAKE_SOURCE_DIR}/include/cchost_qt.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/tools/seed/local.server ${CMAKE_SOURCE_DIR}/designer/shell/fixtures/sample.fmd
