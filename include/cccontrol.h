@@ -4,10 +4,29 @@
 #define QUORVANE_CCCONTROL_H
 
 #include <cstring>
+#include <type_traits>
 
 #include "cchost.h"
 
 namespace cccontrol {
+
+/* The export guard of the host and of each control library: runs an export's
+ * body, and an allocation failure or any other exception stops at the C
+ * boundary, where the export returns fail instead. */
+template <class F>
+typename std::invoke_result<F>::type Guarded(typename std::invoke_result<F>::type fail, F body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return fail;
+    }
+}
+template <class F> void Guarded(F body) noexcept {
+    try {
+        body();
+    } catch (...) {
+    }
+}
 
 /* Answers WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH for a caption held in
  * *caption.  Returns false for any other message. */

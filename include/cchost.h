@@ -183,7 +183,8 @@ typedef struct CCEVENTARGS { int16_t button, shift; int32_t x, y; } CCEVENTARGS;
 typedef void (*CCEVENTPROC)(HCTL, int16_t event, const CCEVENTARGS *, void *user);
 
 /* Errors of property access and creation. */
-enum { CC_OK = 0, CC_ERR_NOCONTROL = 1, CC_ERR_NOPROP = 2, CC_ERR_READONLY = 3, CC_ERR_WRITEONLY = 4, CC_ERR_CREATE = 5 };
+enum { CC_OK = 0, CC_ERR_NOCONTROL = 1, CC_ERR_NOPROP = 2, CC_ERR_READONLY = 3, CC_ERR_WRITEONLY = 4, CC_ERR_CREATE = 5,
+       CC_ERR_MEMORY = 6 /* out of memory, or another failure inside the call */ };
 
 /* ---- Entries a control library exports --------------------------------- */
 int16_t LIBMAIN(CCHINST hinst);                 /* optional; first, at load */

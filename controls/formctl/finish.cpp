@@ -141,37 +141,39 @@ void AssignFinished(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16_
 using namespace zelcform;
 
 extern "C" intptr_t SELECTCMDDLG(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    FormLibraryState &lib = Lib();
-    switch (msg) {
-    case WM_INITDIALOG:
-        CcSetFocus(CcGetDlgItem(dlg, ID_CANCEL));
-        CcSetDlgItemText(dlg, ID_CANCEL, ErrorText(STR_CANCEL));
-        for (int k = 0; k < lib.dialogButtons && k < kMaxButtons; ++k) {
-            CcSetDlgItemText(dlg, (int16_t)(ID_BUTTON0 + k), lib.buttons[k].caption.c_str());
-            CcShowWindow(CcGetDlgItem(dlg, (int16_t)(ID_BUTTON0 + k)), 1);
-        }
-        CcSetDlgItemText(dlg, ID_MESSAGE, lib.endMessage.c_str());
-        return 0;
-    case WM_COMMAND: {
-        int id = (int)(wp & 0xFFFF);
-        if (id >= ID_BUTTON0 && id < ID_BUTTON0 + kMaxButtons) {
-            // A hidden button offers nothing.
-            if (id < ID_BUTTON0 + lib.dialogButtons)
-                CcEndDialog(dlg, id - ID_BUTTON0);
-            return 1;
-        }
-        if (id == ID_CANCEL) {
-            CcEndDialog(dlg, kCancelled);
-            return 1;
-        }
-        if (id == ID_MESSAGE) {
-            // The message is not for editing.
+    return cccontrol::Guarded(0, [&]() -> intptr_t {
+        FormLibraryState &lib = Lib();
+        switch (msg) {
+        case WM_INITDIALOG:
             CcSetFocus(CcGetDlgItem(dlg, ID_CANCEL));
-            return 1;
+            CcSetDlgItemText(dlg, ID_CANCEL, ErrorText(STR_CANCEL));
+            for (int k = 0; k < lib.dialogButtons && k < kMaxButtons; ++k) {
+                CcSetDlgItemText(dlg, (int16_t)(ID_BUTTON0 + k), lib.buttons[k].caption.c_str());
+                CcShowWindow(CcGetDlgItem(dlg, (int16_t)(ID_BUTTON0 + k)), 1);
+            }
+            CcSetDlgItemText(dlg, ID_MESSAGE, lib.endMessage.c_str());
+            return 0;
+        case WM_COMMAND: {
+            int id = (int)(wp & 0xFFFF);
+            if (id >= ID_BUTTON0 && id < ID_BUTTON0 + kMaxButtons) {
+                // A hidden button offers nothing.
+                if (id < ID_BUTTON0 + lib.dialogButtons)
+                    CcEndDialog(dlg, id - ID_BUTTON0);
+                return 1;
+            }
+            if (id == ID_CANCEL) {
+                CcEndDialog(dlg, kCancelled);
+                return 1;
+            }
+            if (id == ID_MESSAGE) {
+                // The message is not for editing.
+                CcSetFocus(CcGetDlgItem(dlg, ID_CANCEL));
+                return 1;
+            }
+            return 0;
         }
-        return 0;
-    }
-    default:
-        return 0;
-    }
+        default:
+            return 0;
+        }
+    });
 }

@@ -298,77 +298,89 @@ void onDestroy(HCTL ctl) {
 extern "C" {
 
 int16_t LIBMAIN(CCHINST hinst) {
-    g_hinst = hinst;
-    LibInstance() = hinst;
-    registerPictures(hinst);
-    RegisterEndDialog(hinst);
-    return 1;
+    return cccontrol::Guarded(0, [&]() -> int16_t {
+        g_hinst = hinst;
+        LibInstance() = hinst;
+        registerPictures(hinst);
+        RegisterEndDialog(hinst);
+        return 1;
+    });
 }
 
-int16_t LIBEXIT(void) { return 1; }
+int16_t LIBEXIT(void) {
+    return cccontrol::Guarded(0, [&]() -> int16_t {
+        return 1;
+    });
+}
 
 int16_t VBINITCC(uint16_t, int16_t fRuntime) {
-    ResetLibrary();
-    FormLibraryState &lib = Lib();
-    lib.designEnv = fRuntime == 0;
-    buildPropertyList();
-    if (lib.designEnv) {
-        if (!LoadDefsFromFmd(lib, 0))
-            return 0;
-    } else {
-        char prog[4096];
-        CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
-        if (!ExchangePathFor(prog, &lib.path))
-            lib.path = "tqform.fmd";
-        int16_t e = LoadDefsFromExchangeFile(lib);
-        if (e) {
-            CcMessageBox(0, ErrorText(e), "ZELCFORM.VBX", CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL);
-            return 0;
+    return cccontrol::Guarded(0, [&]() -> int16_t {
+        ResetLibrary();
+        FormLibraryState &lib = Lib();
+        lib.designEnv = fRuntime == 0;
+        buildPropertyList();
+        if (lib.designEnv) {
+            if (!LoadDefsFromFmd(lib, 0))
+                return 0;
+        } else {
+            char prog[4096];
+            CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
+            if (!ExchangePathFor(prog, &lib.path))
+                lib.path = "tqform.fmd";
+            int16_t e = LoadDefsFromExchangeFile(lib);
+            if (e) {
+                CcMessageBox(0, ErrorText(e), "ZELCFORM.VBX", CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL);
+                return 0;
+            }
         }
-    }
-    setupFieldProperties();
-    return RegisterControlModel(g_hinst, &kModel);
+        setupFieldProperties();
+        return RegisterControlModel(g_hinst, &kModel);
+    });
 }
 
 void VBTERMCC(void) {
-    FormLibraryState &lib = Lib();
-    ClearAttachments(lib);
-    if (lib.picture)
-        CcDeleteObject(lib.picture);
-    lib.picture = 0;
-    lib.numFields = 0;
-    setupFieldProperties();
+    cccontrol::Guarded([&] {
+        FormLibraryState &lib = Lib();
+        ClearAttachments(lib);
+        if (lib.picture)
+            CcDeleteObject(lib.picture);
+        lib.picture = 0;
+        lib.numFields = 0;
+        setupFieldProperties();
+    });
 }
 
 intptr_t TQFORMCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    FormLibraryState &lib = Lib();
-    switch (GetHostMode()) {
-    case 1: lib.running = false; break;
-    case 2: lib.running = true; break;
-    default: break;
-    }
-    switch (msg) {
-    case WM_CREATE:
-        if (intptr_t r = onCreate(ctl))
-            return r;
-        break;
-    case WM_PAINT:
-        if (!wp)
-            paint(hwnd);
-        break;
-    case CC_WM_GETPROPERTY:
-        onGet(ctl, wp, lp);
-        break;
-    case CC_WM_SETPROPERTY:
-        onSet(ctl, wp, lp);
-        break;
-    case WM_DESTROY:
-        onDestroy(ctl);
-        break;
-    default:
-        break;
-    }
-    return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    return cccontrol::Guarded(CC_ERR_MEMORY, [&]() -> intptr_t {
+        FormLibraryState &lib = Lib();
+        switch (GetHostMode()) {
+        case 1: lib.running = false; break;
+        case 2: lib.running = true; break;
+        default: break;
+        }
+        switch (msg) {
+        case WM_CREATE:
+            if (intptr_t r = onCreate(ctl))
+                return r;
+            break;
+        case WM_PAINT:
+            if (!wp)
+                paint(hwnd);
+            break;
+        case CC_WM_GETPROPERTY:
+            onGet(ctl, wp, lp);
+            break;
+        case CC_WM_SETPROPERTY:
+            onSet(ctl, wp, lp);
+            break;
+        case WM_DESTROY:
+            onDestroy(ctl);
+            break;
+        default:
+            break;
+        }
+        return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    });
 }
 
 } // extern "C"

@@ -143,64 +143,72 @@ void paintOwn(StampData *d, CCHWND hwnd) {
 extern "C" {
 
 int16_t LIBMAIN(CCHINST hinst) {
-    g_hinst = hinst;
-    registerPictures(hinst);
-    return 1;
+    return cccontrol::Guarded(0, [&]() -> int16_t {
+        g_hinst = hinst;
+        registerPictures(hinst);
+        return 1;
+    });
 }
 
 int16_t LIBEXIT(void) {
-    StampLibraryState &lib = Lib();
-    if (lib.redPen)
-        CcDeleteObject(lib.redPen);
-    lib = StampLibraryState{};
-    return 1;
+    return cccontrol::Guarded(0, [&]() -> int16_t {
+        StampLibraryState &lib = Lib();
+        if (lib.redPen)
+            CcDeleteObject(lib.redPen);
+        lib = StampLibraryState{};
+        return 1;
+    });
 }
 
 int16_t VBINITCC(uint16_t, int16_t fRuntime) {
-    StampLibraryState &lib = Lib();
-    lib.running = fRuntime != 0;
-    lib.logLoaded = false;
-    lib.entries.clear();
-    char prog[4096];
-    CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
-    if (!zelexchange::ExchangePathFor(prog, &lib.path))
-        lib.path.clear();
-    return RegisterControlModel(g_hinst, &kModel);
+    return cccontrol::Guarded(0, [&]() -> int16_t {
+        StampLibraryState &lib = Lib();
+        lib.running = fRuntime != 0;
+        lib.logLoaded = false;
+        lib.entries.clear();
+        char prog[4096];
+        CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
+        if (!zelexchange::ExchangePathFor(prog, &lib.path))
+            lib.path.clear();
+        return RegisterControlModel(g_hinst, &kModel);
+    });
 }
 
 void VBTERMCC(void) {}
 
 intptr_t TQSTAMPCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    StampLibraryState &lib = Lib();
-    StampData *d = data(ctl);
-    switch (GetHostMode()) {
-    case 1:
-        if (lib.logLoaded && d)
-            d->numberSet = 0;
-        lib.running = lib.logLoaded = false;
-        break;
-    case 2: lib.running = true; break;
-    default: break;
-    }
-    if (d) {
-        switch (msg) {
-        case WM_CREATE:
-            if (intptr_t r = onCreate(ctl, d))
-                return r;
+    return cccontrol::Guarded(CC_ERR_MEMORY, [&]() -> intptr_t {
+        StampLibraryState &lib = Lib();
+        StampData *d = data(ctl);
+        switch (GetHostMode()) {
+        case 1:
+            if (lib.logLoaded && d)
+                d->numberSet = 0;
+            lib.running = lib.logLoaded = false;
             break;
-        case WM_DESTROY: onDestroy(d); break;
-        case CC_WM_SETPROPERTY: onSet(ctl, d, wp, lp); break;
-        case WM_PAINT:
-            if (wp)
-                PaintInkan(lib, d, (CCHDC)wp, hwnd);
-            else
-                paintOwn(d, hwnd);
-            break;
-        case CC_WM_PAINTDC: PaintInkan(lib, d, (CCHDC)wp, hwnd); break;
+        case 2: lib.running = true; break;
         default: break;
         }
-    }
-    return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+        if (d) {
+            switch (msg) {
+            case WM_CREATE:
+                if (intptr_t r = onCreate(ctl, d))
+                    return r;
+                break;
+            case WM_DESTROY: onDestroy(d); break;
+            case CC_WM_SETPROPERTY: onSet(ctl, d, wp, lp); break;
+            case WM_PAINT:
+                if (wp)
+                    PaintInkan(lib, d, (CCHDC)wp, hwnd);
+                else
+                    paintOwn(d, hwnd);
+                break;
+            case CC_WM_PAINTDC: PaintInkan(lib, d, (CCHDC)wp, hwnd); break;
+            default: break;
+            }
+        }
+        return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    });
 }
 
 } // extern "C"

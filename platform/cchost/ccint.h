@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "cccontrol.h"
 #include "cchost.h"
 
 class QPainter;
 
 namespace cchost {
+
+// Every export runs its body through the guard.
+using cccontrol::Guarded;
 
 class ControlWidget;
 

@@ -161,135 +161,161 @@ using namespace cchost;
 extern "C" {
 
 int16_t CcRegisterDialog(CCHINST hinst, const char *name, const CCDLGTEMPLATE *tmpl) {
-    if (!name || !tmpl)
-        return 0;
-    for (auto &e : g_templates)
-        if (e.hinst == hinst && strcasecmp(e.name.c_str(), name) == 0) {
-            e.tmpl = tmpl;
-            return 1;
-        }
-    g_templates.push_back({hinst, name, tmpl});
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        if (!name || !tmpl)
+            return 0;
+        for (auto &e : g_templates)
+            if (e.hinst == hinst && strcasecmp(e.name.c_str(), name) == 0) {
+                e.tmpl = tmpl;
+                return 1;
+            }
+        g_templates.push_back({hinst, name, tmpl});
+        return 1;
+    });
 }
 
 intptr_t HostDialogBox(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param) {
-    return name ? runDialog(hinst, name, proc, param) : -1;
+    return Guarded(-1, [&]() -> intptr_t {
+        return name ? runDialog(hinst, name, proc, param) : -1;
+    });
 }
 
 int16_t CcEndDialog(CCHWND dlg, intptr_t result) {
-    Running *r = running(dlg);
-    if (!r)
-        return 0;
-    r->ended = true;
-    r->result = result;
-    r->widget->done(0);
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Running *r = running(dlg);
+        if (!r)
+            return 0;
+        r->ended = true;
+        r->result = result;
+        r->widget->done(0);
+        return 1;
+    });
 }
 
-CCHWND CcGetDlgItem(CCHWND dlg, int16_t id) { return item(dlg, id); }
+CCHWND CcGetDlgItem(CCHWND dlg, int16_t id) {
+    return Guarded(0, [&]() -> CCHWND {
+        return item(dlg, id);
+    });
+}
 
 int16_t CcSetDlgItemText(CCHWND dlg, int16_t id, const char *text) {
-    Wnd *w = wnd(item(dlg, id));
-    if (!w)
-        return 0;
-    w->text = text ? text : "";
-    QString s = fromSjis(w->text.c_str());
-    if (auto *b = qobject_cast<QPushButton *>(w->widget.data()))
-        b->setText(s);
-    else if (auto *e = qobject_cast<QLineEdit *>(w->widget.data()))
-        e->setText(s);
-    else if (auto *pe = qobject_cast<QPlainTextEdit *>(w->widget.data()))
-        pe->setPlainText(s);
-    else if (auto *l = qobject_cast<QLabel *>(w->widget.data()))
-        l->setText(s);
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Wnd *w = wnd(item(dlg, id));
+        if (!w)
+            return 0;
+        w->text = text ? text : "";
+        QString s = fromSjis(w->text.c_str());
+        if (auto *b = qobject_cast<QPushButton *>(w->widget.data()))
+            b->setText(s);
+        else if (auto *e = qobject_cast<QLineEdit *>(w->widget.data()))
+            e->setText(s);
+        else if (auto *pe = qobject_cast<QPlainTextEdit *>(w->widget.data()))
+            pe->setPlainText(s);
+        else if (auto *l = qobject_cast<QLabel *>(w->widget.data()))
+            l->setText(s);
+        return 1;
+    });
 }
 
 int32_t CcGetDlgItemText(CCHWND dlg, int16_t id, char *buf, int32_t size) {
-    Wnd *w = wnd(item(dlg, id));
-    if (!w || !buf || size <= 0)
-        return 0;
-    std::string s = w->text;
-    if (auto *e = qobject_cast<QLineEdit *>(w->widget.data()))
-        s = toSjis(e->text()).toStdString();
-    else if (auto *pe = qobject_cast<QPlainTextEdit *>(w->widget.data()))
-        s = toSjis(pe->toPlainText()).toStdString();
-    size_t n = std::min<size_t>(s.size(), (size_t)size - 1);
-    std::memcpy(buf, s.data(), n);
-    buf[n] = 0;
-    return (int32_t)n;
+    return Guarded(0, [&]() -> int32_t {
+        Wnd *w = wnd(item(dlg, id));
+        if (!w || !buf || size <= 0)
+            return 0;
+        std::string s = w->text;
+        if (auto *e = qobject_cast<QLineEdit *>(w->widget.data()))
+            s = toSjis(e->text()).toStdString();
+        else if (auto *pe = qobject_cast<QPlainTextEdit *>(w->widget.data()))
+            s = toSjis(pe->toPlainText()).toStdString();
+        size_t n = std::min<size_t>(s.size(), (size_t)size - 1);
+        std::memcpy(buf, s.data(), n);
+        buf[n] = 0;
+        return (int32_t)n;
+    });
 }
 
 int16_t CcDlgClickButton(CCHWND dlg, int16_t id) {
-    Running *r = running(dlg);
-    CCHWND h = item(dlg, id);
-    if (!r || !h)
-        return 0;
-    r->proc(dlg, WM_COMMAND, (uintptr_t)id, CC_MAKELONG(h, CC_BN_CLICKED));
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Running *r = running(dlg);
+        CCHWND h = item(dlg, id);
+        if (!r || !h)
+            return 0;
+        r->proc(dlg, WM_COMMAND, (uintptr_t)id, CC_MAKELONG(h, CC_BN_CLICKED));
+        return 1;
+    });
 }
 
 void CcSetDialogHook(CCDIALOGHOOK hook, void *user) {
-    g_dlgHook = hook;
-    g_dlgUser = user;
+    Guarded([&] {
+        g_dlgHook = hook;
+        g_dlgUser = user;
+    });
 }
 
 int16_t CcMessageBox(CCHWND, const char *text, const char *caption, uint32_t flags) {
-    if (g_mbHook)
-        return g_mbHook(text ? text : "", caption ? caption : "", flags, g_mbUser);
-    QMessageBox box;
-    box.setWindowTitle(fromSjis(caption ? caption : ""));
-    box.setText(fromSjis(text ? text : ""));
-    uint32_t icon = flags & 0xF0;
-    box.setIcon(icon == CC_MB_ICONSTOP ? QMessageBox::Critical : icon == CC_MB_ICONQUESTION ? QMessageBox::Question
-                : icon == CC_MB_ICONEXCLAMATION ? QMessageBox::Warning : icon == CC_MB_ICONINFORMATION ? QMessageBox::Information
-                : QMessageBox::NoIcon);
-    switch (flags & 0xF) {
-    case CC_MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case CC_MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case CC_MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
-    }
-    int r = box.exec();
-    return r == QMessageBox::Yes ? CC_IDYES : r == QMessageBox::No ? CC_IDNO : r == QMessageBox::Cancel ? CC_IDCANCEL : CC_IDOK;
+    return Guarded(0, [&]() -> int16_t {
+        if (g_mbHook)
+            return g_mbHook(text ? text : "", caption ? caption : "", flags, g_mbUser);
+        QMessageBox box;
+        box.setWindowTitle(fromSjis(caption ? caption : ""));
+        box.setText(fromSjis(text ? text : ""));
+        uint32_t icon = flags & 0xF0;
+        box.setIcon(icon == CC_MB_ICONSTOP ? QMessageBox::Critical : icon == CC_MB_ICONQUESTION ? QMessageBox::Question
+                    : icon == CC_MB_ICONEXCLAMATION ? QMessageBox::Warning : icon == CC_MB_ICONINFORMATION ? QMessageBox::Information
+                    : QMessageBox::NoIcon);
+        switch (flags & 0xF) {
+        case CC_MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case CC_MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+        case CC_MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        default: box.setStandardButtons(QMessageBox::Ok); break;
+        }
+        int r = box.exec();
+        return r == QMessageBox::Yes ? CC_IDYES : r == QMessageBox::No ? CC_IDNO : r == QMessageBox::Cancel ? CC_IDCANCEL : CC_IDOK;
+    });
 }
 
 void CcSetMessageBoxHook(CCMSGBOXHOOK hook, void *user) {
-    g_mbHook = hook;
-    g_mbUser = user;
+    Guarded([&] {
+        g_mbHook = hook;
+        g_mbUser = user;
+    });
 }
 
 int16_t CcGetOpenFileName(CCOPENFILE *ofn) {
-    if (!ofn || !ofn->file || ofn->fileSize <= 0)
-        return 0;
-    if (g_ofHook)
-        return g_ofHook(ofn, g_ofUser);
-    QStringList filters;
-    for (const char *p = ofn->filter; p && *p;) {
-        const char *label = p;
-        p += std::strlen(p) + 1;
-        if (!*p)
-            break;
-        filters << QString::fromLocal8Bit(label).section('(', 0, 0).trimmed() + " (" + QString::fromLocal8Bit(p) + ")";
-        p += std::strlen(p) + 1;
-    }
-    QFileDialog dlg(nullptr, fromSjis(ofn->title ? ofn->title : ""), QString(), filters.join(";;"));
-    dlg.setFileMode(ofn->mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dlg.selectFile(QString::fromLocal8Bit(ofn->file));
-    if (ofn->defExt)
-        dlg.setDefaultSuffix(QString::fromLocal8Bit(ofn->defExt));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return 0;
-    QByteArray path = dlg.selectedFiles().first().toLocal8Bit();
-    if (path.size() >= ofn->fileSize)
-        return 0;
-    std::memcpy(ofn->file, path.constData(), (size_t)path.size() + 1);
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        if (!ofn || !ofn->file || ofn->fileSize <= 0)
+            return 0;
+        if (g_ofHook)
+            return g_ofHook(ofn, g_ofUser);
+        QStringList filters;
+        for (const char *p = ofn->filter; p && *p;) {
+            const char *label = p;
+            p += std::strlen(p) + 1;
+            if (!*p)
+                break;
+            filters << QString::fromLocal8Bit(label).section('(', 0, 0).trimmed() + " (" + QString::fromLocal8Bit(p) + ")";
+            p += std::strlen(p) + 1;
+        }
+        QFileDialog dlg(nullptr, fromSjis(ofn->title ? ofn->title : ""), QString(), filters.join(";;"));
+        dlg.setFileMode(ofn->mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.selectFile(QString::fromLocal8Bit(ofn->file));
+        if (ofn->defExt)
+            dlg.setDefaultSuffix(QString::fromLocal8Bit(ofn->defExt));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return 0;
+        QByteArray path = dlg.selectedFiles().first().toLocal8Bit();
+        if (path.size() >= ofn->fileSize)
+            return 0;
+        std::memcpy(ofn->file, path.constData(), (size_t)path.size() + 1);
+        return 1;
+    });
 }
 
 void CcSetOpenFileHook(CCOPENFILEHOOK hook, void *user) {
-    g_ofHook = hook;
-    g_ofUser = user;
+    Guarded([&] {
+        g_ofHook = hook;
+        g_ofUser = user;
+    });
 }
 
 } // extern "C"

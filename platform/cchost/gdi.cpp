@@ -315,369 +315,429 @@ using namespace cchost;
 extern "C" {
 
 CCHDC CcCreateRecordingDC(int32_t cx, int32_t cy) {
-    CCHDC h = newPainterDc(nullptr, false, cx, cy, 0);
-    g_dcs[h].recording = true;
-    return h;
+    return Guarded(0, [&]() -> CCHDC {
+        CCHDC h = newPainterDc(nullptr, false, cx, cy, 0);
+        g_dcs[h].recording = true;
+        return h;
+    });
 }
 
 int16_t CcDeleteDC(CCHDC hdc) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    for (CCHGDI o : {d->pen, d->brush, d->font})
-        if (Obj *p = obj(o))
-            p->selected--;
-    if (d->painter) {
-        d->painter->restore();
-        if (d->ownsPainter) {
-            d->painter->end();
-            delete d->painter;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        for (CCHGDI o : {d->pen, d->brush, d->font})
+            if (Obj *p = obj(o))
+                p->selected--;
+        if (d->painter) {
+            d->painter->restore();
+            if (d->ownsPainter) {
+                d->painter->end();
+                delete d->painter;
+            }
         }
-    }
-    *d = Dc{};
-    return 1;
+        *d = Dc{};
+        return 1;
+    });
 }
 
 CCHGDI CcGetStockObject(int16_t id) {
-    ensureStock();
-    if (id < 0 || id >= (int16_t)g_stock.size())
-        return 0;
-    return g_stock[id];
+    return Guarded(0, [&]() -> CCHGDI {
+        ensureStock();
+        if (id < 0 || id >= (int16_t)g_stock.size())
+            return 0;
+        return g_stock[id];
+    });
 }
 
 CCHGDI CcCreatePen(int16_t style, int16_t width, CCCOLOR color) {
-    ensureStock();
-    CCHGDI h = allocObj(CC_OBJ_PEN);
-    if (h) {
-        g_objs[h].penStyle = style;
-        g_objs[h].penWidth = width;
-        g_objs[h].color = color & 0xFFFFFF;
-    }
-    return h;
+    return Guarded(0, [&]() -> CCHGDI {
+        ensureStock();
+        CCHGDI h = allocObj(CC_OBJ_PEN);
+        if (h) {
+            g_objs[h].penStyle = style;
+            g_objs[h].penWidth = width;
+            g_objs[h].color = color & 0xFFFFFF;
+        }
+        return h;
+    });
 }
 
 CCHGDI CcCreateSolidBrush(CCCOLOR color) {
-    ensureStock();
-    CCHGDI h = allocObj(CC_OBJ_BRUSH);
-    if (h)
-        g_objs[h].color = color & 0xFFFFFF;
-    return h;
+    return Guarded(0, [&]() -> CCHGDI {
+        ensureStock();
+        CCHGDI h = allocObj(CC_OBJ_BRUSH);
+        if (h)
+            g_objs[h].color = color & 0xFFFFFF;
+        return h;
+    });
 }
 
 CCHGDI CcCreateFontIndirect(const CCLOGFONT *lf) {
-    if (!lf)
-        return 0;
-    ensureStock();
-    CCHGDI h = allocObj(CC_OBJ_FONT);
-    if (h) {
-        g_objs[h].lf = *lf;
-        g_objs[h].lf.faceName[sizeof lf->faceName - 1] = 0;
-        g_objs[h].font = makeFont(g_objs[h].lf);
-    }
-    return h;
+    return Guarded(0, [&]() -> CCHGDI {
+        if (!lf)
+            return 0;
+        ensureStock();
+        CCHGDI h = allocObj(CC_OBJ_FONT);
+        if (h) {
+            g_objs[h].lf = *lf;
+            g_objs[h].lf.faceName[sizeof lf->faceName - 1] = 0;
+            g_objs[h].font = makeFont(g_objs[h].lf);
+        }
+        return h;
+    });
 }
 
 CCHGDI CcSelectObject(CCHDC hdc, CCHGDI o) {
-    Dc *d = dc(hdc);
-    Obj *p = obj(o);
-    if (!d || !p)
-        return 0;
-    CCHGDI *slot = p->kind == CC_OBJ_PEN ? &d->pen : p->kind == CC_OBJ_BRUSH ? &d->brush
-                 : p->kind == CC_OBJ_FONT ? &d->font : nullptr;
-    if (!slot)
-        return 0;
-    CCHGDI old = *slot;
-    if (Obj *q = obj(old))
-        q->selected--;
-    p->selected++;
-    *slot = o;
-    return old;
+    return Guarded(0, [&]() -> CCHGDI {
+        Dc *d = dc(hdc);
+        Obj *p = obj(o);
+        if (!d || !p)
+            return 0;
+        CCHGDI *slot = p->kind == CC_OBJ_PEN ? &d->pen : p->kind == CC_OBJ_BRUSH ? &d->brush
+                     : p->kind == CC_OBJ_FONT ? &d->font : nullptr;
+        if (!slot)
+            return 0;
+        CCHGDI old = *slot;
+        if (Obj *q = obj(old))
+            q->selected--;
+        p->selected++;
+        *slot = o;
+        return old;
+    });
 }
 
 CCHGDI CcGetCurrentObject(CCHDC hdc, int16_t kind) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    return kind == CC_OBJ_PEN ? d->pen : kind == CC_OBJ_BRUSH ? d->brush : kind == CC_OBJ_FONT ? d->font : 0;
+    return Guarded(0, [&]() -> CCHGDI {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        return kind == CC_OBJ_PEN ? d->pen : kind == CC_OBJ_BRUSH ? d->brush : kind == CC_OBJ_FONT ? d->font : 0;
+    });
 }
 
 int16_t CcDeleteObject(CCHGDI o) {
-    Obj *p = obj(o);
-    if (p && p->stock)
+    return Guarded(0, [&]() -> int16_t {
+        Obj *p = obj(o);
+        if (p && p->stock)
+            return 1;
+        if (!p || p->selected > 0)
+            return 0;
+        *p = Obj{};
+        g_freeObjs.push_back(o);
         return 1;
-    if (!p || p->selected > 0)
-        return 0;
-    *p = Obj{};
-    g_freeObjs.push_back(o);
-    return 1;
+    });
 }
 
 int16_t CcGetObjectType(CCHGDI o) {
-    Obj *p = obj(o);
-    return p ? p->kind : 0;
+    return Guarded(0, [&]() -> int16_t {
+        Obj *p = obj(o);
+        return p ? p->kind : 0;
+    });
 }
 
 int32_t CcGdiObjectCount(void) {
-    int32_t n = 0;
-    for (size_t i = 1; i < g_objs.size(); ++i)
-        if (g_objs[i].kind && !g_objs[i].stock)
-            ++n;
-    return n;
+    return Guarded(0, [&]() -> int32_t {
+        int32_t n = 0;
+        for (size_t i = 1; i < g_objs.size(); ++i)
+            if (g_objs[i].kind && !g_objs[i].stock)
+                ++n;
+        return n;
+    });
 }
 
 int16_t CcSetBkMode(CCHDC hdc, int16_t mode) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    int16_t old = d->bkMode;
-    d->bkMode = mode;
-    return old;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        int16_t old = d->bkMode;
+        d->bkMode = mode;
+        return old;
+    });
 }
 
 int16_t CcGetBkMode(CCHDC hdc) {
-    Dc *d = dc(hdc);
-    return d ? d->bkMode : 0;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        return d ? d->bkMode : 0;
+    });
 }
 
 CCCOLOR CcSetBkColor(CCHDC hdc, CCCOLOR c) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    CCCOLOR old = d->bkColor;
-    d->bkColor = c & 0xFFFFFF;
-    return old;
+    return Guarded(0, [&]() -> CCCOLOR {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        CCCOLOR old = d->bkColor;
+        d->bkColor = c & 0xFFFFFF;
+        return old;
+    });
 }
 
-CCCOLOR CcGetBkColor(CCHDC hdc) { return dcBkColor(hdc); }
+CCCOLOR CcGetBkColor(CCHDC hdc) {
+    return Guarded(0, [&]() -> CCCOLOR {
+        return dcBkColor(hdc);
+    });
+}
 
 CCCOLOR CcSetTextColor(CCHDC hdc, CCCOLOR c) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    CCCOLOR old = d->textColor;
-    d->textColor = c & 0xFFFFFF;
-    return old;
+    return Guarded(0, [&]() -> CCCOLOR {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        CCCOLOR old = d->textColor;
+        d->textColor = c & 0xFFFFFF;
+        return old;
+    });
 }
 
 CCCOLOR CcGetTextColor(CCHDC hdc) {
-    Dc *d = dc(hdc);
-    return d ? d->textColor : 0;
+    return Guarded(0, [&]() -> CCCOLOR {
+        Dc *d = dc(hdc);
+        return d ? d->textColor : 0;
+    });
 }
 
 int16_t CcSetPolyFillMode(CCHDC hdc, int16_t mode) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    int16_t old = d->fillMode;
-    d->fillMode = mode == CC_WINDING ? CC_WINDING : CC_ALTERNATE;
-    return old;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        int16_t old = d->fillMode;
+        d->fillMode = mode == CC_WINDING ? CC_WINDING : CC_ALTERNATE;
+        return old;
+    });
 }
 
 uint16_t CcSetTextAlign(CCHDC hdc, uint16_t align) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    uint16_t old = d->align;
-    d->align = align;
-    return old;
+    return Guarded(0, [&]() -> uint16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        uint16_t old = d->align;
+        d->align = align;
+        return old;
+    });
 }
 
 int16_t CcMoveTo(CCHDC hdc, int32_t x, int32_t y) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    d->pos = {x, y};
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        d->pos = {x, y};
+        return 1;
+    });
 }
 
 int16_t CcLineTo(CCHDC hdc, int32_t x, int32_t y) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    Op op;
-    op.kind = OpKind::Line;
-    op.pts = {d->pos, {x, y}};
-    record(*d, op);
-    if (prepare(*d) && !(d->pos.x == x && d->pos.y == y)) {
-        // The end point itself is not drawn.
-        QPointF a(d->pos.x, d->pos.y), b(x, y);
-        double len = std::hypot(b.x() - a.x(), b.y() - a.y());
-        QPointF e = b - (b - a) / len;
-        d->painter->drawLine(a, e);
-    }
-    d->pos = {x, y};
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        Op op;
+        op.kind = OpKind::Line;
+        op.pts = {d->pos, {x, y}};
+        record(*d, op);
+        if (prepare(*d) && !(d->pos.x == x && d->pos.y == y)) {
+            // The end point itself is not drawn.
+            QPointF a(d->pos.x, d->pos.y), b(x, y);
+            double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+            QPointF e = b - (b - a) / len;
+            d->painter->drawLine(a, e);
+        }
+        d->pos = {x, y};
+        return 1;
+    });
 }
 
 int16_t CcRectangle(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    Op op;
-    op.kind = OpKind::Rectangle;
-    op.rect = {l, t, r, b};
-    record(*d, op);
-    if (prepare(*d))
-        d->painter->drawRect(shapeRect(l, t, r, b));
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        Op op;
+        op.kind = OpKind::Rectangle;
+        op.rect = {l, t, r, b};
+        record(*d, op);
+        if (prepare(*d))
+            d->painter->drawRect(shapeRect(l, t, r, b));
+        return 1;
+    });
 }
 
 int16_t CcRoundRect(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    Op op;
-    op.kind = OpKind::RoundRect;
-    op.rect = {l, t, r, b};
-    op.ew = ew;
-    op.eh = eh;
-    record(*d, op);
-    if (prepare(*d)) {
-        QRectF rc = shapeRect(l, t, r, b);
-        double rx = std::min<double>(std::abs(ew) / 2.0, rc.width() / 2.0);
-        double ry = std::min<double>(std::abs(eh) / 2.0, rc.height() / 2.0);
-        d->painter->drawRoundedRect(rc, rx, ry);
-    }
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        Op op;
+        op.kind = OpKind::RoundRect;
+        op.rect = {l, t, r, b};
+        op.ew = ew;
+        op.eh = eh;
+        record(*d, op);
+        if (prepare(*d)) {
+            QRectF rc = shapeRect(l, t, r, b);
+            double rx = std::min<double>(std::abs(ew) / 2.0, rc.width() / 2.0);
+            double ry = std::min<double>(std::abs(eh) / 2.0, rc.height() / 2.0);
+            d->painter->drawRoundedRect(rc, rx, ry);
+        }
+        return 1;
+    });
 }
 
 int16_t CcEllipse(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b) {
-    Dc *d = dc(hdc);
-    if (!d)
-        return 0;
-    Op op;
-    op.kind = OpKind::Ellipse;
-    op.rect = {l, t, r, b};
-    record(*d, op);
-    if (prepare(*d))
-        d->painter->drawEllipse(shapeRect(l, t, r, b));
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d)
+            return 0;
+        Op op;
+        op.kind = OpKind::Ellipse;
+        op.rect = {l, t, r, b};
+        record(*d, op);
+        if (prepare(*d))
+            d->painter->drawEllipse(shapeRect(l, t, r, b));
+        return 1;
+    });
 }
 
 int16_t CcPolygon(CCHDC hdc, const CCPOINT *pts, int32_t n) {
-    Dc *d = dc(hdc);
-    if (!d || !pts || n < 2)
-        return 0;
-    Op op;
-    op.kind = OpKind::Polygon;
-    op.pts.assign(pts, pts + n);
-    record(*d, op);
-    if (prepare(*d)) {
-        QPolygon poly;
-        for (int32_t i = 0; i < n; ++i)
-            poly << QPoint(pts[i].x, pts[i].y);
-        d->painter->drawPolygon(poly, d->fillMode == CC_WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    }
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d || !pts || n < 2)
+            return 0;
+        Op op;
+        op.kind = OpKind::Polygon;
+        op.pts.assign(pts, pts + n);
+        record(*d, op);
+        if (prepare(*d)) {
+            QPolygon poly;
+            for (int32_t i = 0; i < n; ++i)
+                poly << QPoint(pts[i].x, pts[i].y);
+            d->painter->drawPolygon(poly, d->fillMode == CC_WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        }
+        return 1;
+    });
 }
 
 int16_t CcFillRect(CCHDC hdc, const CCRECT *rc, CCHGDI brush) {
-    Dc *d = dc(hdc);
-    Obj *b = obj(brush);
-    if (!d || !rc || !b || b->kind != CC_OBJ_BRUSH)
-        return 0;
-    Op op;
-    op.kind = OpKind::FillRect;
-    op.rect = *rc;
-    op.brushColor = b->color;
-    op.brushNull = b->nullBrush;
-    if (d->recording)
-        d->ops.push_back(op);
-    if (d->painter && !b->nullBrush && rc->right > rc->left && rc->bottom > rc->top)
-        d->painter->fillRect(QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top), qcolor(b->color));
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        Obj *b = obj(brush);
+        if (!d || !rc || !b || b->kind != CC_OBJ_BRUSH)
+            return 0;
+        Op op;
+        op.kind = OpKind::FillRect;
+        op.rect = *rc;
+        op.brushColor = b->color;
+        op.brushNull = b->nullBrush;
+        if (d->recording)
+            d->ops.push_back(op);
+        if (d->painter && !b->nullBrush && rc->right > rc->left && rc->bottom > rc->top)
+            d->painter->fillRect(QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top), qcolor(b->color));
+        return 1;
+    });
 }
 
 int16_t CcTextOut(CCHDC hdc, int32_t x, int32_t y, const char *text, int32_t len) {
-    Dc *d = dc(hdc);
-    if (!d || !text)
-        return 0;
-    Op op;
-    op.kind = OpKind::TextOut;
-    op.pts = {{x, y}};
-    op.text = bytesOf(text, len);
-    op.flags = d->align;
-    record(*d, op);
-    if (!d->painter)
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d || !text)
+            return 0;
+        Op op;
+        op.kind = OpKind::TextOut;
+        op.pts = {{x, y}};
+        op.text = bytesOf(text, len);
+        op.flags = d->align;
+        record(*d, op);
+        if (!d->painter)
+            return 1;
+        QString s = textOf(text, len);
+        QFont f = dcFont(*d);
+        QFontMetrics fm(f);
+        int w = fm.horizontalAdvance(s);
+        int left = x;
+        if ((d->align & CC_TA_CENTER) == CC_TA_CENTER)
+            left = x - w / 2;
+        else if (d->align & CC_TA_RIGHT)
+            left = x - w;
+        int base;
+        if ((d->align & CC_TA_BASELINE) == CC_TA_BASELINE)
+            base = y;
+        else if (d->align & CC_TA_BOTTOM)
+            base = y - fm.descent();
+        else
+            base = y + fm.ascent();
+        d->painter->setFont(f);
+        if (d->bkMode == CC_OPAQUE)
+            d->painter->fillRect(QRect(left, base - fm.ascent(), w, fm.height()), qcolor(d->bkColor));
+        d->painter->setPen(qcolor(d->textColor));
+        d->painter->drawText(QPoint(left, base), s);
         return 1;
-    QString s = textOf(text, len);
-    QFont f = dcFont(*d);
-    QFontMetrics fm(f);
-    int w = fm.horizontalAdvance(s);
-    int left = x;
-    if ((d->align & CC_TA_CENTER) == CC_TA_CENTER)
-        left = x - w / 2;
-    else if (d->align & CC_TA_RIGHT)
-        left = x - w;
-    int base;
-    if ((d->align & CC_TA_BASELINE) == CC_TA_BASELINE)
-        base = y;
-    else if (d->align & CC_TA_BOTTOM)
-        base = y - fm.descent();
-    else
-        base = y + fm.ascent();
-    d->painter->setFont(f);
-    if (d->bkMode == CC_OPAQUE)
-        d->painter->fillRect(QRect(left, base - fm.ascent(), w, fm.height()), qcolor(d->bkColor));
-    d->painter->setPen(qcolor(d->textColor));
-    d->painter->drawText(QPoint(left, base), s);
-    return 1;
+    });
 }
 
 int32_t CcDrawText(CCHDC hdc, const char *text, int32_t len, CCRECT *rc, uint32_t flags) {
-    Dc *d = dc(hdc);
-    if (!d || !text || !rc)
-        return 0;
-    QString s = textOf(text, len);
-    QSize ext = extent(*d, s);
-    if (flags & CC_DT_CALCRECT) {
-        rc->right = rc->left + ext.width();
-        rc->bottom = rc->top + ext.height();
-        return ext.height();
-    }
-    Op op;
-    op.kind = OpKind::DrawText;
-    op.rect = *rc;
-    op.text = bytesOf(text, len);
-    op.flags = flags;
-    record(*d, op);
-    if (!d->painter)
-        return ext.height();
-    int qf = (flags & CC_DT_CENTER) ? Qt::AlignHCenter : (flags & CC_DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
-    if (flags & CC_DT_SINGLELINE)
-        qf |= Qt::TextSingleLine | ((flags & CC_DT_VCENTER) ? Qt::AlignVCenter : (flags & CC_DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop);
-    else
-        qf |= Qt::AlignTop | ((flags & CC_DT_WORDBREAK) ? Qt::TextWordWrap : 0);
-    QRect r(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
-    d->painter->save();
-    if (!(flags & CC_DT_NOCLIP)) {
-        if (r.width() <= 0 || r.height() <= 0) {
-            d->painter->restore();
+    return Guarded(0, [&]() -> int32_t {
+        Dc *d = dc(hdc);
+        if (!d || !text || !rc)
             return 0;
+        QString s = textOf(text, len);
+        QSize ext = extent(*d, s);
+        if (flags & CC_DT_CALCRECT) {
+            rc->right = rc->left + ext.width();
+            rc->bottom = rc->top + ext.height();
+            return ext.height();
         }
-        d->painter->setClipRect(r, Qt::IntersectClip);
-    } else {
-        r = r.normalized();
-    }
-    d->painter->setFont(dcFont(*d));
-    if (d->bkMode == CC_OPAQUE) {
-        QRect br = d->painter->boundingRect(r, qf | Qt::TextDontClip, s);
-        d->painter->fillRect(br, qcolor(d->bkColor));
-    }
-    d->painter->setPen(qcolor(d->textColor));
-    d->painter->drawText(r, qf | Qt::TextDontClip, s);
-    d->painter->restore();
-    return ext.height();
+        Op op;
+        op.kind = OpKind::DrawText;
+        op.rect = *rc;
+        op.text = bytesOf(text, len);
+        op.flags = flags;
+        record(*d, op);
+        if (!d->painter)
+            return ext.height();
+        int qf = (flags & CC_DT_CENTER) ? Qt::AlignHCenter : (flags & CC_DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        if (flags & CC_DT_SINGLELINE)
+            qf |= Qt::TextSingleLine | ((flags & CC_DT_VCENTER) ? Qt::AlignVCenter : (flags & CC_DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop);
+        else
+            qf |= Qt::AlignTop | ((flags & CC_DT_WORDBREAK) ? Qt::TextWordWrap : 0);
+        QRect r(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+        d->painter->save();
+        if (!(flags & CC_DT_NOCLIP)) {
+            if (r.width() <= 0 || r.height() <= 0) {
+                d->painter->restore();
+                return 0;
+            }
+            d->painter->setClipRect(r, Qt::IntersectClip);
+        } else {
+            r = r.normalized();
+        }
+        d->painter->setFont(dcFont(*d));
+        if (d->bkMode == CC_OPAQUE) {
+            QRect br = d->painter->boundingRect(r, qf | Qt::TextDontClip, s);
+            d->painter->fillRect(br, qcolor(d->bkColor));
+        }
+        d->painter->setPen(qcolor(d->textColor));
+        d->painter->drawText(r, qf | Qt::TextDontClip, s);
+        d->painter->restore();
+        return ext.height();
+    });
 }
 
 int16_t CcGetTextExtent(CCHDC hdc, const char *text, int32_t len, CCSIZE *size) {
-    Dc *d = dc(hdc);
-    if (!d || !text || !size)
-        return 0;
-    QSize e = extent(*d, textOf(text, len));
-    size->cx = e.width();
-    size->cy = e.height();
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        if (!d || !text || !size)
+            return 0;
+        QSize e = extent(*d, textOf(text, len));
+        size->cx = e.width();
+        size->cy = e.height();
+        return 1;
+    });
 }
 
 } // extern "C"
@@ -699,54 +759,62 @@ void cchost::forgetBitmaps(CCHINST hinst) {
 extern "C" {
 
 int16_t CcRegisterBitmap(CCHINST hinst, uint16_t id, int32_t cx, int32_t cy, const uint32_t *argb) {
-    if (cx <= 0 || cy <= 0 || !argb)
-        return 0;
-    QImage img(cx, cy, QImage::Format_ARGB32);
-    for (int y = 0; y < cy; ++y)
-        std::memcpy(img.scanLine(y), argb + (size_t)y * cx, (size_t)cx * 4);
-    for (auto &b : g_bitmaps)
-        if (b.hinst == hinst && b.id == id) {
-            b.image = img;
-            return 1;
-        }
-    g_bitmaps.push_back({hinst, id, img});
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        if (cx <= 0 || cy <= 0 || !argb)
+            return 0;
+        QImage img(cx, cy, QImage::Format_ARGB32);
+        for (int y = 0; y < cy; ++y)
+            std::memcpy(img.scanLine(y), argb + (size_t)y * cx, (size_t)cx * 4);
+        for (auto &b : g_bitmaps)
+            if (b.hinst == hinst && b.id == id) {
+                b.image = img;
+                return 1;
+            }
+        g_bitmaps.push_back({hinst, id, img});
+        return 1;
+    });
 }
 
 CCHGDI CcLoadBitmap(CCHINST hinst, uint16_t id) {
-    for (auto &b : g_bitmaps)
-        if (b.hinst == hinst && b.id == id) {
-            ensureStock();
-            CCHGDI h = allocObj(CC_OBJ_BITMAP);
-            if (h)
-                g_objs[h].image = b.image;
-            return h;
-        }
-    return 0;
+    return Guarded(0, [&]() -> CCHGDI {
+        for (auto &b : g_bitmaps)
+            if (b.hinst == hinst && b.id == id) {
+                ensureStock();
+                CCHGDI h = allocObj(CC_OBJ_BITMAP);
+                if (h)
+                    g_objs[h].image = b.image;
+                return h;
+            }
+        return 0;
+    });
 }
 
 int16_t CcGetBitmapSize(CCHGDI bmp, CCSIZE *size) {
-    Obj *p = obj(bmp);
-    if (!p || p->kind != CC_OBJ_BITMAP || !size)
-        return 0;
-    size->cx = p->image.width();
-    size->cy = p->image.height();
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Obj *p = obj(bmp);
+        if (!p || p->kind != CC_OBJ_BITMAP || !size)
+            return 0;
+        size->cx = p->image.width();
+        size->cy = p->image.height();
+        return 1;
+    });
 }
 
 int16_t CcDrawBitmap(CCHDC hdc, int32_t x, int32_t y, CCHGDI bmp) {
-    Dc *d = dc(hdc);
-    Obj *p = obj(bmp);
-    if (!d || !p || p->kind != CC_OBJ_BITMAP)
-        return 0;
-    Op op;
-    op.kind = OpKind::Bitmap;
-    op.rect = {x, y, x + p->image.width(), y + p->image.height()};
-    if (d->recording)
-        d->ops.push_back(op);
-    if (d->painter)
-        d->painter->drawImage(QPoint(x, y), p->image);
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Dc *d = dc(hdc);
+        Obj *p = obj(bmp);
+        if (!d || !p || p->kind != CC_OBJ_BITMAP)
+            return 0;
+        Op op;
+        op.kind = OpKind::Bitmap;
+        op.rect = {x, y, x + p->image.width(), y + p->image.height()};
+        if (d->recording)
+            d->ops.push_back(op);
+        if (d->painter)
+            d->painter->drawImage(QPoint(x, y), p->image);
+        return 1;
+    });
 }
 
 } // extern "C"

@@ -271,590 +271,697 @@ extern "C" {
 /* ---- Libraries and models ---- */
 
 CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
-    g_loadError.clear();
-    if (!file || !*file) {
-        g_loadError = "no library name";
-        return 0;
-    }
-    std::vector<std::string> tries;
-    if (std::strchr(file, '/')) {
-        tries.push_back(file);
-    } else {
-        std::string dir = exeDir();
-        tries.push_back(dir + "/" + file);
-        tries.push_back(dir + "/../lib/" + file);
-        tries.push_back(file);
-    }
-    void *h = nullptr;
-    std::string path;
-    for (auto &t : tries) {
-        if (t != file && access(t.c_str(), F_OK) != 0)
-            continue;
-        h = dlopen(t.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (h) {
-            path = t;
-            break;
+    return Guarded(0, [&]() -> CCHINST {
+        g_loadError.clear();
+        if (!file || !*file) {
+            g_loadError = "no library name";
+            return 0;
         }
-        g_loadError = dlerror();
-    }
-    if (!h) {
-        if (g_loadError.empty())
-            g_loadError = std::string(file) + ": not found";
-        return 0;
-    }
-    auto init = (int16_t(*)(uint16_t, int16_t))dlsym(h, "VBINITCC");
-    if (!init) {
-        g_loadError = std::string(file) + ": no VBINITCC";
-        dlclose(h);
-        return 0;
-    }
-    size_t i = 2;
-    for (; i < g_modules.size(); ++i)
-        if (!g_modules[i].used)
-            break;
-    if (i == g_modules.size())
-        g_modules.emplace_back();
-    Module &m = g_modules[i];
-    m = Module{};
-    m.used = true;
-    m.handle = h;
-    m.path = path;
-    CCHINST hinst = (CCHINST)i;
-    if (auto libmain = (int16_t(*)(CCHINST))dlsym(h, "LIBMAIN")) {
-        if (!libmain(hinst)) {
-            g_loadError = std::string(file) + ": library start failed";
+        std::vector<std::string> tries;
+        if (std::strchr(file, '/')) {
+            tries.push_back(file);
+        } else {
+            std::string dir = exeDir();
+            tries.push_back(dir + "/" + file);
+            tries.push_back(dir + "/../lib/" + file);
+            tries.push_back(file);
+        }
+        void *h = nullptr;
+        std::string path;
+        for (auto &t : tries) {
+            if (t != file && access(t.c_str(), F_OK) != 0)
+                continue;
+            h = dlopen(t.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (h) {
+                path = t;
+                break;
+            }
+            g_loadError = dlerror();
+        }
+        if (!h) {
+            if (g_loadError.empty())
+                g_loadError = std::string(file) + ": not found";
+            return 0;
+        }
+        auto init = (int16_t(*)(uint16_t, int16_t))dlsym(h, "VBINITCC");
+        if (!init) {
+            g_loadError = std::string(file) + ": no VBINITCC";
+            dlclose(h);
+            return 0;
+        }
+        size_t i = 2;
+        for (; i < g_modules.size(); ++i)
+            if (!g_modules[i].used)
+                break;
+        if (i == g_modules.size())
+            g_modules.emplace_back();
+        Module &m = g_modules[i];
+        m = Module{};
+        m.used = true;
+        m.handle = h;
+        m.path = path;
+        CCHINST hinst = (CCHINST)i;
+        if (auto libmain = (int16_t(*)(CCHINST))dlsym(h, "LIBMAIN")) {
+            if (!libmain(hinst)) {
+                g_loadError = std::string(file) + ": library start failed";
+                releaseModule(hinst);
+                return 0;
+            }
+        }
+        CCHINST prev = g_loading;
+        g_loading = hinst;
+        int16_t ok = init(CC_MODEL_VERSION, fRuntime);
+        g_loading = prev;
+        if (!ok || g_modules[hinst].models.empty()) {
+            g_loadError = std::string(file) + (ok ? ": no control model registered" : ": the library refused to load");
+            if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT"))
+                ex();
             releaseModule(hinst);
             return 0;
         }
-    }
-    CCHINST prev = g_loading;
-    g_loading = hinst;
-    int16_t ok = init(CC_MODEL_VERSION, fRuntime);
-    g_loading = prev;
-    if (!ok || g_modules[hinst].models.empty()) {
-        g_loadError = std::string(file) + (ok ? ": no control model registered" : ": the library refused to load");
+        return hinst;
+    });
+}
+
+const char *CcLoadError(void) {
+    return Guarded("", [&]() -> const char * {
+        return g_loadError.c_str();
+    });
+}
+
+void CcFreeControlLibrary(CCHINST hinst) {
+    Guarded([&] {
+        Module *m = module(hinst);
+        if (!m)
+            return;
+        for (size_t i = 1; i < g_ctls.size(); ++i)
+            if (g_ctls[i].used && g_ctls[i].hinst == hinst)
+                CcDestroyControl((HCTL)(i << 16));
+        void *h = m->handle;
+        if (auto term = (void (*)())dlsym(h, "VBTERMCC"))
+            term();
         if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT"))
             ex();
         releaseModule(hinst);
-        return 0;
-    }
-    return hinst;
-}
-
-const char *CcLoadError(void) { return g_loadError.c_str(); }
-
-void CcFreeControlLibrary(CCHINST hinst) {
-    Module *m = module(hinst);
-    if (!m)
-        return;
-    for (size_t i = 1; i < g_ctls.size(); ++i)
-        if (g_ctls[i].used && g_ctls[i].hinst == hinst)
-            CcDestroyControl((HCTL)(i << 16));
-    void *h = m->handle;
-    if (auto term = (void (*)())dlsym(h, "VBTERMCC"))
-        term();
-    if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT"))
-        ex();
-    releaseModule(hinst);
+    });
 }
 
 int16_t RegisterControlModel(CCHINST hinst, const CCMODEL *model) {
-    Module *m = module(hinst);
-    if (!m || !model || !model->pctlproc || !model->npszClassName || model->usVersion > CC_MODEL_VERSION)
-        return 0;
-    CCHINST other = 0;
-    if (const CCMODEL *dup = findModel(model->npszClassName, &other); dup && dup != model)
-        return 0;
-    if (std::find(m->models.begin(), m->models.end(), model) == m->models.end())
-        m->models.push_back(model);
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Module *m = module(hinst);
+        if (!m || !model || !model->pctlproc || !model->npszClassName || model->usVersion > CC_MODEL_VERSION)
+            return 0;
+        CCHINST other = 0;
+        if (const CCMODEL *dup = findModel(model->npszClassName, &other); dup && dup != model)
+            return 0;
+        if (std::find(m->models.begin(), m->models.end(), model) == m->models.end())
+            m->models.push_back(model);
+        return 1;
+    });
 }
 
 void *DerefControl(HCTL h) {
-    Control *c = ctl(h);
-    return c && !c->data.empty() ? c->data.data() : nullptr;
+    return Guarded(nullptr, [&]() -> void * {
+        Control *c = ctl(h);
+        return c && !c->data.empty() ? c->data.data() : nullptr;
+    });
 }
 
-int16_t GetHostMode(void) { return g_hostMode; }
+int16_t GetHostMode(void) {
+    return Guarded(0, [&]() -> int16_t {
+        return g_hostMode;
+    });
+}
 
 void CcSetHostMode(int16_t mode) {
-    if (mode < 1 || mode > 3)
-        return;
-    g_hostMode = mode;
-    for (auto &c : g_ctls)
-        if (c.used)
-            applyVisibility(c);
+    Guarded([&] {
+        if (mode < 1 || mode > 3)
+            return;
+        g_hostMode = mode;
+        for (auto &c : g_ctls)
+            if (c.used)
+                applyVisibility(c);
+    });
 }
 
-CCHINST GetHostInstance(void) { return 1; }
+CCHINST GetHostInstance(void) {
+    return Guarded(0, [&]() -> CCHINST {
+        return 1;
+    });
+}
 
 int32_t SetErrorMessage(int32_t err, const char *text) {
-    g_lastErrNum = err;
-    g_lastErrText = text ? text : "";
-    return err;
+    return Guarded(err, [&]() -> int32_t {
+        g_lastErrNum = err;
+        g_lastErrText = text ? text : "";
+        return err;
+    });
 }
 
 int32_t CcGetModuleFileName(CCHINST hinst, char *buf, int32_t size) {
-    std::string s;
-    if (hinst == 1) {
-        if (!g_programFile.empty()) {
-            s = g_programFile;
-        } else {
-            char p[4096];
-            ssize_t n = readlink("/proc/self/exe", p, sizeof p - 1);
-            if (n > 0)
-                s.assign(p, (size_t)n);
+    return Guarded(0, [&]() -> int32_t {
+        std::string s;
+        if (hinst == 1) {
+            if (!g_programFile.empty()) {
+                s = g_programFile;
+            } else {
+                char p[4096];
+                ssize_t n = readlink("/proc/self/exe", p, sizeof p - 1);
+                if (n > 0)
+                    s.assign(p, (size_t)n);
+            }
+        } else if (Module *m = module(hinst)) {
+            s = m->path;
         }
-    } else if (Module *m = module(hinst)) {
-        s = m->path;
-    }
-    if (!buf || size <= 0)
-        return 0;
-    int32_t n = std::min<int32_t>((int32_t)s.size(), size - 1);
-    std::memcpy(buf, s.data(), (size_t)n);
-    buf[n] = 0;
-    return n;
+        if (!buf || size <= 0)
+            return 0;
+        int32_t n = std::min<int32_t>((int32_t)s.size(), size - 1);
+        std::memcpy(buf, s.data(), (size_t)n);
+        buf[n] = 0;
+        return n;
+    });
 }
 
-void CcSetProgramFileName(const char *path) { g_programFile = path ? path : ""; }
+void CcSetProgramFileName(const char *path) {
+    Guarded([&] {
+        g_programFile = path ? path : "";
+    });
+}
 
 /* ---- Strings ---- */
 
 HSZ CreateStringHandle(uint16_t owner, const char *text) {
-    uint16_t &next = g_strNext[owner];
-    for (int tries = 0; tries < 0xFFFF; ++tries) {
-        next = (uint16_t)(next == 0xFFFF ? 1 : next + 1);
-        HSZ h = ((HSZ)owner << 16) | next;
-        if (!g_strings.count(h)) {
-            g_strings[h] = text ? text : "";
-            return h;
+    return Guarded(0, [&]() -> HSZ {
+        uint16_t &next = g_strNext[owner];
+        for (int tries = 0; tries < 0xFFFF; ++tries) {
+            next = (uint16_t)(next == 0xFFFF ? 1 : next + 1);
+            HSZ h = ((HSZ)owner << 16) | next;
+            if (!g_strings.count(h)) {
+                g_strings[h] = text ? text : "";
+                return h;
+            }
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
-void DestroyStringHandle(HSZ h) { g_strings.erase(h); }
+void DestroyStringHandle(HSZ h) {
+    Guarded([&] {
+        g_strings.erase(h);
+    });
+}
 
 const char *DerefStringHandle(HSZ h) {
-    auto it = g_strings.find(h);
-    return it == g_strings.end() ? "" : it->second.c_str();
+    return Guarded("", [&]() -> const char * {
+        auto it = g_strings.find(h);
+        return it == g_strings.end() ? "" : it->second.c_str();
+    });
 }
 
 char *LockStringHandle(HSZ h) {
-    auto it = g_strings.find(h);
-    return it == g_strings.end() ? nullptr : it->second.data();
+    return Guarded(nullptr, [&]() -> char * {
+        auto it = g_strings.find(h);
+        return it == g_strings.end() ? nullptr : it->second.data();
+    });
 }
 
-void UnlockStringHandle(HSZ) {}
+void UnlockStringHandle(HSZ) {
+    Guarded([&] {
+    });
+}
 
 int32_t CcStringCount(uint16_t owner) {
-    int32_t n = 0;
-    for (auto &kv : g_strings)
-        if ((kv.first >> 16) == owner)
-            ++n;
-    return n;
+    return Guarded(0, [&]() -> int32_t {
+        int32_t n = 0;
+        for (auto &kv : g_strings)
+            if ((kv.first >> 16) == owner)
+                ++n;
+        return n;
+    });
 }
 
 /* ---- Windows ---- */
 
 CCHWND CcCreateForm(CCWNDPROC proc) {
-    CCHWND h = newWnd(WndKind::Form);
-    if (Wnd *w = wnd(h))
-        w->proc = proc;
-    return h;
+    return Guarded(0, [&]() -> CCHWND {
+        CCHWND h = newWnd(WndKind::Form);
+        if (Wnd *w = wnd(h))
+            w->proc = proc;
+        return h;
+    });
 }
 
 intptr_t CcDefFormProc(CCHWND, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    if (msg == WM_CTLCOLOR) {
-        Wnd *cw = wnd(CC_LOWORD(lp));
-        Control *c = cw ? ctl(cw->ctl) : nullptr;
-        if (!c)
-            return 0;
-        CcSetBkColor(wp, c->sp.back);
-        CcSetTextColor(wp, c->sp.fore);
-        return c->brush;
-    }
-    return 0;
+    return Guarded(0, [&]() -> intptr_t {
+        if (msg == WM_CTLCOLOR) {
+            Wnd *cw = wnd(CC_LOWORD(lp));
+            Control *c = cw ? ctl(cw->ctl) : nullptr;
+            if (!c)
+                return 0;
+            CcSetBkColor(wp, c->sp.back);
+            CcSetTextColor(wp, c->sp.fore);
+            return c->brush;
+        }
+        return 0;
+    });
 }
 
 void CcDestroyWindow(CCHWND h) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return;
-    if (w->kind == WndKind::Control) {
-        CcDestroyControl(w->ctl);
-        return;
-    }
-    for (size_t i = 1; i < g_ctls.size(); ++i)
-        if (g_ctls[i].used) {
-            Wnd *cw = wnd(g_ctls[i].hwnd);
-            if (cw && cw->parent == h)
-                CcDestroyControl((HCTL)(i << 16));
+    Guarded([&] {
+        Wnd *w = wnd(h);
+        if (!w)
+            return;
+        if (w->kind == WndKind::Control) {
+            CcDestroyControl(w->ctl);
+            return;
         }
-    freeWnd(h);
+        for (size_t i = 1; i < g_ctls.size(); ++i)
+            if (g_ctls[i].used) {
+                Wnd *cw = wnd(g_ctls[i].hwnd);
+                if (cw && cw->parent == h)
+                    CcDestroyControl((HCTL)(i << 16));
+            }
+        freeWnd(h);
+    });
 }
 
 CCHWND CcGetParent(CCHWND h) {
-    Wnd *w = wnd(h);
-    return w ? w->parent : 0;
+    return Guarded(0, [&]() -> CCHWND {
+        Wnd *w = wnd(h);
+        return w ? w->parent : 0;
+    });
 }
 
 intptr_t CcSendMessage(CCHWND h, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return 0;
-    if (w->kind == WndKind::Control) {
-        Control *c = ctl(w->ctl);
-        return c ? c->model->pctlproc(w->ctl, h, msg, wp, lp) : 0;
-    }
-    if (w->kind == WndKind::Form) {
-        CCWNDPROC p = w->proc;
-        return p ? p(h, msg, wp, lp) : CcDefFormProc(h, msg, wp, lp);
-    }
-    return w->proc ? w->proc(h, msg, wp, lp) : 0;
+    return Guarded(0, [&]() -> intptr_t {
+        Wnd *w = wnd(h);
+        if (!w)
+            return 0;
+        if (w->kind == WndKind::Control) {
+            Control *c = ctl(w->ctl);
+            return c ? c->model->pctlproc(w->ctl, h, msg, wp, lp) : 0;
+        }
+        if (w->kind == WndKind::Form) {
+            CCWNDPROC p = w->proc;
+            return p ? p(h, msg, wp, lp) : CcDefFormProc(h, msg, wp, lp);
+        }
+        return w->proc ? w->proc(h, msg, wp, lp) : 0;
+    });
 }
 
 int16_t CcPostMessage(CCHWND h, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    if (g_postHook)
-        g_postHook(h, msg, wp, lp, g_postUser);
-    if (!wnd(h))
-        return g_postHook ? 1 : 0;
-    g_posted.push_back({h, msg, wp, lp});
-    deliverPostedSoon();
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        if (g_postHook)
+            g_postHook(h, msg, wp, lp, g_postUser);
+        if (!wnd(h))
+            return g_postHook ? 1 : 0;
+        g_posted.push_back({h, msg, wp, lp});
+        deliverPostedSoon();
+        return 1;
+    });
 }
 
 void CcSetPostHook(CCPOSTHOOK hook, void *user) {
-    g_postHook = hook;
-    g_postUser = user;
+    Guarded([&] {
+        g_postHook = hook;
+        g_postUser = user;
+    });
 }
 
 int32_t CcDispatchPosted(void) {
-    int32_t n = 0;
-    while (!g_posted.empty()) {
-        Posted p = g_posted.front();
-        g_posted.pop_front();
-        CcSendMessage(p.hwnd, p.msg, p.wp, p.lp);
-        ++n;
-    }
-    return n;
+    return Guarded(0, [&]() -> int32_t {
+        int32_t n = 0;
+        while (!g_posted.empty()) {
+            Posted p = g_posted.front();
+            g_posted.pop_front();
+            CcSendMessage(p.hwnd, p.msg, p.wp, p.lp);
+            ++n;
+        }
+        return n;
+    });
 }
 
 int16_t CcGetClientRect(CCHWND h, CCRECT *rc) {
-    Wnd *w = wnd(h);
-    if (!w || !rc)
-        return 0;
-    *rc = {0, 0, w->w, w->h};
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Wnd *w = wnd(h);
+        if (!w || !rc)
+            return 0;
+        *rc = {0, 0, w->w, w->h};
+        return 1;
+    });
 }
 
 int16_t CcMoveWindow(CCHWND h, int32_t x, int32_t y, int32_t cx, int32_t cy) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return 0;
-    cx = std::max(0, cx);
-    cy = std::max(0, cy);
-    bool sized = w->w != cx || w->h != cy;
-    w->x = x;
-    w->y = y;
-    w->w = cx;
-    w->h = cy;
-    const bool isControl = w->kind == WndKind::Control;
-    const HCTL owner = w->ctl;
-    if (w->widget && w->widget->geometry() != QRect(x, y, cx, cy))
-        w->widget->setGeometry(x, y, cx, cy);
-    if (sized && isControl) {
-        Control *c = ctl(owner);
-        if (c && (c->model->fsClassStyle & (CC_CS_HREDRAW | CC_CS_VREDRAW)))
-            CcInvalidateRect(h, nullptr, 1);
-        CcSendMessage(h, WM_SIZE, 0, CC_MAKELONG(cx, cy));
-    }
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Wnd *w = wnd(h);
+        if (!w)
+            return 0;
+        cx = std::max(0, cx);
+        cy = std::max(0, cy);
+        bool sized = w->w != cx || w->h != cy;
+        w->x = x;
+        w->y = y;
+        w->w = cx;
+        w->h = cy;
+        const bool isControl = w->kind == WndKind::Control;
+        const HCTL owner = w->ctl;
+        if (w->widget && w->widget->geometry() != QRect(x, y, cx, cy))
+            w->widget->setGeometry(x, y, cx, cy);
+        if (sized && isControl) {
+            Control *c = ctl(owner);
+            if (c && (c->model->fsClassStyle & (CC_CS_HREDRAW | CC_CS_VREDRAW)))
+                CcInvalidateRect(h, nullptr, 1);
+            CcSendMessage(h, WM_SIZE, 0, CC_MAKELONG(cx, cy));
+        }
+        return 1;
+    });
 }
 
 int16_t CcInvalidateRect(CCHWND h, const CCRECT *, int16_t erase) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return 0;
-    w->invalid = true;
-    w->erase = w->erase || erase;
-    if (w->widget)
-        w->widget->update();
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Wnd *w = wnd(h);
+        if (!w)
+            return 0;
+        w->invalid = true;
+        w->erase = w->erase || erase;
+        if (w->widget)
+            w->widget->update();
+        return 1;
+    });
 }
 
 int16_t CcIsInvalid(CCHWND h, int16_t *erase) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return 0;
-    if (erase)
-        *erase = w->erase;
-    return w->invalid;
+    return Guarded(0, [&]() -> int16_t {
+        Wnd *w = wnd(h);
+        if (!w)
+            return 0;
+        if (erase)
+            *erase = w->erase;
+        return w->invalid;
+    });
 }
 
 void CcValidateWindow(CCHWND h) {
-    if (Wnd *w = wnd(h))
-        w->invalid = w->erase = false;
+    Guarded([&] {
+        if (Wnd *w = wnd(h))
+            w->invalid = w->erase = false;
+    });
 }
 
 int16_t CcShowWindow(CCHWND h, int16_t show) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return 0;
-    int16_t was = w->visible;
-    w->visible = show != 0;
-    if (w->widget)
-        w->widget->setVisible(w->visible);
-    return was;
+    return Guarded(0, [&]() -> int16_t {
+        Wnd *w = wnd(h);
+        if (!w)
+            return 0;
+        int16_t was = w->visible;
+        w->visible = show != 0;
+        if (w->widget)
+            w->widget->setVisible(w->visible);
+        return was;
+    });
 }
 
 int16_t CcSetFocus(CCHWND h) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return 0;
-    if (w->widget)
-        w->widget->setFocus();
-    return 1;
+    return Guarded(0, [&]() -> int16_t {
+        Wnd *w = wnd(h);
+        if (!w)
+            return 0;
+        if (w->widget)
+            w->widget->setFocus();
+        return 1;
+    });
 }
 
 CCHDC CcBeginPaint(CCHWND h, CCPAINTSTRUCT *ps) {
-    Wnd *w = wnd(h);
-    if (!w)
-        return 0;
-    CCHDC dc = w->paintDc ? w->paintDc : newNullDc(h);
-    if (ps) {
-        ps->hdc = dc;
-        ps->fErase = w->erase;
-        ps->rcPaint = {0, 0, w->w, w->h};
-    }
-    bool erase = w->erase;
-    w->invalid = w->erase = false;
-    if (erase)
-        CcSendMessage(h, WM_ERASEBKGND, dc, 0);
-    return dc;
+    return Guarded(0, [&]() -> CCHDC {
+        Wnd *w = wnd(h);
+        if (!w)
+            return 0;
+        CCHDC dc = w->paintDc ? w->paintDc : newNullDc(h);
+        if (ps) {
+            ps->hdc = dc;
+            ps->fErase = w->erase;
+            ps->rcPaint = {0, 0, w->w, w->h};
+        }
+        bool erase = w->erase;
+        w->invalid = w->erase = false;
+        if (erase)
+            CcSendMessage(h, WM_ERASEBKGND, dc, 0);
+        return dc;
+    });
 }
 
 void CcEndPaint(CCHWND h, const CCPAINTSTRUCT *ps) {
-    Wnd *w = wnd(h);
-    if (ps && ps->hdc && (!w || ps->hdc != w->paintDc))
-        CcDeleteDC(ps->hdc);
+    Guarded([&] {
+        Wnd *w = wnd(h);
+        if (ps && ps->hdc && (!w || ps->hdc != w->paintDc))
+            CcDeleteDC(ps->hdc);
+    });
 }
 
-CCHDC CcGetDC(CCHWND h) { return wnd(h) ? newNullDc(h) : 0; }
+CCHDC CcGetDC(CCHWND h) {
+    return Guarded(0, [&]() -> CCHDC {
+        return wnd(h) ? newNullDc(h) : 0;
+    });
+}
 
-int16_t CcReleaseDC(CCHWND, CCHDC hdc) { return CcDeleteDC(hdc); }
+int16_t CcReleaseDC(CCHWND, CCHDC hdc) {
+    return Guarded(0, [&]() -> int16_t {
+        return CcDeleteDC(hdc);
+    });
+}
 
 /* ---- Controls ---- */
 
 HCTL CcCreateControl(const char *cls, CCHWND parent, int32_t x, int32_t y, int32_t cx, int32_t cy) {
-    g_createErr = 0;
-    g_createText.clear();
-    CCHINST hinst = 0;
-    const CCMODEL *m = cls ? findModel(cls, &hinst) : nullptr;
-    if (!m) {
-        g_createErr = CC_ERR_CREATE;
-        g_createText = std::string("no control class ") + (cls ? cls : "");
-        return 0;
-    }
-    size_t i = 1;
-    for (; i < g_ctls.size(); ++i)
-        if (!g_ctls[i].used)
-            break;
-    if (i > 0xFFFF) {
-        g_createErr = CC_ERR_CREATE;
-        g_createText = "too many controls";
-        return 0;
-    }
-    if (i == g_ctls.size())
-        g_ctls.emplace_back();
-    HCTL h = (HCTL)(i << 16);
-    CCHWND hw = newWnd(WndKind::Control);
-    if (!hw) {
-        g_createErr = CC_ERR_CREATE;
-        g_createText = "too many windows";
-        return 0;
-    }
-    {
-        Control &c = g_ctls[i];
-        c = Control{};
-        c.used = true;
-        c.model = m;
-        c.hinst = hinst;
-        c.data.assign(m->cbCtlExtra, 0);
-        c.hwnd = hw;
-        std::string base = m->npszDefCtlName ? m->npszDefCtlName : "Control";
-        c.sp.name = base + std::to_string(++g_nameCounters[base]);
-        Wnd *w = wnd(hw);
-        w->ctl = h;
-        w->parent = parent;
-        w->x = x;
-        w->y = y;
-        w->w = std::max(0, cx);
-        w->h = std::max(0, cy);
-        // Data-block defaults of numeric properties.
-        for (int k = 0, n = propCount(m); k < n; ++k) {
-            const CCPROPINFO *p = m->npproplist[k];
-            if (CC_IS_STD(p) || (p->fl & 0xFF) == CC_PT_TEXT || !(p->fl & (CC_PF_GETDATA | CC_PF_SETDATA)) || !p->dataDefault)
-                continue;
-            uint8_t *where;
-            if (dataSlot(c, p, 0, &where)) {
-                int16_t v = (int16_t)p->dataDefault;
-                std::memcpy(where, &v, 2);
-            }
+    return Guarded(0, [&]() -> HCTL {
+        g_createErr = 0;
+        g_createText.clear();
+        CCHINST hinst = 0;
+        const CCMODEL *m = cls ? findModel(cls, &hinst) : nullptr;
+        if (!m) {
+            g_createErr = CC_ERR_CREATE;
+            g_createText = std::string("no control class ") + (cls ? cls : "");
+            return 0;
         }
-        rebuildFont(c, false);
-        rebuildBrush(c);
-    }
-    g_lastErrNum = 0;
-    g_lastErrText.clear();
-    intptr_t r = m->pctlproc(h, hw, WM_CREATE, 0, 0);
-    if (r != 0) {
-        g_createErr = (int32_t)r;
-        g_createText = g_lastErrNum == r ? g_lastErrText : std::string();
-        Control &c = g_ctls[i];
-        destroyStringsOf((uint16_t)i);
-        CcDeleteObject(c.font);
-        CcDeleteObject(c.brush);
-        c = Control{};
-        freeWnd(hw);
-        return 0;
-    }
-    CcSendMessage(hw, WM_SETFONT, g_ctls[i].font, 0);
-    CcSendMessage(hw, WM_SIZE, 0, CC_MAKELONG(cx, cy));
-    CcInvalidateRect(hw, nullptr, 1);
-    return h;
+        size_t i = 1;
+        for (; i < g_ctls.size(); ++i)
+            if (!g_ctls[i].used)
+                break;
+        if (i > 0xFFFF) {
+            g_createErr = CC_ERR_CREATE;
+            g_createText = "too many controls";
+            return 0;
+        }
+        if (i == g_ctls.size())
+            g_ctls.emplace_back();
+        HCTL h = (HCTL)(i << 16);
+        CCHWND hw = newWnd(WndKind::Control);
+        if (!hw) {
+            g_createErr = CC_ERR_CREATE;
+            g_createText = "too many windows";
+            return 0;
+        }
+        {
+            Control &c = g_ctls[i];
+            c = Control{};
+            c.used = true;
+            c.model = m;
+            c.hinst = hinst;
+            c.data.assign(m->cbCtlExtra, 0);
+            c.hwnd = hw;
+            std::string base = m->npszDefCtlName ? m->npszDefCtlName : "Control";
+            c.sp.name = base + std::to_string(++g_nameCounters[base]);
+            Wnd *w = wnd(hw);
+            w->ctl = h;
+            w->parent = parent;
+            w->x = x;
+            w->y = y;
+            w->w = std::max(0, cx);
+            w->h = std::max(0, cy);
+            // Data-block defaults of numeric properties.
+            for (int k = 0, n = propCount(m); k < n; ++k) {
+                const CCPROPINFO *p = m->npproplist[k];
+                if (CC_IS_STD(p) || (p->fl & 0xFF) == CC_PT_TEXT || !(p->fl & (CC_PF_GETDATA | CC_PF_SETDATA)) || !p->dataDefault)
+                    continue;
+                uint8_t *where;
+                if (dataSlot(c, p, 0, &where)) {
+                    int16_t v = (int16_t)p->dataDefault;
+                    std::memcpy(where, &v, 2);
+                }
+            }
+            rebuildFont(c, false);
+            rebuildBrush(c);
+        }
+        g_lastErrNum = 0;
+        g_lastErrText.clear();
+        intptr_t r = m->pctlproc(h, hw, WM_CREATE, 0, 0);
+        if (r != 0) {
+            g_createErr = (int32_t)r;
+            g_createText = g_lastErrNum == r ? g_lastErrText : std::string();
+            Control &c = g_ctls[i];
+            destroyStringsOf((uint16_t)i);
+            CcDeleteObject(c.font);
+            CcDeleteObject(c.brush);
+            c = Control{};
+            freeWnd(hw);
+            return 0;
+        }
+        CcSendMessage(hw, WM_SETFONT, g_ctls[i].font, 0);
+        CcSendMessage(hw, WM_SIZE, 0, CC_MAKELONG(cx, cy));
+        CcInvalidateRect(hw, nullptr, 1);
+        return h;
+    });
 }
 
 int32_t CcCreateError(char *buf, int32_t size) {
-    if (buf && size > 0) {
-        size_t n = std::min<size_t>(g_createText.size(), (size_t)size - 1);
-        std::memcpy(buf, g_createText.data(), n);
-        buf[n] = 0;
-    }
-    return g_createErr;
+    return Guarded(0, [&]() -> int32_t {
+        if (buf && size > 0) {
+            size_t n = std::min<size_t>(g_createText.size(), (size_t)size - 1);
+            std::memcpy(buf, g_createText.data(), n);
+            buf[n] = 0;
+        }
+        return g_createErr;
+    });
 }
 
 void CcDestroyControl(HCTL h) {
-    Control *c = ctl(h);
-    if (!c)
-        return;
-    CCHWND hw = c->hwnd;
-    if (c->widget)
-        c->widget->detach();
-    c->model->pctlproc(h, hw, WM_DESTROY, 0, 0);
-    c = ctl(h);
-    if (!c)
-        return;
-    destroyStringsOf((uint16_t)(h >> 16));
-    CcDeleteObject(c->font);
-    CcDeleteObject(c->brush);
-    QPointer<ControlWidget> w = c->widget;
-    *c = Control{};
-    freeWnd(hw);
-    if (w)
-        w->hide();
+    Guarded([&] {
+        Control *c = ctl(h);
+        if (!c)
+            return;
+        CCHWND hw = c->hwnd;
+        if (c->widget)
+            c->widget->detach();
+        c->model->pctlproc(h, hw, WM_DESTROY, 0, 0);
+        c = ctl(h);
+        if (!c)
+            return;
+        destroyStringsOf((uint16_t)(h >> 16));
+        CcDeleteObject(c->font);
+        CcDeleteObject(c->brush);
+        QPointer<ControlWidget> w = c->widget;
+        *c = Control{};
+        freeWnd(hw);
+        if (w)
+            w->hide();
+    });
 }
 
 CCHWND CcControlWindow(HCTL h) {
-    Control *c = ctl(h);
-    return c ? c->hwnd : 0;
+    return Guarded(0, [&]() -> CCHWND {
+        Control *c = ctl(h);
+        return c ? c->hwnd : 0;
+    });
 }
 
 HCTL CcWindowControl(CCHWND hw) {
-    Wnd *w = wnd(hw);
-    return w && w->kind == WndKind::Control ? w->ctl : 0;
+    return Guarded(0, [&]() -> HCTL {
+        Wnd *w = wnd(hw);
+        return w && w->kind == WndKind::Control ? w->ctl : 0;
+    });
 }
 
 const CCMODEL *CcControlModel(HCTL h) {
-    Control *c = ctl(h);
-    return c ? c->model : nullptr;
+    return Guarded(nullptr, [&]() -> const CCMODEL * {
+        Control *c = ctl(h);
+        return c ? c->model : nullptr;
+    });
 }
 
 void CcSetEventHandler(HCTL h, CCEVENTPROC proc, void *user) {
-    if (Control *c = ctl(h)) {
-        c->handler = proc;
-        c->user = user;
-    }
+    Guarded([&] {
+        if (Control *c = ctl(h)) {
+            c->handler = proc;
+            c->user = user;
+        }
+    });
 }
 
 void CcPaintControl(HCTL h, CCHDC hdc) {
-    Control *c = ctl(h);
-    if (c && hdc)
-        CcSendMessage(c->hwnd, CC_WM_PAINTDC, hdc, 0);
+    Guarded([&] {
+        Control *c = ctl(h);
+        if (c && hdc)
+            CcSendMessage(c->hwnd, CC_WM_PAINTDC, hdc, 0);
+    });
 }
 
 intptr_t DefaultControlProc(HCTL h, CCHWND hw, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    Control *c = ctl(h);
-    if (!c)
-        return 0;
-    auto mouseArgs = [&](int16_t button) {
-        CCEVENTARGS a{};
-        a.button = button;
-        a.shift = (int16_t)(((wp & CC_MK_SHIFT) ? 1 : 0) | ((wp & CC_MK_CONTROL) ? 2 : 0));
-        a.x = (int16_t)CC_LOWORD(lp) * CC_TWIPS_PER_PIXEL;
-        a.y = (int16_t)CC_HIWORD(lp) * CC_TWIPS_PER_PIXEL;
-        return a;
-    };
-    switch (msg) {
-    case WM_PAINT: {
-        if (!wp) {
-            CCPAINTSTRUCT ps;
-            CcBeginPaint(hw, &ps);
-            CcEndPaint(hw, &ps);
-        }
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_CTLCOLOR:
-        return CcSendMessage(CcGetParent(hw), WM_CTLCOLOR, wp, lp);
-    case WM_GETFONT:
-        return c->font;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        int16_t b = msg == WM_LBUTTONDOWN ? 1 : msg == WM_RBUTTONDOWN ? 2 : 4;
-        c->pressed = true;
-        raiseEvent(h, CC_EV_MOUSEDOWN, mouseArgs(b));
-        return 0;
-    }
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP: {
-        int16_t b = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
-        raiseEvent(h, CC_EV_MOUSEUP, mouseArgs(b));
-        c = ctl(h);
+    return Guarded(0, [&]() -> intptr_t {
+        Control *c = ctl(h);
         if (!c)
             return 0;
-        bool click = c->pressed;
-        c->pressed = false;
-        Wnd *w = wnd(hw);
-        int x = (int16_t)CC_LOWORD(lp), y = (int16_t)CC_HIWORD(lp);
-        if (click && w && x >= 0 && y >= 0 && x < w->w && y < w->h)
-            raiseEvent(h, CC_EV_CLICK, CCEVENTARGS{});
-        return 0;
-    }
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-        c->pressed = false;
-        raiseEvent(h, CC_EV_DBLCLICK, CCEVENTARGS{});
-        return 0;
-    case WM_MOUSEMOVE: {
-        int16_t b = (int16_t)(((wp & CC_MK_LBUTTON) ? 1 : 0) | ((wp & CC_MK_RBUTTON) ? 2 : 0) | ((wp & CC_MK_MBUTTON) ? 4 : 0));
-        raiseEvent(h, CC_EV_MOUSEMOVE, mouseArgs(b));
-        return 0;
-    }
-    default:
-        return 0;
-    }
+        auto mouseArgs = [&](int16_t button) {
+            CCEVENTARGS a{};
+            a.button = button;
+            a.shift = (int16_t)(((wp & CC_MK_SHIFT) ? 1 : 0) | ((wp & CC_MK_CONTROL) ? 2 : 0));
+            a.x = (int16_t)CC_LOWORD(lp) * CC_TWIPS_PER_PIXEL;
+            a.y = (int16_t)CC_HIWORD(lp) * CC_TWIPS_PER_PIXEL;
+            return a;
+        };
+        switch (msg) {
+        case WM_PAINT: {
+            if (!wp) {
+                CCPAINTSTRUCT ps;
+                CcBeginPaint(hw, &ps);
+                CcEndPaint(hw, &ps);
+            }
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_CTLCOLOR:
+            return CcSendMessage(CcGetParent(hw), WM_CTLCOLOR, wp, lp);
+        case WM_GETFONT:
+            return c->font;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            int16_t b = msg == WM_LBUTTONDOWN ? 1 : msg == WM_RBUTTONDOWN ? 2 : 4;
+            c->pressed = true;
+            raiseEvent(h, CC_EV_MOUSEDOWN, mouseArgs(b));
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP: {
+            int16_t b = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
+            raiseEvent(h, CC_EV_MOUSEUP, mouseArgs(b));
+            c = ctl(h);
+            if (!c)
+                return 0;
+            bool click = c->pressed;
+            c->pressed = false;
+            Wnd *w = wnd(hw);
+            int x = (int16_t)CC_LOWORD(lp), y = (int16_t)CC_HIWORD(lp);
+            if (click && w && x >= 0 && y >= 0 && x < w->w && y < w->h)
+                raiseEvent(h, CC_EV_CLICK, CCEVENTARGS{});
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+            c->pressed = false;
+            raiseEvent(h, CC_EV_DBLCLICK, CCEVENTARGS{});
+            return 0;
+        case WM_MOUSEMOVE: {
+            int16_t b = (int16_t)(((wp & CC_MK_LBUTTON) ? 1 : 0) | ((wp & CC_MK_RBUTTON) ? 2 : 0) | ((wp & CC_MK_MBUTTON) ? 4 : 0));
+            raiseEvent(h, CC_EV_MOUSEMOVE, mouseArgs(b));
+            return 0;
+        }
+        default:
+            return 0;
+        }
+    });
 }
 
 /* ---- Properties ---- */
 
 int16_t CcPropertyCount(HCTL h) {
-    Control *c = ctl(h);
-    return c ? propCount(c->model) : 0;
+    return Guarded(0, [&]() -> int16_t {
+        Control *c = ctl(h);
+        return c ? propCount(c->model) : 0;
+    });
 }
 
 static const char *const kStdNames[26] = {
@@ -864,38 +971,44 @@ static const char *const kStdNames[26] = {
     nullptr, nullptr, "hWnd"};
 
 const char *CcPropertyName(HCTL h, int16_t index) {
-    Control *c = ctl(h);
-    if (!c || index < 0 || index >= propCount(c->model))
-        return nullptr;
-    const CCPROPINFO *p = c->model->npproplist[index];
-    if (CC_IS_STD(p)) {
-        int n = CC_STD_NUMBER(p);
-        return n >= 0 && n < 26 && kStdNames[n] ? kStdNames[n] : "";
-    }
-    return p->npszName;
+    return Guarded(nullptr, [&]() -> const char * {
+        Control *c = ctl(h);
+        if (!c || index < 0 || index >= propCount(c->model))
+            return nullptr;
+        const CCPROPINFO *p = c->model->npproplist[index];
+        if (CC_IS_STD(p)) {
+            int n = CC_STD_NUMBER(p);
+            return n >= 0 && n < 26 && kStdNames[n] ? kStdNames[n] : "";
+        }
+        return p->npszName;
+    });
 }
 
 int16_t CcFindProperty(HCTL h, const char *name) {
-    if (!name)
+    return Guarded(-1, [&]() -> int16_t {
+        if (!name)
+            return -1;
+        for (int i = 0, n = CcPropertyCount(h); i < n; ++i) {
+            const char *pn = CcPropertyName(h, i);
+            if (pn && strcasecmp(pn, name) == 0)
+                return i;
+        }
         return -1;
-    for (int i = 0, n = CcPropertyCount(h); i < n; ++i) {
-        const char *pn = CcPropertyName(h, i);
-        if (pn && strcasecmp(pn, name) == 0)
-            return i;
-    }
-    return -1;
+    });
 }
 
 int16_t CcFindStdProperty(HCTL h, int16_t number) {
-    Control *c = ctl(h);
-    if (!c)
+    return Guarded(-1, [&]() -> int16_t {
+        Control *c = ctl(h);
+        if (!c)
+            return -1;
+        for (int i = 0, n = propCount(c->model); i < n; ++i) {
+            const CCPROPINFO *p = c->model->npproplist[i];
+            if (CC_IS_STD(p) && CC_STD_NUMBER(p) == number)
+                return i;
+        }
         return -1;
-    for (int i = 0, n = propCount(c->model); i < n; ++i) {
-        const CCPROPINFO *p = c->model->npproplist[i];
-        if (CC_IS_STD(p) && CC_STD_NUMBER(p) == number)
-            return i;
-    }
-    return -1;
+    });
 }
 
 static int32_t setStd(HCTL h, Control &c, int n, intptr_t v) {
@@ -991,103 +1104,113 @@ static int32_t getStd(HCTL h, Control &c, int n, intptr_t *v) {
 }
 
 int32_t CcSetProperty(HCTL h, int16_t index, int32_t element, intptr_t value) {
-    Control *c = ctl(h);
-    if (!c)
-        return CC_ERR_NOCONTROL;
-    if (index < 0 || index >= propCount(c->model))
-        return CC_ERR_NOPROP;
-    const CCPROPINFO *p = c->model->npproplist[index];
-    if (CC_IS_STD(p))
-        return setStd(h, *c, CC_STD_NUMBER(p), value);
-    int32_t fl = p->fl;
-    if (!(fl & (CC_PF_SETDATA | CC_PF_SETMSG)))
-        return CC_ERR_READONLY;
-    if (fl & CC_PF_SETDATA) {
-        uint8_t *where;
-        if (dataSlot(*c, p, element, &where)) {
-            if ((fl & 0xFF) == CC_PT_TEXT) {
-                HSZ old;
-                std::memcpy(&old, where, 4);
-                if (old)
-                    DestroyStringHandle(old);
-                HSZ nw = CreateStringHandle((uint16_t)(h >> 16), value ? (const char *)value : "");
-                std::memcpy(where, &nw, 4);
-            } else {
-                int16_t v = (fl & 0xFF) == CC_PT_BOOL ? (int16_t)(value ? -1 : 0) : (int16_t)value;
-                std::memcpy(where, &v, 2);
+    return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
+        Control *c = ctl(h);
+        if (!c)
+            return CC_ERR_NOCONTROL;
+        if (index < 0 || index >= propCount(c->model))
+            return CC_ERR_NOPROP;
+        const CCPROPINFO *p = c->model->npproplist[index];
+        if (CC_IS_STD(p))
+            return setStd(h, *c, CC_STD_NUMBER(p), value);
+        int32_t fl = p->fl;
+        if (!(fl & (CC_PF_SETDATA | CC_PF_SETMSG)))
+            return CC_ERR_READONLY;
+        if (fl & CC_PF_SETDATA) {
+            uint8_t *where;
+            if (dataSlot(*c, p, element, &where)) {
+                if ((fl & 0xFF) == CC_PT_TEXT) {
+                    HSZ old;
+                    std::memcpy(&old, where, 4);
+                    if (old)
+                        DestroyStringHandle(old);
+                    HSZ nw = CreateStringHandle((uint16_t)(h >> 16), value ? (const char *)value : "");
+                    std::memcpy(where, &nw, 4);
+                } else {
+                    int16_t v = (fl & 0xFF) == CC_PT_BOOL ? (int16_t)(value ? -1 : 0) : (int16_t)value;
+                    std::memcpy(where, &v, 2);
+                }
             }
         }
-    }
-    if (fl & CC_PF_SETMSG) {
-        if (fl & CC_PF_ARRAY) {
-            CCPROPDATA rec{value, element};
-            return (int32_t)CcSendMessage(c->hwnd, CC_WM_SETPROPERTY, (uintptr_t)index, (intptr_t)&rec);
+        if (fl & CC_PF_SETMSG) {
+            if (fl & CC_PF_ARRAY) {
+                CCPROPDATA rec{value, element};
+                return (int32_t)CcSendMessage(c->hwnd, CC_WM_SETPROPERTY, (uintptr_t)index, (intptr_t)&rec);
+            }
+            return (int32_t)CcSendMessage(c->hwnd, CC_WM_SETPROPERTY, (uintptr_t)index, value);
         }
-        return (int32_t)CcSendMessage(c->hwnd, CC_WM_SETPROPERTY, (uintptr_t)index, value);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int32_t CcGetProperty(HCTL h, int16_t index, int32_t element, intptr_t *value) {
-    Control *c = ctl(h);
-    if (!c)
-        return CC_ERR_NOCONTROL;
-    if (!value || index < 0 || index >= propCount(c->model))
-        return CC_ERR_NOPROP;
-    *value = 0;
-    const CCPROPINFO *p = c->model->npproplist[index];
-    if (CC_IS_STD(p))
-        return getStd(h, *c, CC_STD_NUMBER(p), value);
-    int32_t fl = p->fl;
-    bool text = (fl & 0xFF) == CC_PT_TEXT;
-    if ((fl & CC_PF_GETMSG) && !(fl & CC_PF_GETDATA)) {
-        CCPROPDATA rec{0, element};
-        int32_t r = (int32_t)CcSendMessage(c->hwnd, CC_WM_GETPROPERTY, (uintptr_t)index, (intptr_t)&rec);
-        if (r)
-            return r;
-        *value = rec.value;
+    return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
+        Control *c = ctl(h);
+        if (!c)
+            return CC_ERR_NOCONTROL;
+        if (!value || index < 0 || index >= propCount(c->model))
+            return CC_ERR_NOPROP;
+        *value = 0;
+        const CCPROPINFO *p = c->model->npproplist[index];
+        if (CC_IS_STD(p))
+            return getStd(h, *c, CC_STD_NUMBER(p), value);
+        int32_t fl = p->fl;
+        bool text = (fl & 0xFF) == CC_PT_TEXT;
+        if ((fl & CC_PF_GETMSG) && !(fl & CC_PF_GETDATA)) {
+            CCPROPDATA rec{0, element};
+            int32_t r = (int32_t)CcSendMessage(c->hwnd, CC_WM_GETPROPERTY, (uintptr_t)index, (intptr_t)&rec);
+            if (r)
+                return r;
+            *value = rec.value;
+            return 0;
+        }
+        uint8_t *where;
+        if (!dataSlot(*c, p, element, &where))
+            return CC_ERR_WRITEONLY;
+        if (text) {
+            HSZ s;
+            std::memcpy(&s, where, 4);
+            *value = CreateStringHandle((uint16_t)(h >> 16), DerefStringHandle(s));
+        } else {
+            int16_t v;
+            std::memcpy(&v, where, 2);
+            *value = v;
+        }
         return 0;
-    }
-    uint8_t *where;
-    if (!dataSlot(*c, p, element, &where))
-        return CC_ERR_WRITEONLY;
-    if (text) {
-        HSZ s;
-        std::memcpy(&s, where, 4);
-        *value = CreateStringHandle((uint16_t)(h >> 16), DerefStringHandle(s));
-    } else {
-        int16_t v;
-        std::memcpy(&v, where, 2);
-        *value = v;
-    }
-    return 0;
+    });
 }
 
 int32_t CcGetPropertyText(HCTL h, int16_t index, int32_t element, char *buf, int32_t size) {
-    intptr_t v = 0;
-    int32_t r = CcGetProperty(h, index, element, &v);
-    if (buf && size > 0)
-        buf[0] = 0;
-    if (r)
-        return r;
-    std::string s = textOfHsz((HSZ)v);
-    DestroyStringHandle((HSZ)v);
-    if (buf && size > 0) {
-        size_t n = std::min<size_t>(s.size(), (size_t)size - 1);
-        std::memcpy(buf, s.data(), n);
-        buf[n] = 0;
-    }
-    return 0;
+    return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
+        intptr_t v = 0;
+        int32_t r = CcGetProperty(h, index, element, &v);
+        if (buf && size > 0)
+            buf[0] = 0;
+        if (r)
+            return r;
+        std::string s = textOfHsz((HSZ)v);
+        DestroyStringHandle((HSZ)v);
+        if (buf && size > 0) {
+            size_t n = std::min<size_t>(s.size(), (size_t)size - 1);
+            std::memcpy(buf, s.data(), n);
+            buf[n] = 0;
+        }
+        return 0;
+    });
 }
 
 int32_t CcSetStdProperty(HCTL h, int16_t number, intptr_t value) {
-    int16_t i = CcFindStdProperty(h, number);
-    return i < 0 ? (ctl(h) ? CC_ERR_NOPROP : CC_ERR_NOCONTROL) : CcSetProperty(h, i, 0, value);
+    return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
+        int16_t i = CcFindStdProperty(h, number);
+        return i < 0 ? (ctl(h) ? CC_ERR_NOPROP : CC_ERR_NOCONTROL) : CcSetProperty(h, i, 0, value);
+    });
 }
 
 int32_t CcGetStdProperty(HCTL h, int16_t number, intptr_t *value) {
-    int16_t i = CcFindStdProperty(h, number);
-    return i < 0 ? (ctl(h) ? CC_ERR_NOPROP : CC_ERR_NOCONTROL) : CcGetProperty(h, i, 0, value);
+    return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
+        int16_t i = CcFindStdProperty(h, number);
+        return i < 0 ? (ctl(h) ? CC_ERR_NOPROP : CC_ERR_NOCONTROL) : CcGetProperty(h, i, 0, value);
+    });
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // Loading, control life, strings, property routing and host services.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,18 @@ TEST_F(Host, CtlColorAnswersWithTheBackColour) {
     EXPECT_EQ(CcGetObjectType(brush), CC_OBJ_BRUSH);
     EXPECT_EQ(CcGetBkColor(dc), CC_RGB(10, 20, 30));
     CcDeleteDC(dc);
+}
+
+TEST_F(Host, AFailureInsideAnExportStopsAtTheCBoundary) {
+    // An event handler that runs out of memory while a message is being sent:
+    // the export fails instead of the exception reaching its C caller.
+    CcSetEventHandler(ctl, [](HCTL, int16_t, const CCEVENTARGS *, void *) { throw std::bad_alloc(); }, nullptr);
+    CCHWND hw = CcControlWindow(ctl);
+    EXPECT_NO_THROW(EXPECT_EQ(CcSendMessage(hw, WM_LBUTTONDOWN, 0, 0), 0));
+    CcSetEventHandler(ctl, nullptr, nullptr);
+    EXPECT_EQ(CcSendMessage(hw, WM_LBUTTONUP, 0, 0), 0);
+    intptr_t v = -1;
+    EXPECT_EQ(CcGetProperty(ctl, prop("Def"), 0, &v), 0) << "the control still answers";
 }
 
 TEST_F(Host, DestroyingAControlFreesAllItsStrings) {
