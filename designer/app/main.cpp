@@ -3,15 +3,13 @@
 #include <string>
 
 #include "definition.h"
+#include "designer.h"
 #include "instancelock.h"
 #include "labels.h"
 #include "mainwindow.h"
 #include "profile.h"
 #include "qtservices.h"
 #include "zeldapi.h"
-#ifdef ZELDESK_WITH_DIALOGS
-#include "designer.h"
-#endif
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -39,11 +37,9 @@ int main(int argc, char **argv) {
     services.messages = &messages;
     zeldesk::MainWindow window(def, zeld, services, zeldesk::settingsFilePath());
     messages.setParent(&window);
-#ifdef ZELDESK_WITH_DIALOGS
     zeldesk::BoundBridge bridge;
     zeldesk::BoundFormGen formGen;
     zeldesk::Designer designer(window, zeld, bridge, formGen);
-#endif
     window.startUp(commandLine);
     window.show();
     return app.exec();

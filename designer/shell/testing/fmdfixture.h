@@ -1,4 +1,4 @@
-// Hand-made FMD files for the shell's tests: records of fields ended by 0x11.
+// Hand-made FMD files for the designer's tests: records of fields ended by 0x11.
 #ifndef ZELDESK_TESTS_FMDFIXTURE_H
 #define ZELDESK_TESTS_FMDFIXTURE_H
 
