@@ -8,10 +8,10 @@
  * ended at their first blank or after 8 bytes (item names: 20).  An "out"
  * field of width w receives the text followed by blanks up to w, no NUL.
  *
- * Every export returns a 16-bit status: ZELSERV's (ZELS_..., zelserv.h)
- * passed through, or the bridge's own ZELB_... codes below.  Handles are
- * ZELSERV's 16-bit handles zero-extended to 32 bits; values above 0xFFFF are
- * refused with 7.
+ * Every export returns a 16-bit status: ZELSERV's (ZELS_...) passed
+ * through, or the bridge's own ZELB_... codes; both are in
+ * zelbridg_records.h with the records.  Handles are ZELSERV's 16-bit handles
+ * zero-extended to 32 bits; values above 0xFFFF are refused with 7.
  *
  * Lists (servers, databases, definition-view rows, ID/title pairs) are copied
  * into the bridge at Start/Begin, read by index from 0, and freed at End.
@@ -21,19 +21,11 @@
 #define QUORVANE_ZELBRIDG_H
 
 #include <stdint.h>
-#include "zelserv.h" /* ZELLAYOUTREC, the status codes */
+#include "zelbridg_records.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The bridge's own statuses. */
-enum {
-    ZELB_ERANGE = 4,   /* list index out of range, no such entry, or no list */
-    ZELB_ENOMEM = 13,  /* out of memory */
-    ZELB_EFILE = 20    /* a file cannot be examined, opened, created or written, is 65536
-                          bytes or more, or no temporary name is available */
-};
 
 /* Widths of the designer's fixed fields. */
 enum {
@@ -47,40 +39,6 @@ enum {
     ZELB_ROW_WIDTH = 120,
     ZELB_TITLE_WIDTH = 59
 };
-
-#pragma pack(push, 1)
-typedef struct ZELIVBFORMDEF {
-    char FormID[9];
-    char FormTitle[60];
-    char AdmiName[257];
-    char AdmiContact[256];
-    char NumberFormat[20];
-    char NumberFrom[11];
-    char NumberTo[11];
-    char InsertPos[3];
-} ZELIVBFORMDEF;
-
-typedef struct ZELIVBBLANKFORM {
-    char FormID[9];
-    char FormTitle[60];
-    char ServerName[257];     /* blank = the local machine */
-    char DBName[261];         /* database path on that server */
-} ZELIVBBLANKFORM;
-
-typedef struct ZELIVBDBINFO {
-    char Title[256];
-    char Path[256];
-    char Type[16];
-    char Info[256];           /* the first line only */
-} ZELIVBDBINFO;
-#pragma pack(pop)
-
-#ifdef __cplusplus
-static_assert(sizeof(ZELIVBFORMDEF) == 627, "ZELIVBFORMDEF");
-static_assert(sizeof(ZELIVBBLANKFORM) == 587, "ZELIVBBLANKFORM");
-static_assert(sizeof(ZELIVBDBINFO) == 784, "ZELIVBDBINFO");
-static_assert(sizeof(ZELLAYOUTREC) == 279, "ZELLAYOUTREC");
-#endif
 
 /* ---- Session ------------------------------------------------------------ */
 int16_t ZELIVBLEDRAINIT(void);                      /* LedraProcessInit's status */

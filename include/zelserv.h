@@ -7,29 +7,11 @@
 
 #include <stdint.h>
 #include "ledra.h"
+#include "zelbridg_records.h" /* the status codes, ZELLAYOUTREC */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Status codes. */
-enum {
-    ZELS_OK = 0,
-    ZELS_EPLATFORM = 1,    /* a platform call failed (error box shown), or a lookup gave no entry */
-    ZELS_ENOSERVER = 2,    /* "$QV_FormServer" is not set */
-    ZELS_ENOITEM = 3,      /* an item the operation reads is missing */
-    ZELS_ENOTFOUND = 4,    /* form ID, layout ID or reserved key not found */
-    ZELS_ENUMBERING = 5,   /* numbering settings or last number unusable */
-    ZELS_ECONFLICT = 6,    /* the document was saved by another writer while open */
-    ZELS_EARG = 7,         /* bad argument */
-    ZELS_EEXHAUSTED = 8,   /* number range or ID sequence used up */
-    ZELS_ESHORTID = 9,     /* stored last ID shorter than 8 characters */
-    ZELS_EBADSEQ = 10,     /* stored last ID's sequence part is not base 32 */
-    ZELS_ENOLAYOUT = 11,   /* layout item missing or not a file attachment */
-    ZELS_ENOMEM = 13,      /* out of memory */
-    ZELS_ETOOMANY = 14,    /* a view of 20 or more columns, or an entry of 20 or more items */
-    ZELS_EDOWN = 15        /* the server cannot be reached (no error box) */
-};
 
 /* Database paths on the form server; ZELDEFS and ZELFNUM override them. */
 #define ZELS_DEFS_PATH "Quorvane\\ZELDEFS.LDB"
@@ -48,12 +30,6 @@ typedef struct ZELFORMDEF {
     char NumberTo[11];
     char InsertPos[3];
 } ZELFORMDEF;
-
-typedef struct ZELLAYOUTREC {
-    char FormID[9];
-    char LayoutID[9];
-    char Path[261];           /* the local layout file */
-} ZELLAYOUTREC;
 
 typedef struct ZELBLANKFORM {
     char    *contents;        /* the blank-form definition file image */
@@ -90,7 +66,6 @@ typedef struct ZELFDENTRY {
 
 #ifdef __cplusplus
 static_assert(sizeof(ZELFORMDEF) == 8 + 2 + 9 + 60 + 257 + 256 + 20 + 11 + 11 + 3, "ZELFORMDEF");
-static_assert(sizeof(ZELLAYOUTREC) == 279, "ZELLAYOUTREC");
 static_assert(sizeof(ZELBLANKFORM) == 8 + 2 + 9 + 60, "ZELBLANKFORM");
 static_assert(sizeof(ZELDBENTRY) == 32, "ZELDBENTRY");
 static_assert(sizeof(ZELFDCOLUMN) == 18, "ZELFDCOLUMN");

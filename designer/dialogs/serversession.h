@@ -6,23 +6,9 @@
 
 #include <cstdint>
 
-namespace zeldesk {
+#include "zelbridg_records.h"  // ZELIVBFORMDEF
 
-// The bridge's definition record on the designer side: blank-padded fixed
-// fields without terminators.
-#pragma pack(push, 1)
-struct ZELIVBFORMDEF {
-    char FormID[9];
-    char FormTitle[60];
-    char AdmiName[257];
-    char AdmiContact[256];
-    char NumberFormat[20];
-    char NumberFrom[11];
-    char NumberTo[11];
-    char InsertPos[3];
-};
-#pragma pack(pop)
-static_assert(sizeof(ZELIVBFORMDEF) == 627);
+namespace zeldesk {
 
 class ServerSession {
 public:

@@ -12,7 +12,7 @@
 #include "fmdrec.h"
 #include "zelbridg.h"
 #include "zelgen.h"
-#include "zelserv.h"
+#include "zelserv.h"  // ZELSETMESSAGESINK, which the bridge brings
 
 namespace zeldesk {
 
@@ -25,13 +25,13 @@ namespace zeldesk {
     X(ZELIVBGetServerID, ZELIVBGETSERVERID, (char *serverId), (serverId))                                    \
     X(ZELIVBGetNewFormID, ZELIVBGETNEWFORMID, (char *formId), (formId))                                      \
     X(ZELIVBGetNewLayoutID, ZELIVBGETNEWLAYOUTID, (char *layoutId), (layoutId))                              \
-    X(ZELIVBRegistFormdef, ZELIVBREGISTFORMDEF, (::ZELIVBFORMDEF * def, char *path), (def, path))            \
+    X(ZELIVBRegistFormdef, ZELIVBREGISTFORMDEF, (ZELIVBFORMDEF * def, char *path), (def, path))              \
     X(ZELIVBRegistLayout, ZELIVBREGISTLAYOUT, (ZELLAYOUTREC * layout), (layout))                             \
     X(ZELIVBExtractLayout, ZELIVBEXTRACTLAYOUT, (char *formId, char *layoutId, char *path),                  \
       (formId, layoutId, path))                                                                              \
-    X(ZELIVBGetFormdef, ZELIVBGETFORMDEF, (int32_t noteId, ::ZELIVBFORMDEF *def, char *path),                \
+    X(ZELIVBGetFormdef, ZELIVBGETFORMDEF, (int32_t noteId, ZELIVBFORMDEF *def, char *path),                  \
       (noteId, def, path))                                                                                   \
-    X(ZELIVBGetFormdefByID, ZELIVBGETFORMDEFBYID, (char *formId, ::ZELIVBFORMDEF *def, char *path),          \
+    X(ZELIVBGetFormdefByID, ZELIVBGETFORMDEFBYID, (char *formId, ZELIVBFORMDEF *def, char *path),            \
       (formId, def, path))                                                                                   \
     X(ZELIVBCopyLayout, ZELIVBCOPYLAYOUT, (char *srcForm, char *srcLayout, char *dstForm, char *dstLayout),  \
       (srcForm, srcLayout, dstForm, dstLayout))                                                              \

@@ -195,8 +195,7 @@ int16_t DesignerSession::ZELIVBEndListIdTitle(int32_t handle) { return guarded_.
 int16_t DesignerSession::ZELIVBEndFDView(int32_t handle) { return guarded_.ZELIVBEndFDView(handle); }
 
 int16_t DesignerSession::ZELIVBGetFormdefByID(char *formId, ZELIVBFORMDEF *record, char *path) {
-    static_assert(sizeof(ZELIVBFORMDEF) == sizeof(::ZELIVBFORMDEF));
-    return guarded_.ZELIVBGetFormdefByID(formId, reinterpret_cast<::ZELIVBFORMDEF *>(record), path);
+    return guarded_.ZELIVBGetFormdefByID(formId, record, path);
 }
 
 int16_t DesignerSession::ZELIVBExtractLayout(const std::string &formId, const std::string &layoutId,

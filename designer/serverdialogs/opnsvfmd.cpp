@@ -178,7 +178,7 @@ void OpnSvFmd::on_C_Open_clicked() {
     char path[ZELB_PATH_WIDTH];
     std::memset(path, ' ', sizeof path);
     WaitCursor wait;
-    int16_t st = ctx_.bridge().ZELIVBGetFormdef(noteIds_[row], reinterpret_cast<::ZELIVBFORMDEF *>(&fetched), path);
+    int16_t st = ctx_.bridge().ZELIVBGetFormdef(noteIds_[row], &fetched, path);
     if (st != 0) {
         wait.restore();
         ctx_.report(kCaption, "ZELDGetFormdef", st);
@@ -216,7 +216,7 @@ void OpnSvFmd::on_C_Delete_clicked() {
     char path[ZELB_PATH_WIDTH];
     std::memset(path, ' ', sizeof path);
     WaitCursor wait;
-    int16_t st = bridge.ZELIVBGetFormdef(noteIds_[row], reinterpret_cast<::ZELIVBFORMDEF *>(&own), path);
+    int16_t st = bridge.ZELIVBGetFormdef(noteIds_[row], &own, path);
     if (st != 0) {
         wait.restore();
         ctx_.report(kCaption, "ZELDGetFormdef", st);

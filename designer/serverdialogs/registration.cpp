@@ -223,7 +223,7 @@ int16_t Registration::storeDefinition(const std::string &caption, TemporaryFile 
     Buffer<ZELB_PATH_WIDTH> path(temp.path());
     WaitCursor wait;
     int16_t st = temp.path().size() < ZELB_PATH_WIDTH
-                     ? ctx_.bridge().ZELIVBRegistFormdef(reinterpret_cast<::ZELIVBFORMDEF *>(&sent), path.text)
+                     ? ctx_.bridge().ZELIVBRegistFormdef(&sent, path.text)
                      : int16_t{ZELB_EFILE};
     temp.remove();
     wait.restore();

@@ -108,10 +108,10 @@ public:
     FAKE_ZERO(ZELIVBSetServerName, , (const char *), ())
     FAKE_ZERO(ZELIVBGetNewFormID, , (char *), ())
     FAKE_ZERO(ZELIVBGetNewLayoutID, , (char *), ())
-    FAKE_ZERO(ZELIVBRegistFormdef, , (::ZELIVBFORMDEF *, char *), ())
+    FAKE_ZERO(ZELIVBRegistFormdef, , (ZELIVBFORMDEF *, char *), ())
     FAKE_ZERO(ZELIVBRegistLayout, , (ZELLAYOUTREC *), ())
     FAKE_ZERO(ZELIVBExtractLayout, , (char *, char *, char *), ())
-    FAKE_ZERO(ZELIVBGetFormdef, , (int32_t, ::ZELIVBFORMDEF *, char *), ())
+    FAKE_ZERO(ZELIVBGetFormdef, , (int32_t, ZELIVBFORMDEF *, char *), ())
     FAKE_ZERO(ZELIVBCopyLayout, , (char *, char *, char *, char *), ())
     FAKE_ZERO(ZELIVBDeleteFormdef, , (char *), ())
     FAKE_ZERO(ZELIVBDeleteLayout, , (char *, char *), ())
@@ -135,7 +135,7 @@ public:
         std::memcpy(id, "SV01 ", 5);
         return count("ZELIVBGetServerID");
     }
-    int16_t ZELIVBGetFormdefByID(char *, ::ZELIVBFORMDEF *, char *) override {
+    int16_t ZELIVBGetFormdefByID(char *, ZELIVBFORMDEF *, char *) override {
         return count("ZELIVBGetFormdefByID", 4);
     }
     int16_t ZELIVBStartFDView(int32_t *handle, int16_t *n, char *header) override {

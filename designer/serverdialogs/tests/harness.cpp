@@ -174,11 +174,11 @@ std::vector<std::string> Harness::texts() const {
     return t;
 }
 
-bool Harness::fetch(const std::string &formId, zeldesk::ZELIVBFORMDEF &rec) {
+bool Harness::fetch(const std::string &formId, ZELIVBFORMDEF &rec) {
     char id[ZELB_NEWID_WIDTH], path[ZELB_PATH_WIDTH];
     setRecordField(id, formId);
     std::memset(path, ' ', sizeof path);
-    int16_t st = bound.ZELIVBGetFormdefByID(id, reinterpret_cast<::ZELIVBFORMDEF *>(&rec), path);
+    int16_t st = bound.ZELIVBGetFormdefByID(id, &rec, path);
     if (st == 0) std::filesystem::remove(fieldText(path));
     return st == 0;
 }

@@ -149,7 +149,7 @@ struct Harness {
     // Message texts asked so far, in order.
     std::vector<std::string> texts() const;
     // The registered definition of formId as the server holds it.
-    bool fetch(const std::string &formId, zeldesk::ZELIVBFORMDEF &rec);
+    bool fetch(const std::string &formId, ZELIVBFORMDEF &rec);
     // Whether the generator finds a platform form of that name.
     bool platformFormExists(const std::string &name);
     // Entries that temporary files left in the TEMP directory.

@@ -137,7 +137,7 @@ TEST(OpnSvFmd, DeletingTheEditedDefinitionUnregistersIt) {
     EXPECT_EQ(h.dialog.FmdList->count(), 1);
     EXPECT_EQ(h.dialog.noteIds()[0], otherNote);
     EXPECT_FALSE(h.dialog.C_Delete->isEnabled());
-    zeldesk::ZELIVBFORMDEF rec;
+    ZELIVBFORMDEF rec;
     EXPECT_FALSE(h.fetch(mine, rec));
     EXPECT_TRUE(h.fetch(other, rec));
 
@@ -172,10 +172,10 @@ TEST(OpnSvFmd, FailedReadKeepsTheEditedDefinition) {
     OpenHarness h;
     std::string id = h.registerAs("Broken");
     // The server's copy is damaged: a record longer than the reader takes.
-    zeldesk::ZELIVBFORMDEF rec = h.session.FormDef;
+    ZELIVBFORMDEF rec = h.session.FormDef;
     char path[ZELB_PATH_WIDTH];
     setRecordField(path, h.layoutFile("broken.fmd", "30\x11" "40000\x11"));
-    ASSERT_EQ(h.bound.ZELIVBRegistFormdef(reinterpret_cast<::ZELIVBFORMDEF *>(&rec), path), 0);
+    ASSERT_EQ(h.bound.ZELIVBRegistFormdef(&rec, path), 0);
     fs::remove(h.file("broken.fmd"));
 
     setField(h.def.DefinitionHeader.szTitle, "Edited");
@@ -183,7 +183,7 @@ TEST(OpnSvFmd, FailedReadKeepsTheEditedDefinition) {
     h.def.CurrentFN = h.file("edited.fmd");
     h.def.NeedToSave = False;
     std::memset(&h.session.FormDef, ' ', sizeof h.session.FormDef);
-    const zeldesk::ZELIVBFORMDEF record = h.session.FormDef;
+    const ZELIVBFORMDEF record = h.session.FormDef;
     const int layouts = h.def.LayoutDefs.count();
     ASSERT_TRUE(h.dialog.load());
     h.services.messages.asked.clear();

@@ -51,7 +51,7 @@ std::string modelState(const Definition &d) {
     for (const std::string &id : d.ReleasedLayoutID) s += "|" + id;
     return s;
 }
-std::string recordState(const zeldesk::ZELIVBFORMDEF &r) {
+std::string recordState(const ZELIVBFORMDEF &r) {
     return std::string(reinterpret_cast<const char *>(&r), sizeof r);
 }
 std::vector<std::string> minus(const std::vector<std::string> &a, const std::vector<std::string> &b) {
@@ -162,7 +162,7 @@ TEST(RegistForm, RegistersWithSchemeLayoutAndPlatformForm) {
     EXPECT_EQ(fieldText(xls.szLayoutKind), "WIN");
     EXPECT_EQ(fieldText(h.def.LayoutDefs(2).szLayoutName), "");  // the platform form has no layout ID
 
-    zeldesk::ZELIVBFORMDEF rec;
+    ZELIVBFORMDEF rec;
     ASSERT_TRUE(h.fetch(formId, rec));
     EXPECT_EQ(fieldText(rec.FormTitle), "Expense");
     EXPECT_EQ(fieldText(rec.AdmiName), "Admin");
@@ -315,7 +315,7 @@ TEST(Registration, UpdateAfterRollbackSendsTheRegisteredScheme) {
     bool declined;
     EXPECT_FALSE(h.reg.Register({"ZZ", "3", "1", "999", 0}, declined));
     EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 0);
-    zeldesk::ZELIVBFORMDEF rec;
+    ZELIVBFORMDEF rec;
     ASSERT_TRUE(h.fetch(formId, rec));
     EXPECT_EQ(fieldText(rec.NumberFormat), "PO-%05ld");
     EXPECT_EQ(fieldText(rec.NumberTo), "99999");
@@ -388,7 +388,7 @@ TEST(Registration, NumberSchemeIsCheckedAtOk) {
     ASSERT_EQ(h.session.EnsureServerSession(), 1);
     setField(h.session.CurrentServerID, "SRV01");
     ASSERT_TRUE(h.registerDefinition({"ABCDEFGHI", "5", "1", "99999", 1}));
-    zeldesk::ZELIVBFORMDEF rec;
+    ZELIVBFORMDEF rec;
     ASSERT_TRUE(h.fetch(fieldText(h.def.DefinitionHeader.szFormID), rec));
     EXPECT_EQ(fieldText(rec.NumberFormat), "ABCDEFGHI%05ld");
 }
@@ -440,7 +440,7 @@ TEST(Registration, PlatformFormOfThatNameExists) {
         if (!c.registered) {
             EXPECT_EQ(t.back(), "ZEL6577 The registration of form definition failed.");
             EXPECT_EQ(fieldText(h.def.DefinitionHeader.szFormID), "");
-            zeldesk::ZELIVBFORMDEF rec;
+            ZELIVBFORMDEF rec;
             EXPECT_FALSE(h.fetch(h.def.ServerFormID, rec));
         } else {
             EXPECT_EQ(t.size(), 1u);
@@ -511,7 +511,7 @@ TEST(UpdateServerDefinition, StoresChangesUnderTheSameFormID) {
     EXPECT_EQ(h.def.ReleasedLayoutCount, 0);
     EXPECT_EQ(h.def.NeedToRegist, False);
     EXPECT_EQ(h.def.NeedToSave, False);
-    zeldesk::ZELIVBFORMDEF rec;
+    ZELIVBFORMDEF rec;
     ASSERT_TRUE(h.fetch(formId, rec));
     EXPECT_EQ(fieldText(rec.FormTitle), "Expense 2");
     EXPECT_EQ(fieldText(rec.NumberFormat), "N-%04ld");

@@ -2,6 +2,7 @@
 // against a server seeded in a temporary directory.
 #include "ledra_testing.h"
 #include "zelbridg.h"
+#include "zelserv.h"  // WEP, and the server library the bridge loads
 
 #include <gtest/gtest.h>
 
