@@ -8,51 +8,65 @@
 
 #include "binder.h"
 #include "fmdrec.h"
+#include "zeldlib.h"
 
 namespace zeldesk {
+
+// The library's return type of export f.
+template <class F> struct ZeldResult;
+template <class R, class... P> struct ZeldResult<R (*)(P...)> {
+    using type = R;
+};
+template <class F> using ZeldResultT = typename ZeldResult<F>::type;
+
+// declared name, export name, parameters, arguments.
+#define ZELDESK_ZELD_CALLS(X)                                                                                    \
+    X(ZELDSetGlobalVariable, ZELDSETGLOBALVARIABLE, (const char *name, const char *value), (name, value))        \
+    X(ZELDGetGlobalVariable, ZELDGETGLOBALVARIABLE, (const char *name, char *buffer256), (name, buffer256))      \
+    X(ZELDTrim, ZELDTRIM, (char *text, int16_t width), (text, width))                                            \
+    X(ZELDPad, ZELDPAD, (char *text, int16_t width), (text, width))                                              \
+    X(ZELDBeginGet, ZELDBEGINGET, (char *fileName), (fileName))                                                  \
+    X(ZELDEndGet, ZELDENDGET, (), ())                                                                            \
+    X(ZELDGetHeader, ZELDGETHEADER, (FmdHeader *h), (h))                                                         \
+    X(ZELDGetFieldDef, ZELDGETFIELDDEF, (int16_t n, FmdFieldDef *r), (n, r))                                     \
+    X(ZELDGetFieldInitialValue, ZELDGETFIELDINITIALVALUE,                                                        \
+      (const char *fieldId, int16_t i, FmdFieldInitialValue *r), (fieldId, i, r))                                \
+    X(ZELDGetNodeDef, ZELDGETNODEDEF, (int16_t n, FmdNodeDef *r), (n, r))                                        \
+    X(ZELDGetControlDef, ZELDGETCONTROLDEF, (int16_t n, FmdControlDef *r), (n, r))                               \
+    X(ZELDGetProgramDef, ZELDGETPROGRAMDEF, (int16_t n, FmdProgramDef *r), (n, r))                               \
+    X(ZELDGetPersonDef, ZELDGETPERSONDEF, (int16_t n, FmdPersonDef *r), (n, r))                                  \
+    X(ZELDGetAutoAction, ZELDGETAUTOACTION, (int16_t n, FmdAutoAction *r), (n, r))                               \
+    X(ZELDGetTenkiNode, ZELDGETTENKINODE, (int16_t n, FmdTenkiNode *r), (n, r))                                  \
+    X(ZELDGetTenkiFLD, ZELDGETTENKIFLD, (int16_t n, FmdTenkiFld *r), (n, r))                                     \
+    X(ZELDGetMandatoryField, ZELDGETMANDATORYFIELD,                                                              \
+      (const char *route, int16_t routeId, int16_t i, FmdFieldRef *r), (route, routeId, i, r))                   \
+    X(ZELDGetOptionalField, ZELDGETOPTIONALFIELD,                                                                \
+      (const char *route, int16_t routeId, int16_t i, FmdFieldRef *r), (route, routeId, i, r))                   \
+    X(ZELDGetConditionDef, ZELDGETCONDITIONDEF, (int16_t n, FmdConditionDef *r), (n, r))                         \
+    X(ZELDGetLayoutDef, ZELDGETLAYOUTDEF, (int16_t n, FmdLayoutDef *r), (n, r))                                  \
+    X(ZELDBeginPut, ZELDBEGINPUT, (const FmdHeader *h), (h))                                                     \
+    X(ZELDEndPut, ZELDENDPUT, (char *fileName, int16_t type), (fileName, type))                                  \
+    X(ZELDPutFieldDef, ZELDPUTFIELDDEF, (int16_t i, const FmdFieldDef *r), (i, r))                               \
+    X(ZELDPutFieldInitialValue, ZELDPUTFIELDINITIALVALUE, (int16_t i, const FmdFieldInitialValue *r), (i, r))    \
+    X(ZELDPutNodeDef, ZELDPUTNODEDEF, (int16_t i, const FmdNodeDef *r), (i, r))                                  \
+    X(ZELDPutControlDef, ZELDPUTCONTROLDEF, (int16_t i, const FmdControlDef *r), (i, r))                         \
+    X(ZELDPutProgramDef, ZELDPUTPROGRAMDEF, (int16_t i, const FmdProgramDef *r), (i, r))                         \
+    X(ZELDPutPersonDef, ZELDPUTPERSONDEF, (int16_t i, const FmdPersonDef *r), (i, r))                            \
+    X(ZELDPutAutoAction, ZELDPUTAUTOACTION, (int16_t i, const FmdAutoAction *r), (i, r))                         \
+    X(ZELDPutTenkiNode, ZELDPUTTENKINODE, (int16_t i, const FmdTenkiNode *r), (i, r))                            \
+    X(ZELDPutTenkiFLD, ZELDPUTTENKIFLD, (int16_t i, const FmdTenkiFld *r), (i, r))                               \
+    X(ZELDPutMandatoryField, ZELDPUTMANDATORYFIELD, (int16_t i, const FmdFieldRef *r), (i, r))                   \
+    X(ZELDPutOptionalField, ZELDPUTOPTIONALFIELD, (int16_t i, const FmdFieldRef *r), (i, r))                     \
+    X(ZELDPutConditionDef, ZELDPUTCONDITIONDEF, (int16_t i, const FmdConditionDef *r), (i, r))                   \
+    X(ZELDPutLayoutDef, ZELDPUTLAYOUTDEF, (int16_t i, const FmdLayoutDef *r), (i, r))                            \
+    X(ZELDCalcPath, ZELDCALCPATH, (FmdHeader *h, FmdNodeDef *nodes, FmdControlDef *routes), (h, nodes, routes))  \
 
 class ZeldApi {
 public:
     virtual ~ZeldApi() = default;
-    virtual int16_t ZELDSetGlobalVariable(const char *name, const char *value) = 0;
-    virtual int16_t ZELDGetGlobalVariable(const char *name, char *buffer256) = 0;
-    virtual char *ZELDTrim(char *text, int16_t width) = 0;
-    virtual char *ZELDPad(char *text, int16_t width) = 0;
-
-    virtual int16_t ZELDBeginGet(char *fileName) = 0;
-    virtual int16_t ZELDEndGet() = 0;
-    virtual int16_t ZELDGetHeader(FmdHeader *h) = 0;
-    virtual int16_t ZELDGetFieldDef(int16_t n, FmdFieldDef *r) = 0;
-    virtual int16_t ZELDGetFieldInitialValue(const char *fieldId, int16_t i, FmdFieldInitialValue *r) = 0;
-    virtual int16_t ZELDGetNodeDef(int16_t n, FmdNodeDef *r) = 0;
-    virtual int16_t ZELDGetControlDef(int16_t n, FmdControlDef *r) = 0;
-    virtual int16_t ZELDGetProgramDef(int16_t n, FmdProgramDef *r) = 0;
-    virtual int16_t ZELDGetPersonDef(int16_t n, FmdPersonDef *r) = 0;
-    virtual int16_t ZELDGetAutoAction(int16_t n, FmdAutoAction *r) = 0;
-    virtual int16_t ZELDGetTenkiNode(int16_t n, FmdTenkiNode *r) = 0;
-    virtual int16_t ZELDGetTenkiFLD(int16_t n, FmdTenkiFld *r) = 0;
-    virtual int16_t ZELDGetMandatoryField(const char *route, int16_t routeId, int16_t i, FmdFieldRef *r) = 0;
-    virtual int16_t ZELDGetOptionalField(const char *route, int16_t routeId, int16_t i, FmdFieldRef *r) = 0;
-    virtual int16_t ZELDGetConditionDef(int16_t n, FmdConditionDef *r) = 0;
-    virtual int16_t ZELDGetLayoutDef(int16_t n, FmdLayoutDef *r) = 0;
-
-    virtual int16_t ZELDBeginPut(const FmdHeader *h) = 0;
-    virtual int16_t ZELDEndPut(char *fileName, int16_t type) = 0;
-    virtual int16_t ZELDPutFieldDef(int16_t i, const FmdFieldDef *r) = 0;
-    virtual int16_t ZELDPutFieldInitialValue(int16_t i, const FmdFieldInitialValue *r) = 0;
-    virtual int16_t ZELDPutNodeDef(int16_t i, const FmdNodeDef *r) = 0;
-    virtual int16_t ZELDPutControlDef(int16_t i, const FmdControlDef *r) = 0;
-    virtual int16_t ZELDPutProgramDef(int16_t i, const FmdProgramDef *r) = 0;
-    virtual int16_t ZELDPutPersonDef(int16_t i, const FmdPersonDef *r) = 0;
-    virtual int16_t ZELDPutAutoAction(int16_t i, const FmdAutoAction *r) = 0;
-    virtual int16_t ZELDPutTenkiNode(int16_t i, const FmdTenkiNode *r) = 0;
-    virtual int16_t ZELDPutTenkiFLD(int16_t i, const FmdTenkiFld *r) = 0;
-    virtual int16_t ZELDPutMandatoryField(int16_t i, const FmdFieldRef *r) = 0;
-    virtual int16_t ZELDPutOptionalField(int16_t i, const FmdFieldRef *r) = 0;
-    virtual int16_t ZELDPutConditionDef(int16_t i, const FmdConditionDef *r) = 0;
-    virtual int16_t ZELDPutLayoutDef(int16_t i, const FmdLayoutDef *r) = 0;
-
-    virtual int16_t ZELDCalcPath(FmdHeader *h, FmdNodeDef *nodes, FmdControlDef *routes) = 0;
+#define ZELDESK_ZELD_DECLARE(name, exp, params, args) virtual ZeldResultT<decltype(&::exp)> name params = 0;
+    ZELDESK_ZELD_CALLS(ZELDESK_ZELD_DECLARE)
+#undef ZELDESK_ZELD_DECLARE
 };
 
 // The library file of the form-definition library.
@@ -64,50 +78,11 @@ public:
     explicit BoundZeldLib(const char *fileName = kZeldlibFile) : binder_(fileName) {}
     LibraryBinder &binder() { return binder_; }
 
-    int16_t ZELDSetGlobalVariable(const char *name, const char *value) override;
-    int16_t ZELDGetGlobalVariable(const char *name, char *buffer256) override;
-    char *ZELDTrim(char *text, int16_t width) override;
-    char *ZELDPad(char *text, int16_t width) override;
-    int16_t ZELDBeginGet(char *fileName) override;
-    int16_t ZELDEndGet() override;
-    int16_t ZELDGetHeader(FmdHeader *h) override;
-    int16_t ZELDGetFieldDef(int16_t n, FmdFieldDef *r) override;
-    int16_t ZELDGetFieldInitialValue(const char *fieldId, int16_t i, FmdFieldInitialValue *r) override;
-    int16_t ZELDGetNodeDef(int16_t n, FmdNodeDef *r) override;
-    int16_t ZELDGetControlDef(int16_t n, FmdControlDef *r) override;
-    int16_t ZELDGetProgramDef(int16_t n, FmdProgramDef *r) override;
-    int16_t ZELDGetPersonDef(int16_t n, FmdPersonDef *r) override;
-    int16_t ZELDGetAutoAction(int16_t n, FmdAutoAction *r) override;
-    int16_t ZELDGetTenkiNode(int16_t n, FmdTenkiNode *r) override;
-    int16_t ZELDGetTenkiFLD(int16_t n, FmdTenkiFld *r) override;
-    int16_t ZELDGetMandatoryField(const char *route, int16_t routeId, int16_t i, FmdFieldRef *r) override;
-    int16_t ZELDGetOptionalField(const char *route, int16_t routeId, int16_t i, FmdFieldRef *r) override;
-    int16_t ZELDGetConditionDef(int16_t n, FmdConditionDef *r) override;
-    int16_t ZELDGetLayoutDef(int16_t n, FmdLayoutDef *r) override;
-    int16_t ZELDBeginPut(const FmdHeader *h) override;
-    int16_t ZELDEndPut(char *fileName, int16_t type) override;
-    int16_t ZELDPutFieldDef(int16_t i, const FmdFieldDef *r) override;
-    int16_t ZELDPutFieldInitialValue(int16_t i, const FmdFieldInitialValue *r) override;
-    int16_t ZELDPutNodeDef(int16_t i, const FmdNodeDef *r) override;
-    int16_t ZELDPutControlDef(int16_t i, const FmdControlDef *r) override;
-    int16_t ZELDPutProgramDef(int16_t i, const FmdProgramDef *r) override;
-    int16_t ZELDPutPersonDef(int16_t i, const FmdPersonDef *r) override;
-    int16_t ZELDPutAutoAction(int16_t i, const FmdAutoAction *r) override;
-    int16_t ZELDPutTenkiNode(int16_t i, const FmdTenkiNode *r) override;
-    int16_t ZELDPutTenkiFLD(int16_t i, const FmdTenkiFld *r) override;
-    int16_t ZELDPutMandatoryField(int16_t i, const FmdFieldRef *r) override;
-    int16_t ZELDPutOptionalField(int16_t i, const FmdFieldRef *r) override;
-    int16_t ZELDPutConditionDef(int16_t i, const FmdConditionDef *r) override;
-    int16_t ZELDPutLayoutDef(int16_t i, const FmdLayoutDef *r) override;
-    int16_t ZELDCalcPath(FmdHeader *h, FmdNodeDef *nodes, FmdControlDef *routes) override;
+#define ZELDESK_ZELD_BOUND(name, exp, params, args) ZeldResultT<decltype(&::exp)> name params override;
+    ZELDESK_ZELD_CALLS(ZELDESK_ZELD_BOUND)
+#undef ZELDESK_ZELD_BOUND
 
 private:
-    template <class R, class... P, class... A>
-    R call(void *&slot, const char *name, A... args) {
-        if (!slot) slot = binder_.resolve(name);
-        return reinterpret_cast<R (*)(P...)>(slot)(args...);
-    }
-
     LibraryBinder binder_;
     void *slots_[36] = {};
 };
