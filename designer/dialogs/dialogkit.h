@@ -19,6 +19,7 @@
 
 #include "definition.h"
 #include "fixedtext.h"
+#include "placement.h"
 #include "services.h"
 #include "sjis.h"
 
@@ -37,10 +38,6 @@ namespace zeldesk::dialogkit {
 
 // Names a dialog, gives it its caption and makes it modal.
 void setUpDialog(QDialog *dialog, const char *name, const char *caption);
-// Moves dialog so that its frame is centred on mainWindow's frame, then into
-// the screen's available area where it would stand out of it.  The node and
-// list dialogs call it each time they are shown.
-void centreOver(QWidget *dialog, QWidget *mainWindow);
 // Keeps w's place in its layout while it is hidden, so that the dialog does
 // not re-flow when a type or mode hides it.
 void keepPlaceWhenHidden(QWidget *w);

@@ -119,7 +119,7 @@ CreateBlankForm::CreateBlankForm(ServerContext &ctx, ZeldApi &zeld)
 
 int16_t CreateBlankForm::showModal() {
     if (!placed_) {
-        centreOverWindow(this, ctx_.mainWindow);
+        centreOver(this, ctx_.mainWindow);
         placed_ = true;
     }
     activate();

@@ -56,7 +56,7 @@ int16_t SetSvName::showModal() {
     ServerName->clear();
     if (!placed_ && mainWindow_) {
         adjustSize();
-        centreOverWindow(this, mainWindow_);
+        centreOver(this, mainWindow_);
         placed_ = true;
     }
     exec();

@@ -106,7 +106,7 @@ void OpnSvFmd::list(std::string *header, int16_t *countOut) {
 
 bool OpnSvFmd::load() {
     adjustSize();
-    centreOverWindow(this, ctx_.mainWindow);
+    centreOver(this, ctx_.mainWindow);
     FmdList->clear();
     noteIds_.clear();
     selectionButtons();

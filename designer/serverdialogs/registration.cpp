@@ -608,7 +608,7 @@ int16_t RegistForm::showModal() {
     Definition &d = reg_.context().def;
     if (!placed_) {
         adjustSize();
-        centreOverWindow(this, mainWindow_);
+        centreOver(this, mainWindow_);
         placed_ = true;
     }
     FormTitle->setText(fromSjis(fieldText(d.DefinitionHeader.szTitle)));

@@ -81,12 +81,6 @@ void TemporaryFile::remove() {
     path_.clear();
 }
 
-void centreOverWindow(QWidget *dialog, QWidget *mainWindow) {
-    if (!mainWindow) return;
-    QRect m = mainWindow->geometry();
-    dialog->move(m.left() + (m.width() - dialog->width()) / 2, m.top() + (m.height() - dialog->height()) / 2);
-}
-
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void WaitCursor::restore() {

@@ -10,6 +10,7 @@
 #include "definition.h"
 #include "designersession.h"
 #include "errorreport.h"
+#include "placement.h"
 #include "services.h"
 #include "zeldapi.h"
 
@@ -66,9 +67,6 @@ public:
 private:
     std::string dir_, path_;
 };
-
-// Centres dialog over mainWindow (its top left from the difference of sizes).
-void centreOverWindow(QWidget *dialog, QWidget *mainWindow);
 
 // Wait cursor for one operation; restored early with restore() (before a
 // message) or at the end of the scope.

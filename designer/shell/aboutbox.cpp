@@ -9,14 +9,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace zeldesk {
+#include "placement.h"
 
-void centreOverMain(QWidget *w, QWidget *mainWindow) {
-    if (!mainWindow) return;
-    const QRect m = mainWindow->frameGeometry();
-    w->move(m.left() + (m.width() - w->frameGeometry().width()) / 2,
-            m.top() + (m.height() - w->frameGeometry().height()) / 2);
-}
+namespace zeldesk {
 
 VersionBox::VersionBox(QWidget *mainWindow, std::function<void(bool)> showDebug)
     : QDialog(mainWindow), showDebug_(std::move(showDebug)) {
@@ -59,7 +54,7 @@ VersionBox::VersionBox(QWidget *mainWindow, std::function<void(bool)> showDebug)
 
     adjustSize();
     setFixedSize(size());
-    centreOverMain(this, mainWindow);
+    centreOver(this, mainWindow);
 }
 
 void VersionBox::showModal() { exec(); }

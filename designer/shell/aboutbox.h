@@ -12,9 +12,6 @@ class QPushButton;
 
 namespace zeldesk {
 
-// Places w over mainWindow's middle.
-void centreOverMain(QWidget *w, QWidget *mainWindow);
-
 class VersionBox : public QDialog {
     Q_OBJECT
 public:

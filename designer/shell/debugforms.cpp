@@ -21,6 +21,7 @@
 #include "labels.h"
 #include "mainwindow.h"
 #include "menubar.h"
+#include "placement.h"
 #include "settingdialog.h"
 #include "sjis.h"
 
@@ -54,7 +55,7 @@ void setUpWindow(QDialog *w, const char *name, const char *caption, QWidget *mai
     w->setModal(false);
     QMetaObject::connectSlotsByName(w);
     w->adjustSize();
-    centreOverMain(w, mainWindow);
+    centreOver(w, mainWindow);
 }
 
 void unload(QDialog *w) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "placement.h"
 #include "sjis.h"
 
 namespace zeldesk {
@@ -36,10 +37,7 @@ ErrorInfo::ErrorInfo(ErrorReport &report, QWidget *mainWindow)
 
 void ErrorInfo::centreOverMainWindow() {
     adjustSize();
-    if (!mainWindow_) return;
-    QRect m = mainWindow_->frameGeometry();
-    QRect d = frameGeometry();
-    move(m.left() + (m.width() - d.width()) / 2, m.top() + (m.height() - d.height()) / 2);
+    centreOver(this, mainWindow_);
 }
 
 void ErrorInfo::activate() {

@@ -9,6 +9,7 @@
 
 #include "cchost_qt.h"
 #include "labels.h"
+#include "placement.h"
 #include "sjis.h"
 
 namespace zeldesk {
@@ -113,10 +114,7 @@ SettingDialog::SettingDialog(Definition &def, Settings &settings, const Designer
     QMetaObject::connectSlotsByName(this);
 
     // Load: centred over the main window, the target list filled.
-    if (main_) {
-        QRect m = main_->frameGeometry();
-        move(m.left() + (m.width() - width()) / 2, m.top() + (m.height() - height()) / 2);
-    }
+    centreOver(this, main_);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const char *t : kTargets) targets_->addItem(t);
     targets_->setCurrentIndex(0);
