@@ -143,10 +143,6 @@ public:
     int16_t FindCondition(std::string_view name) const;
     int16_t FindTenkiNode(std::string_view name) const;
 
-    static std::string CopyText(std::string_view text) { return std::string(text); }
-    // Length in bytes: a double-byte character counts two.
-    static int16_t TextLength(std::string_view text) { return static_cast<int16_t>(text.size()); }
-
     // For records without an add procedure of their own (initial values,
     // automatic actions, route field entries, post fields), and for dialogs
     // that rebuild a list: these keep the header count in step.
