@@ -294,12 +294,8 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
     return false;
 }
 
-bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &attempt) {
-    Definition &d = ctx_.def;
-    FmdHeader &h = d.DefinitionHeader;
-    BridgeApi &bridge = ctx_.bridge();
+bool Registration::schemeAccepted(const Scheme &scheme) {
     const std::string caption = RegistForm::kCaption;
-
     schemeFault_ = CheckNumberScheme(scheme);
     switch (schemeFault_) {
     case SchemeFault::None: break;
@@ -317,17 +313,81 @@ bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &
         QApplication::beep();
         return false;
     }
-    setField(h.szServerUserID, kServerUserID);
+    return true;
+}
 
-    for (const FmdLayoutDef &l : d.LayoutDefs) {
+bool Registration::layoutFilesPresent() {
+    for (const FmdLayoutDef &l : ctx_.def.LayoutDefs) {
         if (IsPlatformFormLayout(l) || !mustStore(fieldText(l.szPlace))) continue;
         std::error_code ec;
         std::string file = fieldText(l.szLayoutFile);
         if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
-            ctx_.ask(caption, "ZEL6516 The layout is not found.", MsgButtons::Ok, MsgIcon::Exclamation);
+            ctx_.ask(RegistForm::kCaption, "ZEL6516 The layout is not found.", MsgButtons::Ok, MsgIcon::Exclamation);
             return false;
         }
     }
+    return true;
+}
+
+bool Registration::newLayoutID(const std::string &caption, FmdLayoutDef &l) {
+    Buffer<ZELB_NEWID_WIDTH> id;
+    WaitCursor wait;
+    int16_t st = ctx_.bridge().ZELIVBGetNewLayoutID(id.text);
+    wait.restore();
+    if (st != 0) {
+        ctx_.report(caption, "ZELDGetNewLayoutID", st);
+        return false;
+    }
+    setField(l.szLayoutName, fieldText(id.text));
+    return true;
+}
+
+bool Registration::newFormID(const std::string &caption, Attempt &attempt) {
+    Buffer<ZELB_NEWID_WIDTH> id;
+    WaitCursor wait;
+    int16_t st = ctx_.bridge().ZELIVBGetNewFormID(id.text);
+    wait.restore();
+    if (st != 0) {
+        ctx_.report(caption, "ZELDGetNewFormID", st);
+        return false;
+    }
+    attempt.formId = fieldText(id.text);
+    ctx_.def.ServerFormID = attempt.formId;
+    return true;
+}
+
+bool Registration::storeNewLayouts(const std::string &caption, const std::vector<SavedLayout> &saved,
+                                   const std::string &oldFormID) {
+    Definition &d = ctx_.def;
+    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
+        const FmdLayoutDef &l = d.LayoutDefs(i);
+        const SavedLayout &old = saved[i - 1];
+        if (IsPlatformFormLayout(l)) continue;
+        if (mustStore(old.place)) {
+            if (storeLayout(caption, l) != 0) return false;
+            continue;
+        }
+        Buffer<ZELB_NEWID_WIDTH> srcForm(oldFormID), srcLayout(old.name), dstForm(d.ServerFormID),
+            dstLayout(fieldText(l.szLayoutName));
+        WaitCursor wait;
+        int16_t st = ctx_.bridge().ZELIVBCopyLayout(srcForm.text, srcLayout.text, dstForm.text, dstLayout.text);
+        wait.restore();
+        if (st != 0) {
+            ctx_.report(caption, "ZELDCopyLayout", st);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &attempt) {
+    Definition &d = ctx_.def;
+    FmdHeader &h = d.DefinitionHeader;
+    const std::string caption = RegistForm::kCaption;
+
+    if (!schemeAccepted(scheme)) return false;
+    setField(h.szServerUserID, kServerUserID);
+    if (!layoutFilesPresent()) return false;
 
     const std::string oldFormID = fieldText(h.szFormID);
     if (!oldFormID.empty()) {
@@ -349,16 +409,7 @@ bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &
     const std::vector<SavedLayout> saved = saveLayouts();
     for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         FmdLayoutDef &l = d.LayoutDefs(i);
-        if (IsPlatformFormLayout(l)) continue;
-        Buffer<ZELB_NEWID_WIDTH> id;
-        WaitCursor wait;
-        int16_t st = bridge.ZELIVBGetNewLayoutID(id.text);
-        wait.restore();
-        if (st != 0) {
-            ctx_.report(caption, "ZELDGetNewLayoutID", st);
-            return false;
-        }
-        setField(l.szLayoutName, fieldText(id.text));
+        if (!IsPlatformFormLayout(l) && !newLayoutID(caption, l)) return false;
     }
     for (FmdLayoutDef &l : d.LayoutDefs) {
         setField(l.szPlace, "");
@@ -366,18 +417,7 @@ bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &
     }
     // A definition the library refuses to write is refused before the form ID too.
     if (!writeTemporary(temp.path())) return false;
-    {
-        Buffer<ZELB_NEWID_WIDTH> id;
-        WaitCursor wait;
-        int16_t st = bridge.ZELIVBGetNewFormID(id.text);
-        wait.restore();
-        if (st != 0) {
-            ctx_.report(caption, "ZELDGetNewFormID", st);
-            return false;
-        }
-        attempt.formId = fieldText(id.text);
-        d.ServerFormID = attempt.formId;
-    }
+    if (!newFormID(caption, attempt)) return false;
     setField(h.szFormID, d.ServerFormID);
     if (!writeTemporary(temp.path())) return false;
 
@@ -390,24 +430,7 @@ bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &
 
     // The file layouts, then the platform forms: a form that replaced one of
     // the same name cannot be brought back, so the generator comes last.
-    for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
-        const FmdLayoutDef &l = d.LayoutDefs(i);
-        const SavedLayout &old = saved[i - 1];
-        if (IsPlatformFormLayout(l)) continue;
-        if (mustStore(old.place)) {
-            if (storeLayout(caption, l) != 0) return false;
-            continue;
-        }
-        Buffer<ZELB_NEWID_WIDTH> srcForm(oldFormID), srcLayout(old.name), dstForm(d.ServerFormID),
-            dstLayout(fieldText(l.szLayoutName));
-        WaitCursor wait;
-        int16_t st = bridge.ZELIVBCopyLayout(srcForm.text, srcLayout.text, dstForm.text, dstLayout.text);
-        wait.restore();
-        if (st != 0) {
-            ctx_.report(caption, "ZELDCopyLayout", st);
-            return false;
-        }
-    }
+    if (!storeNewLayouts(caption, saved, oldFormID)) return false;
     if (generateForms(caption, attempt.createdForm) != 0) return false;
     d.NeedToRegist = False;
     return true;
@@ -436,11 +459,53 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
     return 1;
 }
 
+bool Registration::heldRecord(const std::string &title, bool &fieldsKnown) {
+    Definition &d = ctx_.def;
+    DesignerSession &session = ctx_.session;
+    ZELIVBFORMDEF &rec = session.FormDef;
+    fieldsKnown = true;
+    if (fieldText(rec.FormID) == d.ServerFormID) return true;
+    ZELIVBFORMDEF fetched;
+    Buffer<ZELB_NEWID_WIDTH> id(d.ServerFormID);
+    Buffer<ZELB_PATH_WIDTH> path;
+    WaitCursor wait;
+    int16_t st = session.ZELIVBGetFormdefByID(id.text, &fetched, path.text);
+    wait.restore();
+    if (st != 0) {
+        ctx_.report(title, "ZELDGetFormdef", st);
+        return false;
+    }
+    std::string file = fieldText(path.text);
+    Definition registered;
+    fieldsKnown = ReadDefinitionAside(ctx_, file, registered);
+    removeFile(file);
+    rec = fetched;
+    session.FormFields.assign(registered.FieldDefs.begin(), registered.FieldDefs.end());
+    return true;
+}
+
+bool Registration::dropReleasedLayouts(const std::string &title) {
+    Definition &d = ctx_.def;
+    while (d.ReleasedLayoutCount > 0 && !d.ReleasedLayoutID.empty()) {
+        std::string id = trimBlanks(d.ReleasedLayoutID.front());
+        Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
+        WaitCursor wait;
+        int16_t st = ctx_.bridge().ZELIVBDeleteLayout(form.text, layout.text);
+        wait.restore();
+        if (st != 0 && st != ZELS_ENOLAYOUT) {
+            ctx_.report(title, "ZELDDeleteLayout:" + id, st);
+            return false;
+        }
+        d.ReleasedLayoutID.erase(d.ReleasedLayoutID.begin());
+        --d.ReleasedLayoutCount;
+    }
+    return true;
+}
+
 int16_t Registration::updateSteps(const std::string &title) {
     Definition &d = ctx_.def;
     FmdHeader &h = d.DefinitionHeader;
     DesignerSession &session = ctx_.session;
-    BridgeApi &bridge = ctx_.bridge();
     d.ServerFormID = fieldText(h.szFormID);
 
     const std::vector<SavedLayout> saved = saveLayouts();
@@ -452,15 +517,7 @@ int16_t Registration::updateSteps(const std::string &title) {
             hasForm = true;
             formAdded = formAdded || mustStore(place);
         } else if (!place.empty() && place[0] == 'C') {
-            Buffer<ZELB_NEWID_WIDTH> id;
-            WaitCursor wait;
-            int16_t st = bridge.ZELIVBGetNewLayoutID(id.text);
-            wait.restore();
-            if (st != 0) {
-                ctx_.report(title, "ZELDGetNewLayoutID", st);
-                return 1;
-            }
-            setField(l.szLayoutName, fieldText(id.text));
+            if (!newLayoutID(title, l)) return 1;
         }
         if (mustStore(place)) {
             setField(l.szPlace, "");
@@ -475,26 +532,9 @@ int16_t Registration::updateSteps(const std::string &title) {
     // The number settings are those held for this form ID; when the held
     // record belongs to another definition they are read back from the
     // server, with the registered fields.
-    ZELIVBFORMDEF &rec = session.FormDef;
     bool fieldsKnown = true;
-    if (fieldText(rec.FormID) != d.ServerFormID) {
-        ZELIVBFORMDEF fetched;
-        Buffer<ZELB_NEWID_WIDTH> id(d.ServerFormID);
-        Buffer<ZELB_PATH_WIDTH> path;
-        WaitCursor wait;
-        int16_t st = session.ZELIVBGetFormdefByID(id.text, &fetched, path.text);
-        wait.restore();
-        if (st != 0) {
-            ctx_.report(title, "ZELDGetFormdef", st);
-            return 1;
-        }
-        std::string file = fieldText(path.text);
-        Definition registered;
-        fieldsKnown = ReadDefinitionAside(ctx_, file, registered);
-        removeFile(file);
-        rec = fetched;
-        session.FormFields.assign(registered.FieldDefs.begin(), registered.FieldDefs.end());
-    }
+    if (!heldRecord(title, fieldsKnown)) return 1;
+    const ZELIVBFORMDEF &rec = session.FormDef;
     // The platform form follows the fields and the title, as a new registration makes it.
     const bool regenerate = hasForm && (formAdded || !fieldsKnown || fieldText(rec.FormTitle) != fieldText(h.szTitle) ||
                                         !sameFormFields(session.FormFields, d.FieldDefs));
@@ -505,19 +545,7 @@ int16_t Registration::updateSteps(const std::string &title) {
         if (storeLayout(title, l) != 0) return 1;
     }
     // Each released layout is dropped once it is gone from the server.
-    while (d.ReleasedLayoutCount > 0 && !d.ReleasedLayoutID.empty()) {
-        std::string id = trimBlanks(d.ReleasedLayoutID.front());
-        Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
-        WaitCursor wait;
-        int16_t st = bridge.ZELIVBDeleteLayout(form.text, layout.text);
-        wait.restore();
-        if (st != 0 && st != ZELS_ENOLAYOUT) {
-            ctx_.report(title, "ZELDDeleteLayout:" + id, st);
-            return 1;
-        }
-        d.ReleasedLayoutID.erase(d.ReleasedLayoutID.begin());
-        --d.ReleasedLayoutCount;
-    }
+    if (!dropReleasedLayouts(title)) return 1;
     bool created = false;
     if (regenerate && generateForms(title, created) != 0) return 1;
     d.ReleasedLayoutCount = 0;

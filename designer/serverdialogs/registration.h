@@ -65,6 +65,24 @@ private:
     std::vector<SavedLayout> saveLayouts() const;
     bool registerSteps(const Scheme &scheme, bool &declined, Attempt &attempt);
     int16_t updateSteps(const std::string &title);
+    // The steps of the two; each false after it has told the user.
+    // Sets schemeFault_ from the number scheme.
+    bool schemeAccepted(const Scheme &scheme);
+    // Every layout file that is to be stored exists.
+    bool layoutFilesPresent();
+    // A newly issued ID for file layout l.
+    bool newLayoutID(const std::string &caption, FmdLayoutDef &l);
+    // A newly issued form ID, which is now the definition's server form ID.
+    bool newFormID(const std::string &caption, Attempt &attempt);
+    // Each file layout stored anew, or copied from the same layout under oldFormID.
+    bool storeNewLayouts(const std::string &caption, const std::vector<SavedLayout> &saved,
+                         const std::string &oldFormID);
+    // The registration record held for the server form ID, read back from
+    // the server with its fields when it belongs to another definition;
+    // fieldsKnown is false when those fields could not be read.
+    bool heldRecord(const std::string &title, bool &fieldsKnown);
+    // Each released layout removed from the server and from the list.
+    bool dropReleasedLayouts(const std::string &title);
     // Writes the whole definition to the temporary file; false after a
     // reported failure.
     bool writeTemporary(const std::string &path);
