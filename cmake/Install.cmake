@@ -39,7 +39,7 @@ zel_install_existing(EXPORT QuorvaneHostTargets TARGETS cchost)
 zel_install_existing(TARGETS zelpoint zellink zelcform zelcseal)
 zel_install_existing(TARGETS zeldesk ledradm)
 
-file(GLOB ZEL_PUBLIC_HEADERS ${CMAKE_SOURCE_DIR}/include/*.h)
+file(GLOB ZEL_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/*.h)
 list(FILTER ZEL_PUBLIC_HEADERS EXCLUDE REGEX "/cchost_qt\\.h$")
 install(FILES ${ZEL_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane)
 if(TARGET cchost)
