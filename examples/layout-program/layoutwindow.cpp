@@ -96,9 +96,9 @@ bool LayoutWindow::open(QString *why) {
 //    beyond its size leaves TQRC 15.
 void LayoutWindow::addFieldRows(QGridLayout *grid) {
     const CCMODEL *model = CcControlModel(tqform_);
-    int16_t first = CcFindProperty(tqform_, "TQADocFile") + 1;
-    int16_t end = CcFindProperty(tqform_, "TQNumOfLog");
-    for (int16_t p = first; p < end; ++p) {
+    int first = CcFindProperty(tqform_, "TQADocFile") + 1;
+    int end = CcFindProperty(tqform_, "TQNumOfLog");
+    for (int p = first; p < end; ++p) {
         const char *name = CcPropertyName(tqform_, p);
         if (!name || !*name)
             break;
@@ -123,7 +123,7 @@ void LayoutWindow::addFieldRows(QGridLayout *grid) {
             grid->addWidget(new QLabel(label), r, 0);
             grid->addWidget(edit, r, 1);
             grid->addWidget(message, r, 2);
-            rows_.push_back({p, e, edit, message});
+            rows_.push_back({static_cast<int16_t>(p), e, edit, message});
             connect(edit, &QLineEdit::editingFinished, this, [this, r] { assign(rows_[r]); });
         }
     }

@@ -32,6 +32,7 @@
 #include "rules.h"
 #include "menubar.h"
 #include "qtapp.h"
+#include "windowtest.h"
 
 using namespace zeldesk;
 using fixture::TempDir;
@@ -190,13 +191,7 @@ public:
 std::string fixtureFile() { return ZELDESK_FIXTURE_DIR "/sample.fmd"; }
 
 struct Harness {
-    struct AppFirst {
-        AppFirst() {
-            app();
-            std::string why = loadDiagramControls();
-            if (!why.empty()) ADD_FAILURE() << why;
-        }
-    } first;
+    windowtest::ControlsFirst first;
     TempDir dir;
     Definition def;
     BoundZeldLib zeld;

@@ -88,20 +88,10 @@ std::string definition(int nodes, int routes, int arraySize) {
     return b;
 }
 
-struct Window {
-    windowtest::ControlsFirst first;
-    TempDir dir;
-    Definition def;
-    BoundZeldLib zeld;
-    ScriptedServices svc;
-    std::unique_ptr<MainWindow> w;
+struct Window : windowtest::WindowHarness {
     std::unique_ptr<EditCommands> edit;
 
     Window() {
-        w = std::make_unique<MainWindow>(def, zeld, svc.services(), dir.file("ZELDESK.INI"), dir.path.string() + "/");
-        w->endProgram = [] {};
-        w->ZELIVBLedraTerm = [] { return int16_t(0); };
-        w->UpdateServerDefinition = [](const std::string &) { return int16_t(0); };
         edit = std::make_unique<EditCommands>(def, zeld, w->errors(), *w->canvas(), svc.messages, EditDialogs{});
         w->menus()->setCommand("M_DELETE", [this] { edit->Delete(); });
     }

@@ -80,24 +80,7 @@ template <class Pred> bool waitFor(Pred done) {
 
 // ---- the window --------------------------------------------------------------
 
-struct Window {
-    windowtest::ControlsFirst first;
-    TempDir dir;
-    Definition def;
-    BoundZeldLib zeld;
-    ScriptedServices svc;
-    std::unique_ptr<MainWindow> w;
-    std::vector<std::string> updates;
-
-    Window() {
-        w = std::make_unique<MainWindow>(def, zeld, svc.services(), dir.file("ZELDESK.INI"), dir.path.string() + "/");
-        w->endProgram = [] {};
-        w->ZELIVBLedraTerm = [] { return int16_t(0); };
-        w->UpdateServerDefinition = [this](const std::string &c) {
-            updates.push_back(c);
-            return int16_t(0);
-        };
-    }
+struct Window : windowtest::WindowHarness {
     ~Window() {
         for (QWidget *p : QApplication::topLevelWidgets())
             if (qobject_cast<QMenu *>(p)) p->hide();

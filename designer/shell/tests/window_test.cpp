@@ -25,6 +25,7 @@
 #include "settingdialog.h"
 #include "sjis.h"
 #include "qtapp.h"
+#include "windowtest.h"
 
 using namespace zeldesk;
 using fixture::TempDir;
@@ -41,35 +42,12 @@ std::string fixtureFile() {
     return ZELDESK_FIXTURE_DIR "/sample.fmd";
 }
 
-void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
-
-struct Window {
-    struct AppFirst {
-        AppFirst() {
-            app();
-            std::string why = loadDiagramControls();
-            if (!why.empty()) ADD_FAILURE() << why;
-        }
-    } first;
-    TempDir dir;
-    std::string ini = dir.file("ZELDESK.INI");
-    Definition def;
-    BoundZeldLib zeld;
-    ScriptedServices svc;
-    std::unique_ptr<MainWindow> w;
+struct Window : windowtest::WindowHarness {
     int ended = 0, terms = 0;
-    std::vector<std::string> updates;
-    int16_t updateRc = 0;
 
-    explicit Window(const std::string &iniText = "") {
-        if (!iniText.empty()) writeFile(ini, iniText);
-        w = std::make_unique<MainWindow>(def, zeld, svc.services(), ini, dir.path.string() + "/");
+    explicit Window(const std::string &iniText = "") : WindowHarness(iniText) {
         w->endProgram = [this] { ++ended; };
         w->ZELIVBLedraTerm = [this] { return static_cast<int16_t>(++terms, 0); };
-        w->UpdateServerDefinition = [this](const std::string &c) {
-            updates.push_back(c);
-            return updateRc;
-        };
     }
     void start(const std::string &cmd = fixtureFile()) { w->startUp(cmd); }
     RouteCanvas &c() { return *w->canvas(); }

@@ -64,7 +64,7 @@ void approve(CCHWND dlg, const char *name, void *user) {
     seen->name = name;
     CcGetDlgItemText(dlg, 1001, text, sizeof text);
     seen->message = text;
-    for (int16_t id = 1002; id <= 1007; ++id) {
+    for (int id = 1002; id <= 1007; ++id) {
         CcGetDlgItemText(dlg, id, text, sizeof text);
         if (std::string(text) == "Approve")
             CcDlgClickButton(dlg, id);

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "deffile.h"
 #include "doubles.h"
+#include "fmdfixture.h"
 #include "labels.h"
+#include "mainwindow.h"
 #include "qtapp.h"
 
 namespace windowtest {
@@ -21,6 +26,32 @@ struct ControlsFirst {
         cchost::testing::app();
         std::string why = zeldesk::loadDiagramControls();
         if (!why.empty()) ADD_FAILURE() << why;
+    }
+};
+
+// The main window on a settings file of its own (written first when text is
+// given), with the program's end and the server calls answered here: an
+// update is recorded and answered with updateRc.
+struct WindowHarness {
+    ControlsFirst first;
+    fixture::TempDir dir;
+    std::string ini = dir.file("ZELDESK.INI");
+    zeldesk::Definition def;
+    zeldesk::BoundZeldLib zeld;
+    zeldesk::testing::ScriptedServices svc;
+    std::unique_ptr<zeldesk::MainWindow> w;
+    std::vector<std::string> updates;
+    int16_t updateRc = 0;
+
+    explicit WindowHarness(const std::string &iniText = "") {
+        if (!iniText.empty()) std::ofstream(ini, std::ios::binary) << iniText;
+        w = std::make_unique<zeldesk::MainWindow>(def, zeld, svc.services(), ini, dir.path.string() + "/");
+        w->endProgram = [] {};
+        w->ZELIVBLedraTerm = [] { return int16_t(0); };
+        w->UpdateServerDefinition = [this](const std::string &c) {
+            updates.push_back(c);
+            return updateRc;
+        };
     }
 };
 
