@@ -1256,12 +1256,24 @@ extern "C" LDSTATUS LDBListEntryText(const void *listData, uint32_t dataLen, uin
                                      uint16_t *textLen) {
     return Guarded([&]() -> LDSTATUS {
         if (!listData || !text || !textLen) return LERR_BAD_ARG;
-        std::vector<std::string_view> e;
-        if (!DecodeTextList(listData, dataLen, e)) return LERR_ITEM_TYPE;
-        if (index >= e.size()) return LERR_BAD_ARG;
-        *text = e[index].data();
-        *textLen = uint16_t(e[index].size());
-        return LNOERROR;
+        // Walks the lengths up to the entry only, so that reading every entry
+        // of a list in turn stays cheap; what lies past it is not looked at.
+        const char *p = static_cast<const char *>(listData);
+        if (dataLen < 2) return LERR_ITEM_TYPE;
+        uint16_t n = Get16(p);
+        size_t off = 2 + size_t(n) * 2;
+        if (off > dataLen) return LERR_ITEM_TYPE;
+        if (index >= n) return LERR_BAD_ARG;
+        for (uint32_t i = 0;; ++i) {
+            uint16_t l = Get16(p + 2 + 2 * size_t(i));
+            if (off + l > dataLen) return LERR_ITEM_TYPE;
+            if (i == index) {
+                *text = p + off;
+                *textLen = l;
+                return LNOERROR;
+            }
+            off += l;
+        }
     });
 }
 
