@@ -190,20 +190,14 @@ public:
 
 std::string fixtureFile() { return ZELDESK_FIXTURE_DIR "/sample.fmd"; }
 
-struct Harness {
-    windowtest::ControlsFirst first;
-    TempDir dir;
-    Definition def;
-    BoundZeldLib zeld;
-    ScriptedServices svc;
+// The window with the whole designer around it; the designer answers the
+// window's server calls itself.
+struct Harness : windowtest::WindowHarness {
     FakeBridge bridge;
     NoFormGen formGen;
-    std::unique_ptr<MainWindow> w;
     std::unique_ptr<Designer> d;
 
     explicit Harness(const std::string &file = fixtureFile()) {
-        w = std::make_unique<MainWindow>(def, zeld, svc.services(), dir.file("ZELDESK.INI"), dir.path.string() + "/");
-        w->endProgram = [] {};
         d = std::make_unique<Designer>(*w, zeld, bridge, formGen);
         w->startUp(file);
         w->show();
@@ -213,15 +207,6 @@ struct Harness {
     ~Harness() {
         d.reset();
         w.reset();
-    }
-    MenuBar &m() { return *w->menus(); }
-    RouteCanvas &c() { return *w->canvas(); }
-    QWidget *node(int i) { return c().NodeLabel(i)->widget; }
-    QWidget *route(int i) { return c().ControlLabel(i)->widget; }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> v;
-        for (auto &a : svc.messages.asked) v.push_back(a.text);
-        return v;
     }
     // Adds an approver through the Add menu's dialog.
     void addApprover(const char *name) {

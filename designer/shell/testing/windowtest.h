@@ -15,6 +15,7 @@
 #include "fmdfixture.h"
 #include "labels.h"
 #include "mainwindow.h"
+#include "menubar.h"
 #include "qtapp.h"
 
 namespace windowtest {
@@ -52,6 +53,16 @@ struct WindowHarness {
             updates.push_back(c);
             return updateRc;
         };
+    }
+    zeldesk::RouteCanvas &c() { return *w->canvas(); }
+    zeldesk::MenuBar &m() { return *w->menus(); }
+    QWidget *node(int i) { return c().NodeLabel(i)->widget; }
+    QWidget *route(int i) { return c().ControlLabel(i)->widget; }
+    // The texts of the message boxes asked so far.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> v;
+        for (auto &a : svc.messages.asked) v.push_back(a.text);
+        return v;
     }
 };
 

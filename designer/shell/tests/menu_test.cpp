@@ -96,8 +96,6 @@ struct Window : windowtest::WindowHarness {
         w->activateWindow();
         if (!waitFor([&] { return QApplication::activeWindow() == w.get(); })) QApplication::setActiveWindow(w.get());
     }
-    RouteCanvas &c() { return *w->canvas(); }
-    MenuBar &m() { return *w->menus(); }
     QAction *item(const char *name) { return m().item(name); }
 
     // Opens a menu of the menu bar with the mouse, then each submenu on the way.
@@ -141,13 +139,6 @@ struct Window : windowtest::WindowHarness {
         key(w.get(), k, mods);
     }
 
-    QWidget *node(int i) { return c().NodeLabel(i)->widget; }
-    QWidget *route(int i) { return c().ControlLabel(i)->widget; }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> v;
-        for (auto &a : svc.messages.asked) v.push_back(a.text);
-        return v;
-    }
 };
 
 // A copy of the fixture that carries a form ID, as a registered one would.

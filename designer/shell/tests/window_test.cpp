@@ -50,7 +50,6 @@ struct Window : windowtest::WindowHarness {
         w->ZELIVBLedraTerm = [this] { return static_cast<int16_t>(++terms, 0); };
     }
     void start(const std::string &cmd = fixtureFile()) { w->startUp(cmd); }
-    RouteCanvas &c() { return *w->canvas(); }
     std::string ini_(const char *key) { return ProfileFile(ini).lookup("ZELDESK", key).value_or("<none>"); }
 };
 
