@@ -58,8 +58,7 @@ Canvas buildCanvas(int nodes) {
 
 void loadControls() {
     static bool done = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "bench_diagram";
         static char *argv[] = {name, nullptr};
@@ -101,9 +100,8 @@ void BM_CanvasRedrawWidgets(benchmark::State &state) {
     loadControls();
     Canvas c = buildCanvas((int)state.range(0));
     {
-        QWidget canvas; // its widgets own the controls
-        for (auto &it : c.items)
-            new cchost::ControlWidget(it.ctl, &canvas);
+        QWidget canvas;  // its widgets own the controls
+        for (auto &it : c.items) new cchost::ControlWidget(it.ctl, &canvas);
         canvas.resize(c.width, c.height);
         canvas.show();
         QImage img(c.width, c.height, QImage::Format_RGB32);
@@ -136,6 +134,6 @@ void BM_RecordRouteLabel(benchmark::State &state) {
 }
 BENCHMARK(BM_RecordRouteLabel);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

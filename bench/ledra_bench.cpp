@@ -52,8 +52,10 @@ struct World {
         plain = server->dir() + "/plain.db";
         sqlite3 *s;
         sqlite3_open(plain.c_str(), &s);
-        sqlite3_exec(s, "PRAGMA journal_mode=WAL; CREATE TABLE docs(id INTEGER PRIMARY KEY, k BLOB, title TEXT);"
-                        "CREATE INDEX docs_k ON docs(k); BEGIN;", nullptr, nullptr, nullptr);
+        sqlite3_exec(s,
+                     "PRAGMA journal_mode=WAL; CREATE TABLE docs(id INTEGER PRIMARY KEY, k BLOB, title TEXT);"
+                     "CREATE INDEX docs_k ON docs(k); BEGIN;",
+                     nullptr, nullptr, nullptr);
         sqlite3_stmt *ins;
         sqlite3_prepare_v2(s, "INSERT INTO docs(k, title) VALUES(?, 'A form title')", -1, &ins, nullptr);
         for (int i = 0; i < kNotes; ++i) {

@@ -37,8 +37,8 @@ struct World {
         if (LDBDbOpen(server->netPath(ZELS_DEFS_PATH).c_str(), &db)) abort();
         LNOTEHANDLE n;
         LDBNoteCreate(db, &n);
-        const char *items[][2] = {{"Categories", "FORM"},         {"_QVFormID", kForm},     {"_QVFormTitle", "Bench"},
-                                  {"_QVNumberFormat", "B-%09ld"}, {"_QVNumberFrom", "1"},   {"_QVNumberTo", "999999999"},
+        const char *items[][2] = {{"Categories", "FORM"},         {"_QVFormID", kForm},   {"_QVFormTitle", "Bench"},
+                                  {"_QVNumberFormat", "B-%09ld"}, {"_QVNumberFrom", "1"}, {"_QVNumberTo", "999999999"},
                                   {"_QVInsertPos", "1"}};
         for (auto &i : items) LDBItemSetText(n, i[0], i[1], uint32_t(strlen(i[1])));
         if (LDBNoteUpdate(n, 0)) abort();
@@ -52,8 +52,10 @@ struct World {
         plain = server->dir() + "/counter.db";
         sqlite3 *s;
         sqlite3_open(plain.c_str(), &s);
-        sqlite3_exec(s, "PRAGMA journal_mode=WAL; CREATE TABLE counter(id INTEGER PRIMARY KEY, v INTEGER);"
-                        "INSERT INTO counter VALUES(1, 0);", nullptr, nullptr, nullptr);
+        sqlite3_exec(s,
+                     "PRAGMA journal_mode=WAL; CREATE TABLE counter(id INTEGER PRIMARY KEY, v INTEGER);"
+                     "INSERT INTO counter VALUES(1, 0);",
+                     nullptr, nullptr, nullptr);
         sqlite3_close(s);
     }
 };
@@ -63,7 +65,9 @@ World &W() {
     return w;
 }
 
-struct Tally { int32_t ok = 0, failed = 0; };
+struct Tally {
+    int32_t ok = 0, failed = 0;
+};
 
 // Runs work in n processes that start together; returns the wall time from
 // the start signal to the last exit and adds up what they report.
@@ -136,7 +140,8 @@ void BM_IssueNumbers(benchmark::State &st) {
     double numberSeconds = 0, directSeconds = 0;
     for (auto _ : st) {
         double s = RunProcesses(n, IssueNumbers, numbers);
-        directSeconds += RunProcesses(n, [&path] { return IncrementRow(path); }, direct);
+        directSeconds += RunProcesses(
+            n, [&path] { return IncrementRow(path); }, direct);
         st.SetIterationTime(s);
         numberSeconds += s;
     }
@@ -146,7 +151,8 @@ void BM_IssueNumbers(benchmark::State &st) {
     st.counters["direct_per_s"] = directRate;
     st.counters["ratio"] = directRate > 0 ? rate / directRate : 0;
     st.counters["failed"] = numbers.failed;
-    st.counters["failed_share"] = numbers.ok + numbers.failed ? double(numbers.failed) / (numbers.ok + numbers.failed) : 0;
+    st.counters["failed_share"] =
+        numbers.ok + numbers.failed ? double(numbers.failed) / (numbers.ok + numbers.failed) : 0;
 }
 
 BENCHMARK(BM_IssueNumbers)

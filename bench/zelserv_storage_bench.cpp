@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int kDefinitions = 10000;
-constexpr size_t kImage = 65535;          // the largest definition image
-constexpr size_t kLayout = 50u << 20;     // 50 MiB
+constexpr size_t kImage = 65535;       // the largest definition image
+constexpr size_t kLayout = 50u << 20;  // 50 MiB
 
 void Quiet(const char *, const char *, void *) {}
 
@@ -27,10 +27,11 @@ std::string Description() {
     std::string docs;
     char line[200];
     for (int i = 0; i < kDefinitions; ++i) {
-        snprintf(line, sizeof line,
-                 "document\n  text Categories \"FORM\"\n  text _QVFormID \"BEN%05d\"\n  text _QVFormTitle \"Title %d\"\n"
-                 "  text _QVAdmiName \"Admin\"\n  text _QVLastUpdateDT \"20240101000000\"\n",
-                 i, i);
+        snprintf(
+            line, sizeof line,
+            "document\n  text Categories \"FORM\"\n  text _QVFormID \"BEN%05d\"\n  text _QVFormTitle \"Title %d\"\n"
+            "  text _QVAdmiName \"Admin\"\n  text _QVLastUpdateDT \"20240101000000\"\n",
+            i, i);
         docs += line;
     }
     return d.insert(d.find("form \"($QVSkeletonForm)\""), docs);

@@ -90,9 +90,8 @@ int16_t GenerateLedraForm(const char *server, const char *formName, const FieldL
 
     LORIGINATORID oid;
     const LNOTEID none = 0;
-    if (LDBItemSetText(g.note, "$TITLE", name, nameLen) != LNOERROR ||
-        LDBNewOriginatorID(g.db, &oid) != LNOERROR || LDBNoteHeaderSet(g.note, LNOTE_OID, &oid) != LNOERROR ||
-        LDBNoteHeaderSet(g.note, LNOTE_ID, &none) != LNOERROR)
+    if (LDBItemSetText(g.note, "$TITLE", name, nameLen) != LNOERROR || LDBNewOriginatorID(g.db, &oid) != LNOERROR ||
+        LDBNoteHeaderSet(g.note, LNOTE_OID, &oid) != LNOERROR || LDBNoteHeaderSet(g.note, LNOTE_ID, &none) != LNOERROR)
         return ZELG_EFORM;
 
     // A short allocation falls back to half the size for this body only.
@@ -108,8 +107,7 @@ int16_t GenerateLedraForm(const char *server, const char *formName, const FieldL
     BodyWriter body(start, size);
     if (int16_t st = WriteBody(list, body)) return st;
 
-    if (LDSTATUS st = LDBItemAdd(g.note, 0, "$Body", LTYPE_COMPOSITE, body.Data(), body.Used()))
-        return int16_t(st);
+    if (LDSTATUS st = LDBItemAdd(g.note, 0, "$Body", LTYPE_COMPOSITE, body.Data(), body.Used())) return int16_t(st);
 
     // The tail's body and the subform; a form without them is still usable.
     LNOTEID tailId = 0;
@@ -156,8 +154,7 @@ extern "C" int16_t ZELDELETELEDRAFORM(const char *server, const char *formName) 
         char name[kTextBuffer + 1];
         if (Translate(formName, name) == 0) return ZELG_EARG;
         LNOTEID id = 0;
-        if (FindForm(d.db, name, &id) != Lookup::found || LDBNoteDelete(d.db, id, 0) != LNOERROR)
-            return ZELG_ENOFORM;
+        if (FindForm(d.db, name, &id) != Lookup::found || LDBNoteDelete(d.db, id, 0) != LNOERROR) return ZELG_ENOFORM;
         return ZELG_OK;
     });
 }

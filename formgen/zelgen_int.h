@@ -14,10 +14,10 @@
 
 namespace zelgen {
 
-constexpr uint32_t kBodySize = 64000;   // body buffer of one generation
-constexpr uint32_t kTextBuffer = 1024;  // translated names and labels
-constexpr size_t kMaxServer = 256;      // translated server name
-constexpr size_t kMaxPath = 255;        // database path (or ZELDEFS)
+constexpr uint32_t kBodySize = 64000;         // body buffer of one generation
+constexpr uint32_t kTextBuffer = 1024;        // translated names and labels
+constexpr size_t kMaxServer = 256;            // translated server name
+constexpr size_t kMaxPath = 255;              // database path (or ZELDEFS)
 constexpr int32_t kIntegerLimit = 999999999;  // largest INTEGER bound the designer produces
 
 // Zeroes dst[0..dstSize), copies n bytes of src (n < dstSize) and turns the
@@ -162,7 +162,8 @@ int16_t GenerateLedraForm(const char *server, const char *formName, const FieldL
 
 // Runs an export's body; running out of memory anywhere in it gives
 // ZELG_ENOMEM.
-template <class F> int16_t Guarded(F body) {
+template <class F>
+int16_t Guarded(F body) {
     try {
         return body();
     } catch (const std::bad_alloc &) {

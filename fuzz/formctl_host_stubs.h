@@ -19,19 +19,18 @@ inline std::map<HSZ, std::string> strings;
 inline uint16_t next = 0;
 inline const CCMODEL *model = nullptr;
 inline std::vector<uint8_t> data;
-inline std::string program;      // the program's module file name
-inline std::string openFile;     // what the open-file dialog answers ("" cancels)
+inline std::string program;   // the program's module file name
+inline std::string openFile;  // what the open-file dialog answers ("" cancels)
 inline int16_t hostMode = 2;
-inline intptr_t dialogAnswer = 6; // what the end dialog ends with
+inline intptr_t dialogAnswer = 6;  // what the end dialog ends with
 
-} // namespace fuzzhost
+}  // namespace fuzzhost
 
 extern "C" {
 
 HSZ CreateStringHandle(uint16_t owner, const char *text) {
     using namespace fuzzhost;
-    if (!++next)
-        next = 1;
+    if (!++next) next = 1;
     HSZ h = ((HSZ)owner << 16) | next;
     strings[h] = text ? text : "";
     return h;
@@ -56,8 +55,7 @@ int32_t CcGetModuleFileName(CCHINST, char *buf, int32_t size) {
     return (int32_t)strlen(buf);
 }
 int16_t CcGetOpenFileName(CCOPENFILE *ofn) {
-    if (fuzzhost::openFile.empty() || (int32_t)fuzzhost::openFile.size() >= ofn->fileSize)
-        return 0;
+    if (fuzzhost::openFile.empty() || (int32_t)fuzzhost::openFile.size() >= ofn->fileSize) return 0;
     memcpy(ofn->file, fuzzhost::openFile.c_str(), fuzzhost::openFile.size() + 1);
     return 1;
 }
@@ -87,6 +85,6 @@ CCHDC CcBeginPaint(CCHWND, CCPAINTSTRUCT *ps) {
 }
 void CcEndPaint(CCHWND, const CCPAINTSTRUCT *) {}
 
-} // extern "C"
+}  // extern "C"
 
 #endif

@@ -31,8 +31,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     program = dir + "/PROG.EXE";
     std::string path = dir + "/PROG.QVB";
     if (FILE *f = fopen(path.c_str(), "wb")) {
-        if (size)
-            fwrite(data, 1, size, f);
+        if (size) fwrite(data, 1, size, f);
         fclose(f);
     }
     LIBMAIN(2);
@@ -58,8 +57,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                             proc(ctl, 5, CC_WM_GETPROPERTY, (uintptr_t)k, (intptr_t)&got);
                             DestroyStringHandle((HSZ)got.value);
                         }
-                        if (!array)
-                            break;
+                        if (!array) break;
                     }
                 }
             }
@@ -71,4 +69,4 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -24,8 +24,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     fuzzhost::openFile = dir + "/DEF.FMD";
     fuzzhost::program = dir + "/VB.EXE";
     if (FILE *f = fopen(fuzzhost::openFile.c_str(), "wb")) {
-        if (size)
-            fwrite(bytes, 1, size, f);
+        if (size) fwrite(bytes, 1, size, f);
         fclose(f);
     }
     LIBMAIN(2);
@@ -49,13 +48,11 @@ int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
                         CCPROPDATA got{0, e};
                         proc(ctl, 5, CC_WM_GETPROPERTY, (uintptr_t)k, (intptr_t)&got);
                         DestroyStringHandle((HSZ)got.value);
-                        if (!array)
-                            break;
+                        if (!array) break;
                     }
                 }
             }
-            for (intptr_t finish : {1, 4, 5, 6})
-                proc(ctl, 5, CC_WM_SETPROPERTY, 14, finish);
+            for (intptr_t finish : {1, 4, 5, 6}) proc(ctl, 5, CC_WM_SETPROPERTY, 14, finish);
             proc(ctl, 5, WM_DESTROY, 0, 0);
         }
         VBTERMCC();
@@ -64,4 +61,4 @@ int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     return 0;
 }
 
-} // extern "C"
+}  // extern "C"

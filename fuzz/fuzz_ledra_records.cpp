@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string_view> entries;
     if (ledra::DecodeTextList(data, size, entries))
         for (auto &e : entries)
-            if (e.data() < reinterpret_cast<const char *>(data) || e.data() + e.size() > reinterpret_cast<const char *>(data) + size)
+            if (e.data() < reinterpret_cast<const char *>(data) ||
+                e.data() + e.size() > reinterpret_cast<const char *>(data) + size)
                 __builtin_trap();
     ledra::Selection sel;
     ledra::ParseSelection(std::string_view(reinterpret_cast<const char *>(data), size), sel);

@@ -23,13 +23,12 @@ const CCMODEL *g_model = nullptr;
 std::vector<uint8_t> g_data[2];
 std::string g_program;
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 HSZ CreateStringHandle(uint16_t owner, const char *text) {
-    if (!++g_next)
-        g_next = 1;
+    if (!++g_next) g_next = 1;
     HSZ h = ((HSZ)owner << 16) | g_next;
     g_strings[h] = text ? text : "";
     return h;
@@ -74,8 +73,7 @@ int16_t CcLineTo(CCHDC, int32_t, int32_t) { return 1; }
 int16_t CcTextOut(CCHDC, int32_t, int32_t, const char *text, int32_t len) {
     // Touch every byte the control says is there.
     volatile char sink = 0;
-    for (int32_t i = 0; i < len; ++i)
-        sink = (char)(sink ^ text[i]);
+    for (int32_t i = 0; i < len; ++i) sink = (char)(sink ^ text[i]);
     return 1;
 }
 
@@ -88,8 +86,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     g_program = dir + "/PROG.EXE";
     std::string path = dir + "/PROG.QVB";
     if (FILE *f = fopen(path.c_str(), "wb")) {
-        if (size)
-            fwrite(bytes, 1, size, f);
+        if (size) fwrite(bytes, 1, size, f);
         fclose(f);
     }
     LIBMAIN(2);
@@ -123,4 +120,4 @@ int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     return 0;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -21,50 +21,45 @@ typename std::invoke_result<F>::type Guarded(typename std::invoke_result<F>::typ
         return fail;
     }
 }
-template <class F> void Guarded(F body) noexcept {
+template <class F>
+void Guarded(F body) noexcept {
     try {
         body();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 /* Answers WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH for a caption held in
  * *caption.  Returns false for any other message. */
-inline bool captionMessage(HCTL ctl, CCHWND hwnd, HSZ *caption, uint16_t msg, uintptr_t wp,
-                           intptr_t lp, intptr_t *result) {
+inline bool captionMessage(HCTL ctl, CCHWND hwnd, HSZ *caption, uint16_t msg, uintptr_t wp, intptr_t lp,
+                           intptr_t *result) {
     switch (msg) {
     case WM_SETTEXT:
-        if (*caption)
-            DestroyStringHandle(*caption);
+        if (*caption) DestroyStringHandle(*caption);
         *caption = lp ? CreateStringHandle(CC_HIWORD(ctl), reinterpret_cast<const char *>(lp)) : 0;
         CcInvalidateRect(hwnd, nullptr, 1);
         *result = 0;
         return true;
     case WM_GETTEXT: {
         *result = 0;
-        if (wp == 0 || !lp)
-            return true;
+        if (wp == 0 || !lp) return true;
         char *buf = reinterpret_cast<char *>(lp);
         const char *s = *caption ? DerefStringHandle(*caption) : "";
         size_t n = std::strlen(s) + 1;
-        if (n > wp)
-            n = wp;
+        if (n > wp) n = wp;
         std::memcpy(buf, s, n);
         buf[n - 1] = 0;
         *result = (intptr_t)(n - 1);
         return true;
     }
-    case WM_GETTEXTLENGTH:
-        *result = *caption ? (intptr_t)std::strlen(DerefStringHandle(*caption)) : 0;
-        return true;
-    default:
-        return false;
+    case WM_GETTEXTLENGTH: *result = *caption ? (intptr_t)std::strlen(DerefStringHandle(*caption)) : 0; return true;
+    default: return false;
     }
 }
 
 /* WM_PAINT: paints into wp when the host passes a device context, otherwise
  * between CcBeginPaint and CcEndPaint. */
-template <class Paint> inline void paintMessage(CCHWND hwnd, uintptr_t wp, Paint paint) {
+template <class Paint>
+inline void paintMessage(CCHWND hwnd, uintptr_t wp, Paint paint) {
     if (wp) {
         paint((CCHDC)wp);
         return;
@@ -81,24 +76,14 @@ template <class Paint> inline void paintMessage(CCHWND hwnd, uintptr_t wp, Paint
 template <class Paint>
 inline bool drawnControlMessage(HCTL ctl, CCHWND hwnd, HSZ *caption, CCHGDI *font, uint16_t msg, uintptr_t wp,
                                 intptr_t lp, Paint paint, intptr_t *result) {
-    if (captionMessage(ctl, hwnd, caption, msg, wp, lp, result))
-        return true;
+    if (captionMessage(ctl, hwnd, caption, msg, wp, lp, result)) return true;
     *result = 0;
     switch (msg) {
-    case WM_PAINT:
-        paintMessage(hwnd, wp, paint);
-        return true;
-    case CC_WM_PAINTDC:
-        paint((CCHDC)wp);
-        return true;
-    case WM_SETFONT:
-        *font = (CCHGDI)wp;
-        return true;
-    case WM_GETFONT:
-        *result = *font;
-        return true;
-    default:
-        return false;
+    case WM_PAINT: paintMessage(hwnd, wp, paint); return true;
+    case CC_WM_PAINTDC: paint((CCHDC)wp); return true;
+    case WM_SETFONT: *font = (CCHGDI)wp; return true;
+    case WM_GETFONT: *result = *font; return true;
+    default: return false;
     }
 }
 
@@ -107,8 +92,7 @@ inline bool drawnControlMessage(HCTL ctl, CCHWND hwnd, HSZ *caption, CCHGDI *fon
 inline void dropString(void *slot) {
     HSZ h;
     std::memcpy(&h, slot, sizeof h);
-    if (h)
-        DestroyStringHandle(h);
+    if (h) DestroyStringHandle(h);
     h = 0;
     std::memcpy(slot, &h, sizeof h);
 }
@@ -119,6 +103,6 @@ inline void setString(void *slot, uint16_t owner, const char *text) {
     std::memcpy(slot, &h, sizeof h);
 }
 
-} // namespace cccontrol
+}  // namespace cccontrol
 
 #endif

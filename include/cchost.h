@@ -32,36 +32,43 @@ typedef uint16_t CCHGDI;
 typedef uint16_t CCHINST;
 typedef uint32_t CCCOLOR; /* 0x00BBGGRR */
 
-#define CC_RGB(r, g, b) ((CCCOLOR)(((uint32_t)(uint8_t)(r)) | ((uint32_t)(uint8_t)(g) << 8) | ((uint32_t)(uint8_t)(b) << 16)))
-#define CC_RED(c) ((int)((c) & 0xFF))
+#define CC_RGB(r, g, b) \
+    ((CCCOLOR)(((uint32_t)(uint8_t)(r)) | ((uint32_t)(uint8_t)(g) << 8) | ((uint32_t)(uint8_t)(b) << 16)))
+#define CC_RED(c) ((int)((c)&0xFF))
 #define CC_GREEN(c) ((int)(((c) >> 8) & 0xFF))
 #define CC_BLUE(c) ((int)(((c) >> 16) & 0xFF))
-#define CC_LOWORD(l) ((uint16_t)((uintptr_t)(l) & 0xFFFF))
+#define CC_LOWORD(l) ((uint16_t)((uintptr_t)(l)&0xFFFF))
 #define CC_HIWORD(l) ((uint16_t)(((uintptr_t)(l) >> 16) & 0xFFFF))
 #define CC_MAKELONG(lo, hi) ((intptr_t)(uint32_t)(((uint32_t)(uint16_t)(lo)) | ((uint32_t)(uint16_t)(hi) << 16)))
 
 #define CC_TWIPS_PER_PIXEL 15
 
-typedef struct CCRECT { int32_t left, top, right, bottom; } CCRECT;
-typedef struct CCPOINT { int32_t x, y; } CCPOINT;
-typedef struct CCSIZE { int32_t cx, cy; } CCSIZE;
+typedef struct CCRECT {
+    int32_t left, top, right, bottom;
+} CCRECT;
+typedef struct CCPOINT {
+    int32_t x, y;
+} CCPOINT;
+typedef struct CCSIZE {
+    int32_t cx, cy;
+} CCSIZE;
 
 /* ---- Messages ---------------------------------------------------------- */
 enum {
     WM_CREATE = 0x0001,
     WM_DESTROY = 0x0002,
-    WM_SIZE = 0x0005,          /* lParam: width | height << 16 (pixels) */
-    WM_SETTEXT = 0x000C,       /* lParam: const char* */
-    WM_GETTEXT = 0x000D,       /* wParam: buffer size; lParam: char* */
+    WM_SIZE = 0x0005,    /* lParam: width | height << 16 (pixels) */
+    WM_SETTEXT = 0x000C, /* lParam: const char* */
+    WM_GETTEXT = 0x000D, /* wParam: buffer size; lParam: char* */
     WM_GETTEXTLENGTH = 0x000E,
-    WM_PAINT = 0x000F,         /* wParam: a CCHDC to paint into, or 0 */
-    WM_ERASEBKGND = 0x0014,    /* wParam: CCHDC */
-    WM_CTLCOLOR = 0x0019,      /* wParam: CCHDC; lParam: window | type << 16 */
-    WM_SETFONT = 0x0030,       /* wParam: font (CCHGDI); lParam: redraw */
+    WM_PAINT = 0x000F,      /* wParam: a CCHDC to paint into, or 0 */
+    WM_ERASEBKGND = 0x0014, /* wParam: CCHDC */
+    WM_CTLCOLOR = 0x0019,   /* wParam: CCHDC; lParam: window | type << 16 */
+    WM_SETFONT = 0x0030,    /* wParam: font (CCHGDI); lParam: redraw */
     WM_GETFONT = 0x0031,
-    WM_INITDIALOG = 0x0110,    /* dialog procedures: lParam the caller's value */
-    WM_COMMAND = 0x0111,       /* wParam: id; lParam: window | notify << 16 */
-    WM_MOUSEMOVE = 0x0200,     /* wParam: CC_MK_* keys; lParam: x | y << 16 */
+    WM_INITDIALOG = 0x0110, /* dialog procedures: lParam the caller's value */
+    WM_COMMAND = 0x0111,    /* wParam: id; lParam: window | notify << 16 */
+    WM_MOUSEMOVE = 0x0200,  /* wParam: CC_MK_* keys; lParam: x | y << 16 */
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
     WM_LBUTTONDBLCLK = 0x0203,
@@ -90,14 +97,16 @@ typedef intptr_t (*CCCTLPROC)(HCTL, CCHWND, uint16_t msg, uintptr_t wp, intptr_t
 
 /* Property flags: low byte the type. */
 enum {
-    CC_PT_TEXT = 1, CC_PT_INT16 = 2, CC_PT_BOOL = 4,
+    CC_PT_TEXT = 1,
+    CC_PT_INT16 = 2,
+    CC_PT_BOOL = 4,
     CC_PF_ARRAY = 0x100,
-    CC_PF_SETDATA = 0x200,    /* the host stores an assignment in the data block */
-    CC_PF_SETMSG = 0x400,     /* an assignment is sent as 0x1005 (after any store) */
-    CC_PF_NOSHOW = 0x800,     /* hidden from design-time property lists */
-    CC_PF_GETDATA = 0x2000,   /* the host reads the data block; wins over GETMSG */
-    CC_PF_GETMSG = 0x4000,    /* a read is sent as 0x1003 */
-    CC_PF_SAVEDATA = 0x10000  /* saved with the form */
+    CC_PF_SETDATA = 0x200,   /* the host stores an assignment in the data block */
+    CC_PF_SETMSG = 0x400,    /* an assignment is sent as 0x1005 (after any store) */
+    CC_PF_NOSHOW = 0x800,    /* hidden from design-time property lists */
+    CC_PF_GETDATA = 0x2000,  /* the host reads the data block; wins over GETMSG */
+    CC_PF_GETMSG = 0x4000,   /* a read is sent as 0x1003 */
+    CC_PF_SAVEDATA = 0x10000 /* saved with the form */
 };
 
 #pragma pack(push, 1)
@@ -118,19 +127,19 @@ typedef struct CCEVENTINFO {
 
 /* Model flags (the host's meaning). */
 enum {
-    CC_MODEL_NOFOCUS = 0x02,    /* never takes the keyboard focus */
-    CC_MODEL_GRAPHIC = 0x04,    /* draws a picture: no background erase of its own */
-    CC_MODEL_INVISIBLE = 0x80   /* not shown while the program runs (host mode 2) */
+    CC_MODEL_NOFOCUS = 0x02,  /* never takes the keyboard focus */
+    CC_MODEL_GRAPHIC = 0x04,  /* draws a picture: no background erase of its own */
+    CC_MODEL_INVISIBLE = 0x80 /* not shown while the program runs (host mode 2) */
 };
 enum { CC_CS_VREDRAW = 1, CC_CS_HREDRAW = 2 }; /* class style: redraw on size change */
 
 typedef struct CCMODEL {
-    uint16_t usVersion;              /* CC_MODEL_VERSION */
+    uint16_t usVersion; /* CC_MODEL_VERSION */
     int32_t fl;
     CCCTLPROC pctlproc;
     int16_t fsClassStyle;
     int32_t flWndStyle;
-    uint16_t cbCtlExtra;             /* data block size */
+    uint16_t cbCtlExtra; /* data block size */
     uint16_t idBmpPalette;
     const char *npszDefCtlName;
     const char *npszClassName;
@@ -139,7 +148,7 @@ typedef struct CCMODEL {
     const CCEVENTINFO *const *npeventlist; /* 0-ended */
     uint8_t nDefProp;
     uint8_t nDefEvent;
-    uint8_t nValueProp;                    /* 0xFF: none */
+    uint8_t nValueProp; /* 0xFF: none */
 } CCMODEL;
 #pragma pack(pop)
 #define CC_MODEL_VERSION 0x0200
@@ -162,35 +171,70 @@ typedef struct CCMODEL {
  * 25 hWnd (read only)
  * Booleans read as -1 (true) or 0. */
 enum {
-    CC_STD_NAME = 0, CC_STD_INDEX = 1, CC_STD_MOUSEPOINTER = 2, CC_STD_BACKCOLOR = 3,
-    CC_STD_FORECOLOR = 4, CC_STD_LEFT = 5, CC_STD_TOP = 6, CC_STD_WIDTH = 7,
-    CC_STD_HEIGHT = 8, CC_STD_ENABLED = 9, CC_STD_VISIBLE = 10, CC_STD_CAPTION = 12,
-    CC_STD_FONTNAME = 13, CC_STD_FONTBOLD = 14, CC_STD_FONTITALIC = 15,
-    CC_STD_FONTSTRIKE = 16, CC_STD_FONTUNDER = 17, CC_STD_FONTSIZE = 18,
-    CC_STD_DRAGMODE = 20, CC_STD_DRAGICON = 21, CC_STD_TAG = 22, CC_STD_HWND = 25
+    CC_STD_NAME = 0,
+    CC_STD_INDEX = 1,
+    CC_STD_MOUSEPOINTER = 2,
+    CC_STD_BACKCOLOR = 3,
+    CC_STD_FORECOLOR = 4,
+    CC_STD_LEFT = 5,
+    CC_STD_TOP = 6,
+    CC_STD_WIDTH = 7,
+    CC_STD_HEIGHT = 8,
+    CC_STD_ENABLED = 9,
+    CC_STD_VISIBLE = 10,
+    CC_STD_CAPTION = 12,
+    CC_STD_FONTNAME = 13,
+    CC_STD_FONTBOLD = 14,
+    CC_STD_FONTITALIC = 15,
+    CC_STD_FONTSTRIKE = 16,
+    CC_STD_FONTUNDER = 17,
+    CC_STD_FONTSIZE = 18,
+    CC_STD_DRAGMODE = 20,
+    CC_STD_DRAGICON = 21,
+    CC_STD_TAG = 22,
+    CC_STD_HWND = 25
 };
 
 /* Standard events, raised by the host from the messages that reach
  * DefaultControlProc, when the model's event list names them. */
 enum {
-    CC_EV_CLICK = 0, CC_EV_DBLCLICK = 1, CC_EV_DRAGDROP = 2, CC_EV_DRAGOVER = 3,
-    CC_EV_GOTFOCUS = 4, CC_EV_KEYDOWN = 5, CC_EV_KEYPRESS = 6, CC_EV_KEYUP = 7,
-    CC_EV_LOSTFOCUS = 8, CC_EV_MOUSEDOWN = 9, CC_EV_MOUSEMOVE = 10, CC_EV_MOUSEUP = 11
+    CC_EV_CLICK = 0,
+    CC_EV_DBLCLICK = 1,
+    CC_EV_DRAGDROP = 2,
+    CC_EV_DRAGOVER = 3,
+    CC_EV_GOTFOCUS = 4,
+    CC_EV_KEYDOWN = 5,
+    CC_EV_KEYPRESS = 6,
+    CC_EV_KEYUP = 7,
+    CC_EV_LOSTFOCUS = 8,
+    CC_EV_MOUSEDOWN = 9,
+    CC_EV_MOUSEMOVE = 10,
+    CC_EV_MOUSEUP = 11
 };
 /* Mouse arguments: button 1 left, 2 right, 4 middle; shift 1 shift, 2 ctrl;
  * x, y in twips within the control. */
-typedef struct CCEVENTARGS { int16_t button, shift; int32_t x, y; } CCEVENTARGS;
+typedef struct CCEVENTARGS {
+    int16_t button, shift;
+    int32_t x, y;
+} CCEVENTARGS;
 typedef void (*CCEVENTPROC)(HCTL, int16_t event, const CCEVENTARGS *, void *user);
 
 /* Errors of property access and creation. */
-enum { CC_OK = 0, CC_ERR_NOCONTROL = 1, CC_ERR_NOPROP = 2, CC_ERR_READONLY = 3, CC_ERR_WRITEONLY = 4, CC_ERR_CREATE = 5,
-       CC_ERR_MEMORY = 6 /* out of memory, or another failure inside the call */ };
+enum {
+    CC_OK = 0,
+    CC_ERR_NOCONTROL = 1,
+    CC_ERR_NOPROP = 2,
+    CC_ERR_READONLY = 3,
+    CC_ERR_WRITEONLY = 4,
+    CC_ERR_CREATE = 5,
+    CC_ERR_MEMORY = 6 /* out of memory, or another failure inside the call */
+};
 
 /* ---- Entries a control library exports --------------------------------- */
-int16_t LIBMAIN(CCHINST hinst);                 /* optional; first, at load */
+int16_t LIBMAIN(CCHINST hinst);                         /* optional; first, at load */
 int16_t VBINITCC(uint16_t usVersion, int16_t fRuntime); /* 0 refuses the load */
-void VBTERMCC(void);                             /* optional; at unload */
-int16_t LIBEXIT(void);                           /* optional; last, at unload */
+void VBTERMCC(void);                                    /* optional; at unload */
+int16_t LIBEXIT(void);                                  /* optional; last, at unload */
 
 /* ---- Host services for control libraries -------------------------------- */
 int16_t RegisterControlModel(CCHINST hinst, const CCMODEL *model);
@@ -201,7 +245,7 @@ void DestroyStringHandle(HSZ hsz);
 const char *DerefStringHandle(HSZ hsz); /* "" for 0 or a stale handle */
 char *LockStringHandle(HSZ hsz);
 void UnlockStringHandle(HSZ hsz);
-int16_t GetHostMode(void);               /* 1 design, 2 run, 3 break */
+int16_t GetHostMode(void); /* 1 design, 2 run, 3 break */
 CCHINST GetHostInstance(void);
 int32_t SetErrorMessage(int32_t err, const char *text);
 
@@ -236,9 +280,17 @@ typedef void (*CCDIALOGHOOK)(CCHWND dlg, const char *name, void *user);
 void CcSetDialogHook(CCDIALOGHOOK hook, void *user);
 
 /* Message boxes and the open-file dialog; a hook answers them instead. */
-enum { CC_MB_OK = 0, CC_MB_OKCANCEL = 1, CC_MB_YESNOCANCEL = 3, CC_MB_YESNO = 4,
-       CC_MB_ICONSTOP = 0x10, CC_MB_ICONQUESTION = 0x20, CC_MB_ICONEXCLAMATION = 0x30,
-       CC_MB_ICONINFORMATION = 0x40, CC_MB_TASKMODAL = 0x2000 };
+enum {
+    CC_MB_OK = 0,
+    CC_MB_OKCANCEL = 1,
+    CC_MB_YESNOCANCEL = 3,
+    CC_MB_YESNO = 4,
+    CC_MB_ICONSTOP = 0x10,
+    CC_MB_ICONQUESTION = 0x20,
+    CC_MB_ICONEXCLAMATION = 0x30,
+    CC_MB_ICONINFORMATION = 0x40,
+    CC_MB_TASKMODAL = 0x2000
+};
 enum { CC_IDOK = 1, CC_IDCANCEL = 2, CC_IDYES = 6, CC_IDNO = 7 };
 typedef int16_t (*CCMSGBOXHOOK)(const char *text, const char *caption, uint32_t flags, void *user);
 int16_t CcMessageBox(CCHWND owner, const char *text, const char *caption, uint32_t flags);
@@ -246,9 +298,9 @@ void CcSetMessageBoxHook(CCMSGBOXHOOK hook, void *user);
 typedef struct CCOPENFILE {
     CCHWND owner;
     const char *title;
-    const char *filter;   /* pairs "label\0pattern\0", ended by "\0" */
+    const char *filter; /* pairs "label\0pattern\0", ended by "\0" */
     const char *defExt;
-    char *file;           /* in: initial name; out: chosen path */
+    char *file; /* in: initial name; out: chosen path */
     int32_t fileSize;
     int32_t mustExist;
 } CCOPENFILE;
@@ -281,7 +333,11 @@ void CcValidateWindow(CCHWND hwnd);
 int16_t CcShowWindow(CCHWND hwnd, int16_t show);
 int16_t CcSetFocus(CCHWND hwnd);
 
-typedef struct CCPAINTSTRUCT { CCHDC hdc; int16_t fErase; CCRECT rcPaint; } CCPAINTSTRUCT;
+typedef struct CCPAINTSTRUCT {
+    CCHDC hdc;
+    int16_t fErase;
+    CCRECT rcPaint;
+} CCPAINTSTRUCT;
 CCHDC CcBeginPaint(CCHWND hwnd, CCPAINTSTRUCT *ps);
 void CcEndPaint(CCHWND hwnd, const CCPAINTSTRUCT *ps);
 
@@ -314,17 +370,32 @@ void CcPaintControl(HCTL ctl, CCHDC hdc); /* sends 0x1014 */
 
 /* ---- Device contexts --------------------------------------------------- */
 enum { CC_OBJ_PEN = 1, CC_OBJ_BRUSH = 2, CC_OBJ_FONT = 6, CC_OBJ_BITMAP = 7 };
-enum { CC_WHITE_BRUSH = 0, CC_LTGRAY_BRUSH = 1, CC_GRAY_BRUSH = 2, CC_BLACK_BRUSH = 4,
-       CC_NULL_BRUSH = 5, CC_WHITE_PEN = 6, CC_BLACK_PEN = 7, CC_NULL_PEN = 8,
-       CC_SYSTEM_FONT = 13 };
+enum {
+    CC_WHITE_BRUSH = 0,
+    CC_LTGRAY_BRUSH = 1,
+    CC_GRAY_BRUSH = 2,
+    CC_BLACK_BRUSH = 4,
+    CC_NULL_BRUSH = 5,
+    CC_WHITE_PEN = 6,
+    CC_BLACK_PEN = 7,
+    CC_NULL_PEN = 8,
+    CC_SYSTEM_FONT = 13
+};
 enum { CC_PS_SOLID = 0, CC_PS_DASH = 1, CC_PS_DOT = 2, CC_PS_NULL = 5 };
 enum { CC_TRANSPARENT = 1, CC_OPAQUE = 2 };
 enum { CC_ALTERNATE = 1, CC_WINDING = 2 };
-enum { CC_TA_LEFT = 0, CC_TA_TOP = 0, CC_TA_RIGHT = 2, CC_TA_CENTER = 6,
-       CC_TA_BOTTOM = 8, CC_TA_BASELINE = 24 };
-enum { CC_DT_LEFT = 0, CC_DT_CENTER = 1, CC_DT_RIGHT = 2, CC_DT_VCENTER = 4,
-       CC_DT_BOTTOM = 8, CC_DT_WORDBREAK = 0x10, CC_DT_SINGLELINE = 0x20,
-       CC_DT_NOCLIP = 0x100, CC_DT_CALCRECT = 0x400 };
+enum { CC_TA_LEFT = 0, CC_TA_TOP = 0, CC_TA_RIGHT = 2, CC_TA_CENTER = 6, CC_TA_BOTTOM = 8, CC_TA_BASELINE = 24 };
+enum {
+    CC_DT_LEFT = 0,
+    CC_DT_CENTER = 1,
+    CC_DT_RIGHT = 2,
+    CC_DT_VCENTER = 4,
+    CC_DT_BOTTOM = 8,
+    CC_DT_WORDBREAK = 0x10,
+    CC_DT_SINGLELINE = 0x20,
+    CC_DT_NOCLIP = 0x100,
+    CC_DT_CALCRECT = 0x400
+};
 /* height < 0: character height in pixels; > 0: cell height; 0: default.
  * width 0: the face's own; otherwise the average character width. */
 typedef struct CCLOGFONT {

@@ -29,13 +29,13 @@ CCHDC createPainterDc(QPainter &painter, int cx, int cy);
 enum class OpKind { Line, Rectangle, RoundRect, Ellipse, Polygon, FillRect, TextOut, DrawText, Bitmap };
 struct Op {
     OpKind kind = OpKind::Line;
-    std::vector<CCPOINT> pts; // Line: from, to; Polygon: the vertices
-    CCRECT rect{};            // shapes, FillRect, DrawText
-    int ew = 0, eh = 0;       // RoundRect corner ellipse
-    std::string text;         // TextOut, DrawText (bytes as given)
-    uint32_t flags = 0;       // DrawText flags, TextOut alignment
+    std::vector<CCPOINT> pts;  // Line: from, to; Polygon: the vertices
+    CCRECT rect{};             // shapes, FillRect, DrawText
+    int ew = 0, eh = 0;        // RoundRect corner ellipse
+    std::string text;          // TextOut, DrawText (bytes as given)
+    uint32_t flags = 0;        // DrawText flags, TextOut alignment
     CCHGDI pen = 0, brush = 0, font = 0;
-    CCLOGFONT logFont{};      // description of the selected font (none: zero)
+    CCLOGFONT logFont{};  // description of the selected font (none: zero)
     int penStyle = 0, penWidth = 0;
     CCCOLOR penColor = 0;
     bool brushNull = false;
@@ -55,8 +55,7 @@ public:
     ControlWidget(HCTL ctl, QWidget *parent = nullptr);
     ~ControlWidget() override;
     // Creates the control under form and a widget for it; nullptr on failure.
-    static ControlWidget *create(const char *className, CCHWND form, QWidget *parent,
-                                 int x, int y, int cx, int cy);
+    static ControlWidget *create(const char *className, CCHWND form, QWidget *parent, int x, int y, int cx, int cy);
     HCTL control() const { return ctl_; }
     void detach() { ctl_ = 0; }
     void raiseHostEvent(int event, const CCEVENTARGS &args);
@@ -78,6 +77,6 @@ private:
     HCTL ctl_;
 };
 
-} // namespace cchost
+}  // namespace cchost
 
 #endif

@@ -41,7 +41,7 @@ enum {
 };
 
 /* ---- Session ------------------------------------------------------------ */
-int16_t ZELIVBLEDRAINIT(void);                      /* LedraProcessInit's status */
+int16_t ZELIVBLEDRAINIT(void); /* LedraProcessInit's status */
 int16_t ZELIVBLEDRATERM(void);
 /* Out 257: the server named by "$QV_FormServer"; nonzero when one is named. */
 int16_t ZELIVBCHECKSERVERNAME(char *name);

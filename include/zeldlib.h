@@ -13,17 +13,17 @@ extern "C" {
 /* Status codes. */
 enum {
     ZELD_OK = 0,
-    ZELD_ESYSTEM = 1,      /* a system call failed; lZELDErrno holds errno */
-    ZELD_EBLANKFORM = 2,   /* blank form: no route leaves the start node */
-    ZELD_ETOOLARGE = 3,    /* the file is too large to be a definition (over 64 MiB),
+    ZELD_ESYSTEM = 1,    /* a system call failed; lZELDErrno holds errno */
+    ZELD_EBLANKFORM = 2, /* blank form: no route leaves the start node */
+    ZELD_ETOOLARGE = 3,  /* the file is too large to be a definition (over 64 MiB),
                               or a count no longer fits 16 bits; the writer
                               refuses such a definition with it as well */
-    ZELD_ENULL = 4,        /* null argument, or no write open */
-    ZELD_ENOITEM = 5,      /* the requested item does not exist */
-    ZELD_ETYPE = 6,        /* end type other than 1 or 2 */
-    ZELD_EINDEX = 7,       /* put index outside the array */
-    ZELD_ENOFILE = 8,      /* file missing or access denied */
-    ZELD_EDELIMITER = 10   /* ZELDENDPUT: a text holds the field delimiter
+    ZELD_ENULL = 4,      /* null argument, or no write open */
+    ZELD_ENOITEM = 5,    /* the requested item does not exist */
+    ZELD_ETYPE = 6,      /* end type other than 1 or 2 */
+    ZELD_EINDEX = 7,     /* put index outside the array */
+    ZELD_ENOFILE = 8,    /* file missing or access denied */
+    ZELD_EDELIMITER = 10 /* ZELDENDPUT: a text holds the field delimiter
                               (chZELDDelimiter) or the end-of-data byte 0x1A,
                               which the file cannot carry; nothing was written.
                               10 because the designer maps statuses to messages
@@ -37,14 +37,14 @@ enum { ZELD_FULL_DEFINITION = 1, ZELD_BLANK_FORM = 2 };
 /* Variables and string services. */
 int16_t ZELDSETGLOBALVARIABLE(const char *name, const char *value);
 int16_t ZELDGETGLOBALVARIABLE(const char *name, char *buffer /* 256 bytes */);
-char   *ZELDGETVALUE(const char *name);
-char   *ZELDPAD(char *text, int16_t width);
-char   *ZELDPADCHAR(char *text, int16_t width, char pad);
-char   *ZELDTRIM(char *text, int16_t width);
+char *ZELDGETVALUE(const char *name);
+char *ZELDPAD(char *text, int16_t width);
+char *ZELDPADCHAR(char *text, int16_t width, char pad);
+char *ZELDTRIM(char *text, int16_t width);
 int32_t ZELDSTRLEN(const char *text);
 int32_t ZELDSTRCMP(const char *a, const char *b);
-char   *ZELDSTRCPY(char *dest, const char *src);
-char   *ZELDSTRNCPY(char *dest, const char *src, int16_t n);
+char *ZELDSTRCPY(char *dest, const char *src);
+char *ZELDSTRNCPY(char *dest, const char *src, int16_t n);
 int16_t ZELDMEMSET(void *dest, int16_t value, int16_t count);
 int16_t ZELDMEMCPY(void *dest, const void *src, int16_t count);
 int32_t ZELDTRANSLATE(int32_t length, char *buffer, char from, char to);

@@ -20,12 +20,12 @@ extern "C" {
 /* Statuses of the three exports. */
 enum {
     ZELG_OK = 0,
-    ZELG_EOPEN = 1,     /* the definitions database or a note could not be opened */
-    ZELG_EFORM = 2,     /* delete of the old form, skeleton, title/identity, body full, label text */
-    ZELG_ENOMEM = 3,    /* out of memory (field object or body buffer) */
-    ZELG_EEXISTS = 5,   /* a form of that name exists and overwrite is 0 */
-    ZELG_EARG = 6,      /* bad argument or bad field definition */
-    ZELG_ENOFORM = 7    /* ZELDELETELEDRAFORM: no such form, or it could not be deleted */
+    ZELG_EOPEN = 1,   /* the definitions database or a note could not be opened */
+    ZELG_EFORM = 2,   /* delete of the old form, skeleton, title/identity, body full, label text */
+    ZELG_ENOMEM = 3,  /* out of memory (field object or body buffer) */
+    ZELG_EEXISTS = 5, /* a form of that name exists and overwrite is 0 */
+    ZELG_EARG = 6,    /* bad argument or bad field definition */
+    ZELG_ENOFORM = 7  /* ZELDELETELEDRAFORM: no such form, or it could not be deleted */
 };
 
 /* 1 = the form exists; 0 = it does not, or the database could not be
@@ -67,8 +67,8 @@ static inline void ZELGArrayFieldName(const char *id, size_t idLen, int occurren
  * existing form of that name is replaced, but only once the new form has been
  * saved: any failure keeps the old one.  Returns a ZELG_ status, or the
  * platform's status of adding the body or of saving the form. */
-int16_t ZELCREATELEDRAFORM(int16_t nFields, const FmdFieldDef *fields, const char *server,
-                           const char *formName, int16_t overwrite);
+int16_t ZELCREATELEDRAFORM(int16_t nFields, const FmdFieldDef *fields, const char *server, const char *formName,
+                           int16_t overwrite);
 
 #ifdef __cplusplus
 }

@@ -19,8 +19,8 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct ZELFORMDEF {
-    char    *contents;        /* the definition file image */
-    uint16_t length;          /* bytes of the image */
+    char *contents;  /* the definition file image */
+    uint16_t length; /* bytes of the image */
     char FormID[9];
     char FormTitle[60];
     char AdmiName[257];
@@ -32,13 +32,13 @@ typedef struct ZELFORMDEF {
 } ZELFORMDEF;
 
 typedef struct ZELBLANKFORM {
-    char    *contents;        /* the blank-form definition file image */
+    char *contents; /* the blank-form definition file image */
     uint16_t length;
     char FormID[9];
     char FormTitle[60];
 } ZELBLANKFORM;
 
-typedef struct ZELDBENTRY {   /* a directory entry; a member is NULL when absent */
+typedef struct ZELDBENTRY { /* a directory entry; a member is NULL when absent */
     char *title;
     char *path;
     char *type;
@@ -46,21 +46,21 @@ typedef struct ZELDBENTRY {   /* a directory entry; a member is NULL when absent
 } ZELDBENTRY;
 
 typedef struct ZELFDCOLUMN {
-    char   *title;            /* Shift-JIS */
-    char   *itemName;
-    int16_t width;            /* characters */
+    char *title; /* Shift-JIS */
+    char *itemName;
+    int16_t width; /* characters */
 } ZELFDCOLUMN;
 
 typedef struct ZELFDITEM {
-    char   *value;            /* Shift-JIS text; NULL for an item without value */
-    char   *name;
-    int16_t type;             /* the platform data type */
+    char *value; /* Shift-JIS text; NULL for an item without value */
+    char *name;
+    int16_t type; /* the platform data type */
 } ZELFDITEM;
 
 typedef struct ZELFDENTRY {
-    ZELFDITEM **items;        /* one per summary item, ended by NULL */
-    int32_t     noteId;
-    int16_t     count;        /* items that have a value */
+    ZELFDITEM **items; /* one per summary item, ended by NULL */
+    int32_t noteId;
+    int16_t count; /* items that have a value */
 } ZELFDENTRY;
 #pragma pack(pop)
 
@@ -75,10 +75,10 @@ static_assert(sizeof(ZELFDENTRY) == 14, "ZELFDENTRY");
 
 /* ---- Form numbering ---------------------------------------------------- */
 int16_t ZELGETINVOICENUMBER(const char *formId, char *number /* 20 */);
-int16_t ZELGETINVOICENUMBEREXT(const char *formId, int32_t count, char *pattern /* 20 */,
-                               int32_t *first, int32_t *last);
-int16_t ZELGETNUMBERFORMAT(const char *formId, char *format /* 20 */, char *from /* 11 */,
-                           char *to /* 11 */, char *insertPos /* 3 */);
+int16_t ZELGETINVOICENUMBEREXT(const char *formId, int32_t count, char *pattern /* 20 */, int32_t *first,
+                               int32_t *last);
+int16_t ZELGETNUMBERFORMAT(const char *formId, char *format /* 20 */, char *from /* 11 */, char *to /* 11 */,
+                           char *insertPos /* 3 */);
 int16_t ZELSETNUMBERFORMAT(const char *formId, const char *format, const char *from, const char *to,
                            const char *insertPos);
 
@@ -92,12 +92,11 @@ int16_t ZELGETFORMLASTDT(const char *formId, const char *unused, char *stamp /* 
 int16_t ZELGETLAYOUTLASTDT(const char *layoutId, const char *unused, char *stamp /* 15 */);
 int16_t ZELREGISTFORMDEF(ZELFORMDEF *def);
 int16_t ZELREGISTLAYOUT(ZELLAYOUTREC *layout);
-int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId, const char *dstFormId,
-                      const char *dstLayoutId);
+int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId, const char *dstFormId, const char *dstLayoutId);
 int16_t ZELDELETEFORMDEF(const char *formId);
 int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId);
-int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def);  /* def->contents: free with ZELIFREE */
-void    ZELIFREE(void *block);
+int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def); /* def->contents: free with ZELIFREE */
+void ZELIFREE(void *block);
 int16_t ZELEXTRACTLAYOUT(const char *formId, const char *layoutId, const char *path);
 int16_t ZELGETNOTEID(const char *formId, int32_t *noteId);
 
@@ -106,13 +105,13 @@ int16_t ZELSTARTFDVIEWDOC(uint16_t *handle, const char *viewName /* NULL or "" =
 int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t *count, uint16_t *signal);
 int16_t ZELENDFDVIEWDOC(uint16_t handle);
 int16_t ZELGETFDVIEWTITLE(uint16_t handle, ZELFDCOLUMN ***columns, int16_t *count);
-void    ZELFREEFDVIEWTITLE(ZELFDCOLUMN **columns);
-void    ZELFREEFDVIEWDOC(ZELFDENTRY *page, int32_t count);
+void ZELFREEFDVIEWTITLE(ZELFDCOLUMN **columns);
+void ZELFREEFDVIEWDOC(ZELFDENTRY *page, int32_t count);
 int16_t ZELGETFDTITLESTRING(uint16_t handle, char *out, int16_t size);
 int16_t ZELGETSERVERLIST(int16_t *count, char ***servers);
-void    ZELFREESERVERLIST(char **servers);
+void ZELFREESERVERLIST(char **servers);
 int16_t ZELGETDBLIST(const char *server, const char *dir, ZELDBENTRY ***list, int16_t *count);
-void    ZELFREEDBLIST(ZELDBENTRY **list);
+void ZELFREEDBLIST(ZELDBENTRY **list);
 LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const void *summary);
 
 /* ---- Blank form documents ---------------------------------------------- */
@@ -120,17 +119,17 @@ int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, const char *d
 int16_t ZELSETUSERITEM(uint16_t handle, const char *name, const char *value, int16_t type);
 int16_t ZELENDPUTBLANKFORM(uint16_t handle);
 int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName);
-LDSTATUS ZELSCANFIELDS(uint16_t flags, const char *name, uint16_t nameLen, const void *value,
-                       uint32_t valueLen, void *context);
+LDSTATUS ZELSCANFIELDS(uint16_t flags, const char *name, uint16_t nameLen, const void *value, uint32_t valueLen,
+                       void *context);
 
 /* ---- Global variables, trace and time-stamp logs ----------------------- */
 int16_t ZELGETGLOBALVARIABLE(const char *name, char *out);
 int16_t ZELSETGLOBALVARIABLE(const char *name, int16_t value);
-int16_t PUTMESSAGETOLOG(const char *line);        /* 0, or -1: ZELILOGF unset or not writable */
-int16_t STARTTIMESTAMP(const char *path, const char *title);  /* 0 or -1 */
-void    PUTTIMESTAMP(const char *label);
-void    ENDTIMESTAMP(void);
-int16_t WEP(int16_t exitType);                    /* 1 */
+int16_t PUTMESSAGETOLOG(const char *line);                   /* 0, or -1: ZELILOGF unset or not writable */
+int16_t STARTTIMESTAMP(const char *path, const char *title); /* 0 or -1 */
+void PUTTIMESTAMP(const char *label);
+void ENDTIMESTAMP(void);
+int16_t WEP(int16_t exitType); /* 1 */
 
 /* ---- Message boxes ----------------------------------------------------- */
 /* The host program shows ZELSERV's error boxes: text and caption are

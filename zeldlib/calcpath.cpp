@@ -37,8 +37,7 @@ std::string_view nameOf(const char *p) { return {p, strnlen(p, kWidth)}; }
 
 class Layout {
 public:
-    Layout(FmdHeader *h, FmdNodeDef *nd, int n, FmdControlDef *rt, int m)
-        : h_(h), nd_(nd), rt_(rt), n_(n), m_(m) {}
+    Layout(FmdHeader *h, FmdNodeDef *nd, int n, FmdControlDef *rt, int m) : h_(h), nd_(nd), rt_(rt), n_(n), m_(m) {}
 
     // The steps in order; each function below is marked with its number.
     void run() {
@@ -60,14 +59,14 @@ private:
     FmdNodeDef *nd_;
     FmdControlDef *rt_;
     int n_, m_;
-    int s_ = -1;   // start node
-    int L_ = 0;    // level limit, then column limit
+    int s_ = -1;  // start node
+    int L_ = 0;   // level limit, then column limit
     int groups_ = 0;
 
     std::vector<int16_t> lev_, col_, sib_;
-    std::vector<int> from_, to_;           // per route; -1 when a name is missing
-    std::vector<int> outBeg_, outRoute_;   // routes leaving a node, array order, no self routes
-    std::vector<int> inBeg_, inRoute_;     // routes entering a node, likewise
+    std::vector<int> from_, to_;          // per route; -1 when a name is missing
+    std::vector<int> outBeg_, outRoute_;  // routes leaving a node, array order, no self routes
+    std::vector<int> inBeg_, inRoute_;    // routes entering a node, likewise
 
     // Reachability scratch.
     std::vector<unsigned> seen_;
@@ -332,7 +331,9 @@ private:
             if (valid(r) && rt_[r].sRow >= 0) rows.push_back(r);
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return rt_[a].sRow < rt_[b].sRow; });
 
-        struct Span { int lo, hi, r; };
+        struct Span {
+            int lo, hi, r;
+        };
         std::vector<Span> byLo, byHi;
         int g = 0;
         for (size_t b = 0; b < rows.size();) {
@@ -356,12 +357,12 @@ private:
                 if (cf != ct) {
                     const int lo = std::min(cf, ct), hi = std::max(cf, ct);
                     // lo <= qlo < hi
-                    auto it = std::lower_bound(byLo.begin(), byLo.end(), lo,
-                                               [](const Span &x, int v) { return x.lo < v; });
+                    auto it =
+                        std::lower_bound(byLo.begin(), byLo.end(), lo, [](const Span &x, int v) { return x.lo < v; });
                     for (; it != byLo.end() && it->lo < hi; ++it) rt_[it->r].sAreaNo = area;
                     // lo < qhi <= hi
-                    auto jt = std::upper_bound(byHi.begin(), byHi.end(), lo,
-                                               [](int v, const Span &x) { return v < x.hi; });
+                    auto jt =
+                        std::upper_bound(byHi.begin(), byHi.end(), lo, [](int v, const Span &x) { return v < x.hi; });
                     for (; jt != byHi.end() && jt->hi <= hi; ++jt) rt_[jt->r].sAreaNo = area;
                 }
                 ++g;

@@ -40,7 +40,10 @@ int32_t compareText(const char *a, const char *b);
 // ZELDTRIM on a fixed-width member: byte w-1 becomes NUL, then trailing blanks
 // and NULs before it become NUL.
 void trimField(char *text, int width);
-template <size_t W> inline void trim(char (&member)[W]) { trimField(member, int(W)); }
+template <size_t W>
+inline void trim(char (&member)[W]) {
+    trimField(member, int(W));
+}
 
 // Trims a caller's NUL-terminated buffer of up to `width` bytes without
 // touching anything past its terminator.
@@ -50,12 +53,14 @@ void trimName(char *text, int width);
 // text up to the width, then the pad character from its end on.  With a NUL
 // pad character the member always keeps a terminator.
 void fillField(char *member, int width, const char *text);
-template <size_t W> inline void fill(char (&member)[W], const char *text) {
-  fillField(member, int(W), text);
+template <size_t W>
+inline void fill(char (&member)[W], const char *text) {
+    fillField(member, int(W), text);
 }
 // A member that the record lacks: all pad characters.
-template <size_t W> inline void fillPad(char (&member)[W]) {
-  for (size_t i = 0; i < W; ++i) member[i] = chZELDPadChar;
+template <size_t W>
+inline void fillPad(char (&member)[W]) {
+    for (size_t i = 0; i < W; ++i) member[i] = chZELDPadChar;
 }
 
 // Error variables.
@@ -64,16 +69,16 @@ void setError(const char *module, int32_t line, int32_t err);
 
 // One record of a loaded file.
 struct Entry {
-  int16_t code;
-  int16_t count;        // the count field, never negative
-  uint32_t pos;         // first byte of the record
-  uint32_t firstField;  // index of its first data field in Index::fieldPos
-  uint32_t numFields;   // data fields actually present (at most count)
+    int16_t code;
+    int16_t count;        // the count field, never negative
+    uint32_t pos;         // first byte of the record
+    uint32_t firstField;  // index of its first data field in Index::fieldPos
+    uint32_t numFields;   // data fields actually present (at most count)
 };
 
 struct Index {
-  std::vector<Entry> entries;
-  std::vector<uint32_t> fieldPos;  // start of every data field
+    std::vector<Entry> entries;
+    std::vector<uint32_t> fieldPos;  // start of every data field
 };
 
 // Builds the index of data whose delimiters are already NUL; data[len] must

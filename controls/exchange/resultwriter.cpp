@@ -10,15 +10,12 @@
 namespace zelexchange {
 
 bool WriteExchangeResult(const std::string &path, const ExchangeResult &result, ResultOffsets *out) {
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     std::string tmpl = path + ".XXXXXX";
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        fchmod(fd, st.st_mode & 0777);
+    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 0777);
 
     TokenFile w;
     w.attachWrite(fd);
@@ -51,10 +48,8 @@ bool WriteExchangeResult(const std::string &path, const ExchangeResult &result, 
             put(f.name);
             snprintf(num, sizeof num, "%d", size);
             put(num);
-            for (int k = 0; k < 5; ++k)
-                put("");
-            for (const char *v : f.values)
-                put(v ? v : "\x11");
+            for (int k = 0; k < 5; ++k) put("");
+            for (const char *v : f.values) put(v ? v : "\x11");
             ++written;
         }
     }
@@ -87,8 +82,7 @@ bool WriteExchangeResult(const std::string &path, const ExchangeResult &result, 
     }
     if (!result.resultOnly && result.hasRoute) {
         e0 = w.writeOffset();
-        for (const char *t : {"E0", "0001", "0001", "E1", "0001"})
-            put(t);
+        for (const char *t : {"E0", "0001", "0001", "E1", "0001"}) put(t);
         put(result.route);
         put("E9");
         put("0000");
@@ -116,9 +110,8 @@ bool WriteExchangeResult(const std::string &path, const ExchangeResult &result, 
         unlink(tmpl.c_str());
         return false;
     }
-    if (out)
-        *out = {c0, a0, e0};
+    if (out) *out = {c0, a0, e0};
     return true;
 }
 
-} // namespace zelexchange
+}  // namespace zelexchange

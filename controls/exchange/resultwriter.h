@@ -18,7 +18,7 @@ struct ResultField {
 };
 
 struct ResultDocument {
-    int inputIndex = -1; // -1: added now
+    int inputIndex = -1;  // -1: added now
     std::string name, file;
     int16_t attribute = kAttrNone;
     int16_t action = kActNone;
@@ -26,10 +26,10 @@ struct ResultDocument {
 
 struct ExchangeResult {
     int finishValue = 0;
-    bool resultOnly = false;      // header, "C0" and "C9" alone
+    bool resultOnly = false;  // header, "C0" and "C9" alone
     std::vector<ResultField> fields;
-    std::vector<ResultDocument> documents; // in the order they are written
-    bool hasRoute = false;        // the input had "AF"
+    std::vector<ResultDocument> documents;  // in the order they are written
+    bool hasRoute = false;                  // the input had "AF"
     const char *route = "";
 };
 
@@ -42,6 +42,6 @@ struct ResultOffsets {
 // untouched otherwise.
 bool WriteExchangeResult(const std::string &path, const ExchangeResult &result, ResultOffsets *out);
 
-} // namespace zelexchange
+}  // namespace zelexchange
 
 #endif

@@ -37,6 +37,6 @@ int16_t AttributeFromWord(const char *word);
 const char *AttributeWord(int16_t attribute);
 const char *ActionWord(int16_t action);
 
-} // namespace zelexchange
+}  // namespace zelexchange
 
 #endif

@@ -10,9 +10,9 @@
 
 namespace zelexchange {
 
-constexpr int kTokenWindow = 1024;   // bytes read at a time; a token is shorter
+constexpr int kTokenWindow = 1024;  // bytes read at a time; a token is shorter
 constexpr int kMaxToken = kTokenWindow - 1;
-constexpr int kWriteBuffer = 1025;   // bytes held before a write
+constexpr int kWriteBuffer = 1025;  // bytes held before a write
 
 class TokenFile {
 public:
@@ -54,15 +54,15 @@ private:
 
     int fd_ = -1;
     char buf_[kWriteBuffer] = {};
-    int cur_ = 0;        // current token within buf_
-    int end_ = 0;        // end of the data in buf_
-    int32_t boff_ = 0;   // file offset of buf_[0]
+    int cur_ = 0;       // current token within buf_
+    int end_ = 0;       // end of the data in buf_
+    int32_t boff_ = 0;  // file offset of buf_[0]
     int32_t pending_ = -1;
     bool eof_ = false;
     bool failed_ = false;
     bool delim11_ = false;
     bool text_ = false;
-    int64_t textEnd_ = -1; // file offset of the first 0x1A seen
+    int64_t textEnd_ = -1;  // file offset of the first 0x1A seen
 
     int wfd_ = -1;
     char wbuf_[kWriteBuffer] = {};
@@ -90,6 +90,6 @@ uint32_t ParseHex(const char *text);
 // Copies at most maxBytes of text, never splitting a double-byte character.
 std::string CutSjis(const char *text, size_t maxBytes);
 
-} // namespace zelexchange
+}  // namespace zelexchange
 
 #endif

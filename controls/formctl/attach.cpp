@@ -27,7 +27,7 @@ void addDocument(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
         d->rc = RC_UNFIT_TEXT;
         return;
     }
-    if (lib.numEntries >= kMaxEntries) { // cannot happen while the list holds at most 16
+    if (lib.numEntries >= kMaxEntries) {  // cannot happen while the list holds at most 16
         d->rc = RC_DOCS_FULL;
         return;
     }
@@ -35,8 +35,9 @@ void addDocument(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
     a = AttachEntry{};
     a.name = name;
     a.file = file;
-    a.attribute = d->addDocAttribute == kAttrNoDel ? kAttrNoDel
-                  : d->addDocAttribute == kAttrNoEdit ? kAttrNoEdit : kAttrNone;
+    a.attribute = d->addDocAttribute == kAttrNoDel    ? kAttrNoDel
+                  : d->addDocAttribute == kAttrNoEdit ? kAttrNoEdit
+                                                      : kAttrNone;
     a.action = kActAdd;
     int n = d->docNumber;
     lib.slots[n] = {false, lib.numEntries};
@@ -62,13 +63,11 @@ void deleteDocument(FormLibraryState &lib, TQFormData *d, int n) {
         a.action = kActDel;
         a.attribute = kAttrNone;
     } else {
-        for (int i = slot.entry; i + 1 < lib.numEntries; ++i)
-            lib.entries[i] = std::move(lib.entries[i + 1]);
+        for (int i = slot.entry; i + 1 < lib.numEntries; ++i) lib.entries[i] = std::move(lib.entries[i + 1]);
         --lib.numEntries;
         lib.entries[lib.numEntries] = AttachEntry{};
         for (int i = 0; i < d->docNumber; ++i)
-            if (i != n && !lib.slots[i].fromInput && lib.slots[i].entry > slot.entry)
-                --lib.slots[i].entry;
+            if (i != n && !lib.slots[i].fromInput && lib.slots[i].entry > slot.entry) --lib.slots[i].entry;
     }
     dropString(&d->docName[n]);
     dropString(&d->docFile[n]);
@@ -84,15 +83,12 @@ void deleteDocument(FormLibraryState &lib, TQFormData *d, int n) {
     d->docNumber = (int16_t)last;
 }
 
-} // namespace
+}  // namespace
 
 void DocumentRequest(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16_t value) {
-    if (value == kAddDocument)
-        addDocument(lib, d, owner);
-    else if (value >= 0 && value < d->docNumber && value < kMaxDocs)
-        deleteDocument(lib, d, value);
-    else
-        d->rc = RC_DOC_ACTION;
+    if (value == kAddDocument) addDocument(lib, d, owner);
+    else if (value >= 0 && value < d->docNumber && value < kMaxDocs) deleteDocument(lib, d, value);
+    else d->rc = RC_DOC_ACTION;
 }
 
 void LookUpAttribute(FormLibraryState &lib, TQFormData *d) {
@@ -109,4 +105,4 @@ void LookUpAttribute(FormLibraryState &lib, TQFormData *d) {
     d->rc = RC_NO_FIELD;
 }
 
-} // namespace zelcform
+}  // namespace zelcform

@@ -9,7 +9,7 @@
 
 namespace zelcform {
 
-constexpr int16_t kAddDocument = 16; // TQADocAction value that adds
+constexpr int16_t kAddDocument = 16;  // TQADocAction value that adds
 
 // TQADocAction: 16 adds the new document, 0..TQADocNumber-1 deletes one.
 // Leaves the outcome in d->rc.
@@ -17,6 +17,6 @@ void DocumentRequest(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16
 // TQAttAction: the access code of the field named by TQFieldName.
 void LookUpAttribute(FormLibraryState &lib, TQFormData *d);
 
-} // namespace zelcform
+}  // namespace zelcform
 
 #endif

@@ -22,25 +22,19 @@ int seekFieldSection(TokenFile &rd, int32_t *n) {
     rd.seekTo(0);
     for (;;) {
         const char *code = rd.next();
-        if (rd.failed())
-            return ERR_FORMAT;
-        if (rd.atEnd() || isCode(code, "40"))
-            return kNoFields;
+        if (rd.failed()) return ERR_FORMAT;
+        if (rd.atEnd() || isCode(code, "40")) return kNoFields;
         bool fields = isCode(code, "30");
         bool overflow = false;
         int32_t count = ParseDecimal(rd.next(), &overflow);
-        if (overflow || count < 0)
-            return ERR_FORMAT;
+        if (overflow || count < 0) return ERR_FORMAT;
         if (fields) {
             *n = ParseDecimal(rd.next(), &overflow);
-            if (rd.failed() || *n < 0)
-                return ERR_FORMAT;
+            if (rd.failed() || *n < 0) return ERR_FORMAT;
             return overflow || *n > kMaxFields ? ERR_FIELDS : 0;
         }
-        for (int32_t k = 0; k < count && !rd.atEnd(); ++k)
-            rd.next();
-        if (rd.failed())
-            return ERR_FORMAT;
+        for (int32_t k = 0; k < count && !rd.atEnd(); ++k) rd.next();
+        if (rd.failed()) return ERR_FORMAT;
     }
 }
 
@@ -52,22 +46,17 @@ struct FieldHead {
     int16_t type = 0;
 };
 int readFieldHead(TokenFile &rd, FieldHead *h) {
-    if (!isCode(rd.next(), "31"))
-        return ERR_FORMAT;
+    if (!isCode(rd.next(), "31")) return ERR_FORMAT;
     int32_t count = ParseDecimal(rd.next());
     h->name = CutSjis(rd.next(), 15);
     bool overflow = false;
     h->size = ParseDecimal(rd.next(), &overflow);
-    if (overflow || h->size > kMaxElements)
-        return ERR_ARRAY;
-    if (h->size < 1)
-        return ERR_FORMAT;
+    if (overflow || h->size > kMaxElements) return ERR_ARRAY;
+    if (h->size < 1) return ERR_FORMAT;
     h->type = TypeCode(rd.next());
-    if (!h->type)
-        return ERR_TYPE;
+    if (!h->type) return ERR_TYPE;
     // width, comment, from, to, two more items and the values
-    if (count != 9 + h->size || rd.failed() || rd.atEnd())
-        return ERR_FORMAT;
+    if (count != 9 + h->size || rd.failed() || rd.atEnd()) return ERR_FORMAT;
     return 0;
 }
 
@@ -78,7 +67,7 @@ bool openDefinition(FormLibraryState &lib) {
 
 void box(int text, const char *caption = "ZELCFORM.VBX") { CcMessageBox(0, ErrorText(text), caption, kBoxFlags); }
 
-} // namespace
+}  // namespace
 
 void InitFmdOpenDialog(CCOPENFILE *ofn, CCHWND owner, char *file, int32_t fileSize, const char *title) {
     *ofn = CCOPENFILE{};
@@ -107,35 +96,29 @@ bool IsExchangeFileName(const std::string &path) {
 int16_t ReadFmdFieldDefs(FormLibraryState &lib) {
     TokenFile &rd = lib.reader;
     lib.numFields = 0;
-    if (!openDefinition(lib))
-        return ERR_OPEN;
+    if (!openDefinition(lib)) return ERR_OPEN;
     auto done = [&](int16_t e) {
         rd.close();
         return e;
     };
     int32_t n = 0;
     int r = seekFieldSection(rd, &n);
-    if (r == kNoFields)
-        return done(0);
-    if (r)
-        return done((int16_t)r);
+    if (r == kNoFields) return done(0);
+    if (r) return done((int16_t)r);
     for (int i = 0; i < kMaxFields; ++i) {
         memset(lib.names[i], 0, sizeof lib.names[i]);
         lib.fields[i] = FieldEntry{};
     }
     for (int32_t i = 0; i < n; ++i) {
         FieldHead h;
-        if (int e = readFieldHead(rd, &h))
-            return done((int16_t)e);
-        for (int k = 0; k < 6 + h.size; ++k)
-            rd.next();
-        if (rd.failed() || rd.atEnd())
-            return done(ERR_FORMAT);
+        if (int e = readFieldHead(rd, &h)) return done((int16_t)e);
+        for (int k = 0; k < 6 + h.size; ++k) rd.next();
+        if (rd.failed() || rd.atEnd()) return done(ERR_FORMAT);
         memcpy(lib.names[i], h.name.data(), h.name.size());
         lib.fields[i].arraySize = (int16_t)h.size;
         lib.fields[i].type = h.type;
     }
-    rd.next(); // "39" and its count
+    rd.next();  // "39" and its count
     rd.next();
     lib.numFields = (int16_t)n;
     return done(0);
@@ -171,18 +154,15 @@ int16_t LoadDefsFromFmd(FormLibraryState &lib, CCHWND owner) {
 
 int16_t LoadDesignRunFields(FormLibraryState &lib, TQFormData *d, uint16_t owner) {
     TokenFile &rd = lib.reader;
-    if (!openDefinition(lib))
-        return ERR_OPEN;
+    if (!openDefinition(lib)) return ERR_OPEN;
     auto done = [&](int16_t e) {
         rd.close();
         return e;
     };
     int32_t n = 0;
     int r = seekFieldSection(rd, &n);
-    if (r == kNoFields)
-        n = 0;
-    else if (r)
-        return done((int16_t)r);
+    if (r == kNoFields) n = 0;
+    else if (r) return done((int16_t)r);
     // Sizes and types stay as loading found them: the properties were made
     // from those, even if the file has changed since.
     for (int i = 0; i < lib.numFields; ++i) {
@@ -198,38 +178,33 @@ int16_t LoadDesignRunFields(FormLibraryState &lib, TQFormData *d, uint16_t owner
     }
     for (int32_t i = 0; i < n; ++i) {
         FieldHead h;
-        if (int e = readFieldHead(rd, &h))
-            return done((int16_t)e);
+        if (int e = readFieldHead(rd, &h)) return done((int16_t)e);
         const bool known = i < lib.numFields;
         FieldEntry scratch{};
         scratch.type = h.type;
         FieldEntry &f = known ? lib.fields[i] : scratch;
         f.length = LengthFromItem(f.type, rd.next());
-        if (f.length < 0)
-            return done(ERR_FORMAT);
-        rd.next(); // comment
+        if (f.length < 0) return done(ERR_FORMAT);
+        rd.next();  // comment
         std::string lo = rd.next();
         ParseFieldRange(lo.c_str(), rd.next(), &f);
-        rd.next(); // two items the control does not use
+        rd.next();  // two items the control does not use
         rd.next();
         for (int e = 0; e < h.size; ++e) {
             const char *value = rd.next();
-            if (known && e < f.arraySize)
-                setString(&d->values[i][e], owner, value);
+            if (known && e < f.arraySize) setString(&d->values[i][e], owner, value);
         }
-        if (rd.failed() || rd.atEnd())
-            return done(ERR_FORMAT);
+        if (rd.failed() || rd.atEnd()) return done(ERR_FORMAT);
     }
-    rd.next(); // "39" and its count
+    rd.next();  // "39" and its count
     rd.next();
     d->status = kStatusNone;
     setString(&d->formNumber, owner, "");
-    for (auto &b : lib.buttons)
-        b = ButtonEntry{};
+    for (auto &b : lib.buttons) b = ButtonEntry{};
     lib.numButtons = 0;
     lib.callerWindow = 0;
     lib.endMessage = ErrorText(STR_DESIGN_RUN);
     return done(0);
 }
 
-} // namespace zelcform
+}  // namespace zelcform

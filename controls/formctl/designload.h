@@ -32,6 +32,6 @@ int16_t ReadFmdFieldDefs(FormLibraryState &lib);
 // initial values from the FMD file again. 0 or an error number.
 int16_t LoadDesignRunFields(FormLibraryState &lib, TQFormData *d, uint16_t owner);
 
-} // namespace zelcform
+}  // namespace zelcform
 
 #endif

@@ -15,17 +15,36 @@ enum FormStatus : int16_t { kStatusNone = 0, kStatusBlank = 1, kStatusActive = 2
 
 // Result codes left in TQRC.
 enum : int16_t {
-    RC_OK = 0, RC_ALPHA = 1, RC_ALNUM = 2, RC_CHARS = 3, RC_INT_ABOVE = 4, RC_INT_BELOW = 5,
-    RC_TOO_LONG = 6, RC_DATE_AFTER = 7, RC_DATE_BEFORE = 8, RC_DATE_LENGTH = 9,
-    RC_DOC_ACTION = 10, RC_DOC_EMPTY = 11, RC_DOC_NODEL = 12, RC_READONLY = 13,
-    RC_NO_FIELDNAME = 14, RC_INDEX = 15, RC_PROTECTED = 16, RC_REQUIRED = 17,
-    RC_NO_FIELD = 18, RC_NO_ADD = 19, RC_DOCS_FULL = 21, RC_FIXED_LENGTH = 22,
-    RC_WRITE = 23, RC_FINISH_VALUE = 24, RC_CANCELLED = -1,
+    RC_OK = 0,
+    RC_ALPHA = 1,
+    RC_ALNUM = 2,
+    RC_CHARS = 3,
+    RC_INT_ABOVE = 4,
+    RC_INT_BELOW = 5,
+    RC_TOO_LONG = 6,
+    RC_DATE_AFTER = 7,
+    RC_DATE_BEFORE = 8,
+    RC_DATE_LENGTH = 9,
+    RC_DOC_ACTION = 10,
+    RC_DOC_EMPTY = 11,
+    RC_DOC_NODEL = 12,
+    RC_READONLY = 13,
+    RC_NO_FIELDNAME = 14,
+    RC_INDEX = 15,
+    RC_PROTECTED = 16,
+    RC_REQUIRED = 17,
+    RC_NO_FIELD = 18,
+    RC_NO_ADD = 19,
+    RC_DOCS_FULL = 21,
+    RC_FIXED_LENGTH = 22,
+    RC_WRITE = 23,
+    RC_FINISH_VALUE = 24,
+    RC_CANCELLED = -1,
     RC_UNFIT_TEXT = 22003  // a document or route text the exchange file cannot carry
 };
 
 struct FieldLimit {
-    int32_t value;   // INTEGER limit, or the DATE year
+    int32_t value;  // INTEGER limit, or the DATE year
     int16_t month, day, hour, minute, second;
 };
 struct FieldEntry {
@@ -56,6 +75,6 @@ int16_t CheckDateRange(const char *value, const FieldEntry &field);
 // Type, range and length checks of a new value (protection is checked apart).
 int16_t CheckFieldValue(const char *value, const FieldEntry &field);
 
-} // namespace zelcform
+}  // namespace zelcform
 
 #endif

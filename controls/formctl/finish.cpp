@@ -29,8 +29,7 @@ struct Rule {
 };
 constexpr uint16_t bits(std::initializer_list<int> codes) {
     uint16_t m = 0;
-    for (int c : codes)
-        m = (uint16_t)(m | (1u << c));
+    for (int c : codes) m = (uint16_t)(m | (1u << c));
     return m;
 }
 Rule ruleFor(int16_t action) {
@@ -44,19 +43,18 @@ Rule ruleFor(int16_t action) {
 
 bool hasCode(uint16_t mask, int16_t code) { return code >= 0 && code < 16 && (mask >> code) & 1; }
 
-} // namespace
+}  // namespace
 
 int16_t ButtonLimit(int16_t status) {
     switch (status) {
     case kStatusBlank: return 3;
     case kStatusSaved: return 2;
-    default: return 4; // ACTIVE, and a form without status
+    default: return 4;  // ACTIVE, and a form without status
     }
 }
 
 bool ButtonAction(const FormLibraryState &lib, int16_t status, int16_t value, int16_t *action) {
-    if (value < 1 || value > ButtonLimit(status))
-        return false;
+    if (value < 1 || value > ButtonLimit(status)) return false;
     *action = status == kStatusNone ? 0 : lib.buttons[value - 1].action;
     return true;
 }
@@ -66,8 +64,7 @@ void RegisterEndDialog(CCHINST hinst) { CcRegisterDialog(hinst, "ZELV_END_DIALOG
 int16_t RunEndDialog(FormLibraryState &lib, int16_t status, int16_t *value, int16_t *action) {
     lib.dialogButtons = std::min(lib.numButtons, ButtonLimit(status));
     intptr_t r = HostDialogBox(LibInstance(), "ZELV_End_Dialog", SELECTCMDDLG, 0);
-    if (r < 0 || r >= lib.dialogButtons)
-        return -1;
+    if (r < 0 || r >= lib.dialogButtons) return -1;
     *value = (int16_t)(r + 1);
     return ButtonAction(lib, status, *value, action) ? 0 : -1;
 }
@@ -79,10 +76,8 @@ int16_t CheckFinishRules(FormLibraryState &lib, TQFormData *d, int16_t action, u
         int16_t r = 0;
         if (hasCode(rule.required, f.access)) {
             bool empty = true;
-            for (int e = 0; e < f.arraySize && empty; ++e)
-                empty = *DerefStringHandle(d->values[i][e]) == 0;
-            if (empty)
-                r = RC_REQUIRED;
+            for (int e = 0; e < f.arraySize && empty; ++e) empty = *DerefStringHandle(d->values[i][e]) == 0;
+            if (empty) r = RC_REQUIRED;
         } else if (hasCode(rule.protectedCodes, f.access)) {
             for (int e = 0; e < f.arraySize; ++e)
                 if (f.changed[e]) {
@@ -112,8 +107,7 @@ void AssignFinished(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16_
         d->rc = RC_FINISH_VALUE;
         return;
     }
-    if (lib.designEnv && !lib.pickedExchange)
-        return; // a run inside the design environment only tries things out
+    if (lib.designEnv && !lib.pickedExchange) return;  // a run inside the design environment only tries things out
     if (action != kActionNoCheck && action != kActionResultOnly) {
         if (int16_t r = CheckFinishRules(lib, d, action, owner)) {
             d->rc = r;
@@ -136,7 +130,7 @@ void AssignFinished(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16_
     PostFormResult(lib.callerWindow);
 }
 
-} // namespace zelcform
+}  // namespace zelcform
 
 using namespace zelcform;
 
@@ -157,8 +151,7 @@ extern "C" intptr_t SELECTCMDDLG(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_
             int id = (int)(wp & 0xFFFF);
             if (id >= ID_BUTTON0 && id < ID_BUTTON0 + kMaxButtons) {
                 // A hidden button offers nothing.
-                if (id < ID_BUTTON0 + lib.dialogButtons)
-                    CcEndDialog(dlg, id - ID_BUTTON0);
+                if (id < ID_BUTTON0 + lib.dialogButtons) CcEndDialog(dlg, id - ID_BUTTON0);
                 return 1;
             }
             if (id == ID_CANCEL) {
@@ -172,8 +165,7 @@ extern "C" intptr_t SELECTCMDDLG(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_
             }
             return 0;
         }
-        default:
-            return 0;
+        default: return 0;
         }
     });
 }

@@ -14,7 +14,7 @@ namespace zelcform {
 
 // Actions that finish without the field rules.
 constexpr int16_t kActionNoCheck = 4, kActionResultOnly = 5;
-constexpr int16_t kAskUser = 6; // TQFinished value that shows the end dialog
+constexpr int16_t kAskUser = 6;  // TQFinished value that shows the end dialog
 
 // The highest button number a form of this status may finish with.
 int16_t ButtonLimit(int16_t status);
@@ -33,6 +33,6 @@ int16_t CheckFinishRules(FormLibraryState &lib, TQFormData *d, int16_t action, u
 // TQFinished = value; the outcome is left in d->rc.
 void AssignFinished(FormLibraryState &lib, TQFormData *d, uint16_t owner, int16_t value);
 
-} // namespace zelcform
+}  // namespace zelcform
 
 #endif

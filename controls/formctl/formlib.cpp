@@ -57,8 +57,7 @@ void ProtectNoEditFiles(FormLibraryState &lib) {
     for (int i = 0; i < lib.numInputEntries; ++i) {
         AttachEntry &a = lib.entries[i];
         struct stat st;
-        if (a.attribute != kAttrNoEdit || a.madeReadOnly || stat(a.file.c_str(), &st) != 0)
-            continue;
+        if (a.attribute != kAttrNoEdit || a.madeReadOnly || stat(a.file.c_str(), &st) != 0) continue;
         if (chmod(a.file.c_str(), st.st_mode & ~(mode_t)0222) == 0) {
             a.madeReadOnly = true;
             a.oldMode = st.st_mode & 07777;
@@ -69,13 +68,11 @@ void ProtectNoEditFiles(FormLibraryState &lib) {
 void ClearAttachments(FormLibraryState &lib) {
     for (int i = 0; i < lib.numEntries; ++i) {
         AttachEntry &a = lib.entries[i];
-        if (a.fromInput && a.madeReadOnly)
-            chmod(a.file.c_str(), a.oldMode);
+        if (a.fromInput && a.madeReadOnly) chmod(a.file.c_str(), a.oldMode);
         a = AttachEntry{};
     }
     lib.numEntries = lib.numInputEntries = 0;
-    for (auto &s : lib.slots)
-        s = DocumentSlot{};
+    for (auto &s : lib.slots) s = DocumentSlot{};
 }
 
 int16_t CloseValue(int16_t status) {
@@ -90,10 +87,8 @@ int16_t CloseValue(int16_t status) {
 std::string ResultEndpoint(uint32_t window) {
     std::string dir;
     const char *rt = getenv("XDG_RUNTIME_DIR");
-    if (rt && *rt == '/')
-        dir = std::string(rt) + "/quorvane";
-    else
-        dir = "/tmp/quorvane-" + std::to_string((unsigned long)getuid());
+    if (rt && *rt == '/') dir = std::string(rt) + "/quorvane";
+    else dir = "/tmp/quorvane-" + std::to_string((unsigned long)getuid());
     // Only a directory of our own that nobody else can write into.
     struct stat st;
     if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0022))
@@ -104,8 +99,7 @@ std::string ResultEndpoint(uint32_t window) {
 }
 
 void PostFormResult(uint32_t window) {
-    if (window == 0)
-        return;
+    if (window == 0) return;
     CCRECT rc;
     if (CcGetClientRect((CCHWND)window, &rc)) {
         CcPostMessage((CCHWND)window, WM_FORMRESULT, 0, 0);
@@ -113,19 +107,16 @@ void PostFormResult(uint32_t window) {
     }
     std::string path = ResultEndpoint(window);
     sockaddr_un sa{};
-    if (path.empty() || path.size() >= sizeof sa.sun_path)
-        return;
+    if (path.empty() || path.size() >= sizeof sa.sun_path) return;
     int s = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return;
+    if (s < 0) return;
     sa.sun_family = AF_UNIX;
     memcpy(sa.sun_path, path.c_str(), path.size() + 1);
     // window, message, wParam, lParam: four 32-bit little-endian words.
     uint8_t msg[16] = {};
     const uint32_t words[4] = {window, WM_FORMRESULT, 0, 0};
     for (int i = 0; i < 4; ++i)
-        for (int b = 0; b < 4; ++b)
-            msg[i * 4 + b] = (uint8_t)(words[i] >> (8 * b));
+        for (int b = 0; b < 4; ++b) msg[i * 4 + b] = (uint8_t)(words[i] >> (8 * b));
     sendto(s, msg, sizeof msg, MSG_DONTWAIT | MSG_NOSIGNAL, (sockaddr *)&sa, sizeof sa);
     ::close(s);
 }
@@ -133,18 +124,16 @@ void PostFormResult(uint32_t window) {
 void ReleaseControlData(FormLibraryState &lib, TQFormData *d) {
     for (int i = 0; i < kMaxFields; ++i)
         for (int e = 0; e < kMaxElements; ++e)
-            if (d->values[i][e])
-                dropString(&d->values[i][e]);
+            if (d->values[i][e]) dropString(&d->values[i][e]);
     ClearAttachments(lib);
-    for (auto &b : lib.buttons)
-        b.caption.clear();
+    for (auto &b : lib.buttons) b.caption.clear();
     for (int i = 0; i < kMaxDocs; ++i) {
         dropString(&d->docName[i]);
         dropString(&d->docFile[i]);
     }
-    for (void *h : {(void *)&d->formNumber, (void *)&d->fieldName, (void *)&d->addDocName,
-                    (void *)&d->addDocFile, (void *)&d->route})
+    for (void *h : {(void *)&d->formNumber, (void *)&d->fieldName, (void *)&d->addDocName, (void *)&d->addDocFile,
+                    (void *)&d->route})
         dropString(h);
 }
 
-} // namespace zelcform
+}  // namespace zelcform

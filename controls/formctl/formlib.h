@@ -27,8 +27,13 @@ constexpr uint16_t WM_FORMRESULT = 0x0C01;
 // Error numbers of load and creation failures, and the other texts of the
 // library's string table.
 enum : int16_t { ERR_FORMAT = 22003, ERR_OPEN = 22004, ERR_FIELDS = 22008, ERR_ARRAY = 22009, ERR_TYPE = 22010 };
-enum : int16_t { STR_NOT_SELECTED = 22001, STR_OPEN_TITLE = 23000, STR_DEFAULT_FMD = 23001,
-                 STR_CANCEL = 23002, STR_DESIGN_RUN = 23003 };
+enum : int16_t {
+    STR_NOT_SELECTED = 22001,
+    STR_OPEN_TITLE = 23000,
+    STR_DEFAULT_FMD = 23001,
+    STR_CANCEL = 23002,
+    STR_DESIGN_RUN = 23003
+};
 const char *ErrorText(int err);
 
 // The library's own module instance (dialog and bitmap resources).
@@ -62,7 +67,7 @@ struct AttachEntry {
     int16_t attribute = kAttrNone;
     int16_t action = kActNone;
     bool fromInput = false;
-    int64_t mtime = -1;       // -1: could not be read
+    int64_t mtime = -1;  // -1: could not be read
     bool madeReadOnly = false;
     mode_t oldMode = 0;
 };
@@ -101,7 +106,7 @@ struct FormLibraryState {
 
     ButtonEntry buttons[kMaxButtons];
     int16_t numButtons = 0;
-    int16_t dialogButtons = 0; // buttons the end dialog shows
+    int16_t dialogButtons = 0;  // buttons the end dialog shows
     uint32_t callerWindow = 0;
     std::string endMessage;
 
@@ -151,6 +156,6 @@ void ProtectNoEditFiles(FormLibraryState &lib);
 // A document name and file path within the limits of the exchange file.
 bool DocumentTextsFit(const char *name, const char *file);
 
-} // namespace zelcform
+}  // namespace zelcform
 
 #endif

@@ -23,9 +23,9 @@ intptr_t TQFORMCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr
 namespace {
 
 [[maybe_unused]] constexpr int16_t P_RC = 13, P_FINISHED = 14, P_FORMSTATUS = 15, P_FORMNUMBER = 16, P_FIELDNAME = 17,
-                  P_ATTACTION = 18, P_ATTATTRIBUTE = 19, P_ADOCNUMBER = 20, P_ADOCACTION = 21,
-                  P_ADDADOCATTR = 22, P_ADDADOCNAME = 23, P_ADDADOCFILE = 24, P_ADOCNAME = 25,
-                  P_ADOCFILE = 26, P_FIELD0 = 27, P_NUMOFLOG = 127, P_ROUTE = 128;
+                                   P_ATTACTION = 18, P_ATTATTRIBUTE = 19, P_ADOCNUMBER = 20, P_ADOCACTION = 21,
+                                   P_ADDADOCATTR = 22, P_ADDADOCNAME = 23, P_ADDADOCFILE = 24, P_ADOCNAME = 25,
+                                   P_ADOCFILE = 26, P_FIELD0 = 27, P_NUMOFLOG = 127, P_ROUTE = 128;
 constexpr int32_t kFieldFlags = 0x4C01;
 constexpr int32_t kWsChild = 0x40000000;
 constexpr uint16_t kPicture = 8000;
@@ -57,21 +57,31 @@ const CCPROPINFO *g_props[13 + 116 + 1];
 
 const CCEVENTINFO *const kEvents[] = {CC_STDEVENT(0), CC_STDEVENT(2), CC_STDEVENT(3), nullptr};
 
-const CCMODEL kModel = {CC_MODEL_VERSION, CC_MODEL_INVISIBLE, TQFORMCTLPROC, 3, kWsChild,
-                        (uint16_t)sizeof(TQFormData), kPicture, "TQForm", "TQFORM", nullptr,
-                        g_props, kEvents, 2, 0, 0xFF};
+const CCMODEL kModel = {CC_MODEL_VERSION,
+                        CC_MODEL_INVISIBLE,
+                        TQFORMCTLPROC,
+                        3,
+                        kWsChild,
+                        (uint16_t)sizeof(TQFormData),
+                        kPicture,
+                        "TQForm",
+                        "TQFORM",
+                        nullptr,
+                        g_props,
+                        kEvents,
+                        2,
+                        0,
+                        0xFF};
 
 void buildPropertyList() {
     static const int kStd[] = {0, 1, 3, 5, 6, 7, 8, 10, 20, 21, 22, 25, 2};
     int k = 0;
-    for (int s : kStd)
-        g_props[k++] = CC_STDPROP(s);
-    for (const CCPROPINFO *p : {&kRC, &kFinished, &kFormStatus, &kFormNumber, &kFieldName, &kAttAction,
-                                &kAttAttribute, &kADocNumber, &kADocAction, &kAddADocAttribute,
-                                &kAddADocName, &kAddADocFile, &kADocName, &kADocFile})
+    for (int s : kStd) g_props[k++] = CC_STDPROP(s);
+    for (const CCPROPINFO *p :
+         {&kRC, &kFinished, &kFormStatus, &kFormNumber, &kFieldName, &kAttAction, &kAttAttribute, &kADocNumber,
+          &kADocAction, &kAddADocAttribute, &kAddADocName, &kAddADocFile, &kADocName, &kADocFile})
         g_props[k++] = p;
-    for (int i = 0; i < kMaxFields; ++i)
-        g_props[k++] = &g_fieldProps[i];
+    for (int i = 0; i < kMaxFields; ++i) g_props[k++] = &g_fieldProps[i];
     g_props[k++] = &kNumOfLog;
     g_props[k++] = &kRoute;
     g_props[k] = nullptr;
@@ -85,8 +95,7 @@ void setupFieldProperties() {
         p = CCPROPINFO{nullptr, kFieldFlags, 0, 0, 0, nullptr, 0};
         if (i < lib.numFields) {
             p.npszName = lib.names[i];
-            if (lib.fields[i].arraySize != 1)
-                p.fl |= CC_PF_ARRAY;
+            if (lib.fields[i].arraySize != 1) p.fl |= CC_PF_ARRAY;
         }
     }
 }
@@ -102,10 +111,8 @@ void registerPictures(CCHINST hinst) {
                 uint32_t c = down ? 0xFF808080u : 0xFFC0C0C0u;
                 if (x >= 5 && x <= 18 && y >= 2 && y <= 19) {
                     c = 0xFFFFFFFFu;
-                    if (x == 5 || x == 18 || y == 2 || y == 19)
-                        c = 0xFF000000u;
-                    else if (y % 4 == 1 && x > 7 && x < 16)
-                        c = 0xFF000080u;
+                    if (x == 5 || x == 18 || y == 2 || y == 19) c = 0xFF000000u;
+                    else if (y % 4 == 1 && x > 7 && x < 16) c = 0xFF000080u;
                 }
                 px[y * cx + x] = c;
             }
@@ -118,8 +125,7 @@ uint16_t owner(HCTL ctl) { return (uint16_t)(ctl >> 16); }
 
 void clearCreationState(FormLibraryState &lib, TQFormData *d) {
     ClearAttachments(lib);
-    for (auto &b : lib.buttons)
-        b = ButtonEntry{};
+    for (auto &b : lib.buttons) b = ButtonEntry{};
     lib.numButtons = 0;
     lib.changeCount = 0;
     d->docNumber = 0;
@@ -128,8 +134,7 @@ void clearCreationState(FormLibraryState &lib, TQFormData *d) {
 intptr_t onCreate(HCTL ctl) {
     FormLibraryState &lib = Lib();
     TQFormData *d = data(ctl);
-    if (!d)
-        return SetErrorMessage(ERR_FORMAT, ErrorText(ERR_FORMAT));
+    if (!d) return SetErrorMessage(ERR_FORMAT, ErrorText(ERR_FORMAT));
     if ((lib.running && !lib.designEnv) || lib.pickedExchange) {
         int16_t e = ReadInputSections(lib, d, owner(ctl));
         if (e) {
@@ -146,12 +151,10 @@ intptr_t onCreate(HCTL ctl) {
         }
     }
     if (!lib.running) {
-        if (lib.picture)
-            CcDeleteObject(lib.picture);
+        if (lib.picture) CcDeleteObject(lib.picture);
         lib.picture = CcLoadBitmap(g_hinst, kPicture);
         lib.pictureSize = {0, 0};
-        if (lib.picture)
-            CcGetBitmapSize(lib.picture, &lib.pictureSize);
+        if (lib.picture) CcGetBitmapSize(lib.picture, &lib.pictureSize);
     }
     return 0;
 }
@@ -160,8 +163,7 @@ void paint(CCHWND hwnd) {
     FormLibraryState &lib = Lib();
     CCPAINTSTRUCT ps;
     CCHDC dc = CcBeginPaint(hwnd, &ps);
-    if (dc && lib.picture)
-        CcDrawBitmap(dc, 0, 0, lib.picture);
+    if (dc && lib.picture) CcDrawBitmap(dc, 0, 0, lib.picture);
     CcEndPaint(hwnd, &ps);
 }
 
@@ -170,8 +172,7 @@ bool elementIndex(const FieldEntry &f, int32_t index, int *out) {
         *out = 0;
         return true;
     }
-    if (index < 0 || index >= kMaxElements || index >= f.arraySize)
-        return false;
+    if (index < 0 || index >= kMaxElements || index >= f.arraySize) return false;
     *out = (int)index;
     return true;
 }
@@ -202,18 +203,15 @@ void setField(HCTL ctl, TQFormData *d, int field, intptr_t lp) {
         text = (const char *)rec->value;
         index = rec->index;
     }
-    if (!text)
-        text = "";
+    if (!text) text = "";
     int e;
     if (!elementIndex(f, index, &e)) {
         d->rc = RC_INDEX;
         return;
     }
-    if (strcmp(text, DerefStringHandle(d->values[field][e])) == 0)
-        return;
+    if (strcmp(text, DerefStringHandle(d->values[field][e])) == 0) return;
     int16_t r = CheckFieldEditable(d->status, f);
-    if (!r)
-        r = CheckFieldValue(text, f);
+    if (!r) r = CheckFieldValue(text, f);
     if (r) {
         d->rc = r;
         return;
@@ -236,54 +234,41 @@ void getDocument(HCTL ctl, TQFormData *d, bool file, CCPROPDATA *rec) {
 void onGet(HCTL ctl, uintptr_t index, intptr_t lp) {
     TQFormData *d = data(ctl);
     CCPROPDATA *rec = (CCPROPDATA *)lp;
-    if (!d || !rec)
-        return;
+    if (!d || !rec) return;
     d->rc = RC_OK;
     int k = (int)index;
-    if (k == P_ADOCNAME || k == P_ADOCFILE)
-        getDocument(ctl, d, k == P_ADOCFILE, rec);
-    else if (k >= P_FIELD0 && k < P_FIELD0 + Lib().numFields)
-        getField(ctl, d, k - P_FIELD0, rec);
+    if (k == P_ADOCNAME || k == P_ADOCFILE) getDocument(ctl, d, k == P_ADOCFILE, rec);
+    else if (k >= P_FIELD0 && k < P_FIELD0 + Lib().numFields) getField(ctl, d, k - P_FIELD0, rec);
 }
 
 void onSet(HCTL ctl, uintptr_t index, intptr_t lp) {
     TQFormData *d = data(ctl);
-    if (!d)
-        return;
+    if (!d) return;
     d->rc = RC_OK;
     int k = (int)index;
     switch (k) {
-    case P_RC: case P_FORMSTATUS: case P_FORMNUMBER: case P_ATTATTRIBUTE:
-    case P_ADOCNUMBER: case P_ADOCNAME: case P_ADOCFILE: case P_NUMOFLOG:
-        d->rc = RC_READONLY;
-        return;
-    case P_FINISHED:
-        AssignFinished(Lib(), d, owner(ctl), (int16_t)lp);
-        return;
-    case P_ATTACTION:
-        LookUpAttribute(Lib(), d);
-        return;
-    case P_ADOCACTION:
-        DocumentRequest(Lib(), d, owner(ctl), (int16_t)lp);
-        return;
-    case P_ADDADOCNAME:
-        setString(&d->addDocName, owner(ctl), lp ? (const char *)lp : "");
-        return;
-    case P_ADDADOCFILE:
-        setString(&d->addDocFile, owner(ctl), lp ? (const char *)lp : "");
-        return;
-    default:
-        break;
+    case P_RC:
+    case P_FORMSTATUS:
+    case P_FORMNUMBER:
+    case P_ATTATTRIBUTE:
+    case P_ADOCNUMBER:
+    case P_ADOCNAME:
+    case P_ADOCFILE:
+    case P_NUMOFLOG: d->rc = RC_READONLY; return;
+    case P_FINISHED: AssignFinished(Lib(), d, owner(ctl), (int16_t)lp); return;
+    case P_ATTACTION: LookUpAttribute(Lib(), d); return;
+    case P_ADOCACTION: DocumentRequest(Lib(), d, owner(ctl), (int16_t)lp); return;
+    case P_ADDADOCNAME: setString(&d->addDocName, owner(ctl), lp ? (const char *)lp : ""); return;
+    case P_ADDADOCFILE: setString(&d->addDocFile, owner(ctl), lp ? (const char *)lp : ""); return;
+    default: break;
     }
-    if (k >= P_FIELD0 && k < P_FIELD0 + Lib().numFields)
-        setField(ctl, d, k - P_FIELD0, lp);
+    if (k >= P_FIELD0 && k < P_FIELD0 + Lib().numFields) setField(ctl, d, k - P_FIELD0, lp);
 }
 
 void onDestroy(HCTL ctl) {
     FormLibraryState &lib = Lib();
     TQFormData *d = data(ctl);
-    if (!d)
-        return;
+    if (!d) return;
     if (lib.running && !lib.designEnv && !lib.finishDone) {
         if (WriteResult(lib, d, CloseValue(d->status), true)) {
             lib.finishDone = true;
@@ -293,7 +278,7 @@ void onDestroy(HCTL ctl) {
     ReleaseControlData(lib, d);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -308,9 +293,7 @@ int16_t LIBMAIN(CCHINST hinst) {
 }
 
 int16_t LIBEXIT(void) {
-    return cccontrol::Guarded(0, [&]() -> int16_t {
-        return 1;
-    });
+    return cccontrol::Guarded(0, [&]() -> int16_t { return 1; });
 }
 
 int16_t VBINITCC(uint16_t, int16_t fRuntime) {
@@ -320,13 +303,11 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
         lib.designEnv = fRuntime == 0;
         buildPropertyList();
         if (lib.designEnv) {
-            if (!LoadDefsFromFmd(lib, 0))
-                return 0;
+            if (!LoadDefsFromFmd(lib, 0)) return 0;
         } else {
             char prog[4096];
             CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
-            if (!ExchangePathFor(prog, &lib.path))
-                lib.path = "tqform.fmd";
+            if (!ExchangePathFor(prog, &lib.path)) lib.path = "tqform.fmd";
             int16_t e = LoadDefsFromExchangeFile(lib);
             if (e) {
                 CcMessageBox(0, ErrorText(e), "ZELCFORM.VBX", CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL);
@@ -342,8 +323,7 @@ void VBTERMCC(void) {
     cccontrol::Guarded([&] {
         FormLibraryState &lib = Lib();
         ClearAttachments(lib);
-        if (lib.picture)
-            CcDeleteObject(lib.picture);
+        if (lib.picture) CcDeleteObject(lib.picture);
         lib.picture = 0;
         lib.numFields = 0;
         setupFieldProperties();
@@ -360,27 +340,18 @@ intptr_t TQFORMCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr
         }
         switch (msg) {
         case WM_CREATE:
-            if (intptr_t r = onCreate(ctl))
-                return r;
+            if (intptr_t r = onCreate(ctl)) return r;
             break;
         case WM_PAINT:
-            if (!wp)
-                paint(hwnd);
+            if (!wp) paint(hwnd);
             break;
-        case CC_WM_GETPROPERTY:
-            onGet(ctl, wp, lp);
-            break;
-        case CC_WM_SETPROPERTY:
-            onSet(ctl, wp, lp);
-            break;
-        case WM_DESTROY:
-            onDestroy(ctl);
-            break;
-        default:
-            break;
+        case CC_WM_GETPROPERTY: onGet(ctl, wp, lp); break;
+        case CC_WM_SETPROPERTY: onSet(ctl, wp, lp); break;
+        case WM_DESTROY: onDestroy(ctl); break;
+        default: break;
         }
         return DefaultControlProc(ctl, hwnd, msg, wp, lp);
     });
 }
 
-} // extern "C"
+}  // extern "C"

@@ -29,9 +29,9 @@ StampLibraryState &Lib() {
 
 namespace {
 
-constexpr int32_t kMaxLog = 0x7FFF; // entry numbers are 16-bit
+constexpr int32_t kMaxLog = 0x7FFF;  // entry numbers are 16-bit
 
-constexpr int kLogItems = 11; // items of a "91" record
+constexpr int kLogItems = 11;  // items of a "91" record
 
 bool isHeaderTag(const char *t) { return t[0] == 'A' && t[1] >= 'A' && t[1] <= 'F' && t[2] == 0; }
 
@@ -40,39 +40,36 @@ bool isHeaderTag(const char *t) { return t[0] == 'A' && t[1] >= 'A' && t[1] <= '
 bool readItems(TokenFile &rd, std::string *item) {
     bool overflow = false;
     int32_t count = ParseDecimal(rd.next(), &overflow);
-    if (overflow || count < 0)
-        return false;
+    if (overflow || count < 0) return false;
     for (int32_t i = 1; i <= count && !rd.atEnd(); ++i) {
         const char *t = rd.next();
-        if (i <= kLogItems)
-            item[i] = t;
+        if (i <= kLogItems) item[i] = t;
     }
     return !rd.failed();
 }
 
 int16_t actionCode(const char *item) {
-    static const struct { const char *text; int16_t code; } kCodes[] = {
-        {"0001", 1}, {"0002", 2}, {"0003", 3}, {"0007", 7}, {"0008", 8}};
+    static const struct {
+        const char *text;
+        int16_t code;
+    } kCodes[] = {{"0001", 1}, {"0002", 2}, {"0003", 3}, {"0007", 7}, {"0008", 8}};
     for (auto &c : kCodes)
-        if (IsTag(item, c.text))
-            return c.code;
+        if (IsTag(item, c.text)) return c.code;
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int16_t LoadLogEntries(StampLibraryState &lib) {
     TokenFile rd;
     rd.setTextMode(true);
-    if (lib.path.empty() || !rd.openRead(lib.path.c_str()))
-        return ERR_OPEN;
+    if (lib.path.empty() || !rd.openRead(lib.path.c_str())) return ERR_OPEN;
     lib.entries.clear();
     // "AB" among the header records, in whatever order they stand.
     int32_t logOffset = 0;
     for (;;) {
         const char *tag = rd.next();
-        if (!isHeaderTag(tag))
-            break;
+        if (!isHeaderTag(tag)) break;
         bool log = IsTag(tag, "AB");
         rd.next();
         int32_t off = ParseDecimal(rd.next());
@@ -86,13 +83,11 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
         return 0;
     }
     rd.seekTo(logOffset);
-    if (!IsTag(rd.next(), "90"))
-        return ERR_FORMAT;
+    if (!IsTag(rd.next(), "90")) return ERR_FORMAT;
     rd.next();
     bool overflow = false;
     int32_t m = ParseDecimal(rd.next(), &overflow);
-    if (overflow || m < 0 || m > kMaxLog)
-        return ERR_FORMAT;
+    if (overflow || m < 0 || m > kMaxLog) return ERR_FORMAT;
     std::vector<InkanEntry> table((size_t)m);
     const int32_t records = m;
     int32_t j = 0;
@@ -101,8 +96,7 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
         // next out of step; a record of another kind leaves its entry empty.
         const bool entry = IsTag(rd.next(), "91");
         std::string item[kLogItems + 1];
-        if (!readItems(rd, item))
-            return ERR_FORMAT;
+        if (!readItems(rd, item)) return ERR_FORMAT;
         if (!entry) {
             ++j;
             continue;
@@ -122,8 +116,7 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
             e.name = CutSjis((preferred.empty() ? person : preferred).c_str(), 127);
         }
     }
-    if (rd.failed())
-        return ERR_FORMAT;
+    if (rd.failed()) return ERR_FORMAT;
     table.resize((size_t)m);
     lib.entries = std::move(table);
     lib.logLoaded = true;
@@ -134,15 +127,12 @@ static bool isLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0
 static bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 int SjisByteKind(const char *text, int n) {
-    if (n < 1 || (size_t)n > strlen(text))
-        return 0;
+    if (n < 1 || (size_t)n > strlen(text)) return 0;
     int kind = 0;
     for (int i = 0; i < n; ++i) {
         unsigned char c = (unsigned char)text[i];
-        if (kind == 1 && isTrail(c))
-            kind = 2;
-        else
-            kind = isLead(c) ? 1 : 0;
+        if (kind == 1 && isTrail(c)) kind = 2;
+        else kind = isLead(c) ? 1 : 0;
     }
     return kind;
 }
@@ -151,8 +141,7 @@ int ShownNameLength(const char *name) {
     // Character by character: a trail byte 0x81 is no start of a blank.
     for (int p = 0; p <= 8;) {
         unsigned char c = (unsigned char)name[p], next = c ? (unsigned char)name[p + 1] : 0;
-        if (c == 0 || c == 0x20 || (c == 0x81 && next == 0x40))
-            return p;
+        if (c == 0 || c == 0x20 || (c == 0x81 && next == 0x40)) return p;
         p += isLead(c) && isTrail(next) ? 2 : 1;
     }
     return SjisByteKind(name, 8) == 1 ? 7 : 8;
@@ -183,7 +172,7 @@ void text(CCHDC hdc, int32_t x, int32_t y, const std::string &s, int n = -1) {
     CcTextOut(hdc, x, y, s.c_str(), n < 0 ? (int32_t)s.size() : n);
 }
 
-} // namespace
+}  // namespace
 
 void PaintInkan(StampLibraryState &lib, const StampData *d, CCHDC hdc, CCHWND hwnd) {
     CCRECT rc{0, 0, 0, 0};
@@ -209,8 +198,7 @@ void PaintInkan(StampLibraryState &lib, const StampData *d, CCHDC hdc, CCHWND hw
         lib.font.height = (int16_t)t;
         lib.font.width = (int16_t)width;
         CCHGDI f = CcCreateFontIndirect(&lib.font);
-        if (f)
-            made.push_back(f);
+        if (f) made.push_back(f);
         return CcSelectObject(hdc, f);
     };
     CcSetTextAlign(hdc, CC_TA_CENTER | CC_TA_BOTTOM);
@@ -254,8 +242,7 @@ void PaintInkan(StampLibraryState &lib, const StampData *d, CCHDC hdc, CCHWND hw
         text(hdc, cx, cy + r / 4, date);
     }
     CcSelectObject(hdc, before);
-    for (CCHGDI f : made)
-        CcDeleteObject(f);
+    for (CCHGDI f : made) CcDeleteObject(f);
 }
 
-} // namespace zelcseal
+}  // namespace zelcseal

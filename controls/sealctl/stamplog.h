@@ -29,8 +29,8 @@ struct StampData {
 static_assert(sizeof(StampData) == 20, "StampData layout");
 
 struct InkanEntry {
-    std::string name; // at most 127 bytes
-    std::string date; // at most 14 bytes
+    std::string name;  // at most 127 bytes
+    std::string date;  // at most 14 bytes
     int16_t action = 0;
     int16_t deputy = 0;
 };
@@ -56,6 +56,6 @@ int ShownNameLength(const char *name);
 // Draws the seal into hdc, in the client area of hwnd.
 void PaintInkan(StampLibraryState &lib, const StampData *d, CCHDC hdc, CCHWND hwnd);
 
-} // namespace zelcseal
+}  // namespace zelcseal
 
 #endif

@@ -38,15 +38,28 @@ const CCPROPINFO kInkanName = {"TQInkanName", 0x2C01, OFF(inkanName), 0, 0, null
 const CCPROPINFO kInkanDate = {"TQInkanDate", 0x2C01, OFF(inkanDate), 0, 0, nullptr, 0};
 #undef OFF
 
-const CCPROPINFO *const kProps[] = {
-    CC_STDPROP(0), CC_STDPROP(1), CC_STDPROP(3), CC_STDPROP(5), CC_STDPROP(6), CC_STDPROP(7), CC_STDPROP(8),
-    CC_STDPROP(10), CC_STDPROP(20), CC_STDPROP(21), CC_STDPROP(22), CC_STDPROP(25), CC_STDPROP(2),
-    &kInkanNumber, &kDrawInkan, &kNumberSet, &kInkanRC, &kInkanEvent, &kDaiko, &kInkanName, &kInkanDate,
-    nullptr};
+const CCPROPINFO *const kProps[] = {CC_STDPROP(0),  CC_STDPROP(1),  CC_STDPROP(3),  CC_STDPROP(5),  CC_STDPROP(6),
+                                    CC_STDPROP(7),  CC_STDPROP(8),  CC_STDPROP(10), CC_STDPROP(20), CC_STDPROP(21),
+                                    CC_STDPROP(22), CC_STDPROP(25), CC_STDPROP(2),  &kInkanNumber,  &kDrawInkan,
+                                    &kNumberSet,    &kInkanRC,      &kInkanEvent,   &kDaiko,        &kInkanName,
+                                    &kInkanDate,    nullptr};
 const CCEVENTINFO *const kEvents[] = {CC_STDEVENT(0), CC_STDEVENT(2), CC_STDEVENT(3), nullptr};
 
-const CCMODEL kModel = {CC_MODEL_VERSION, 0, TQSTAMPCTLPROC, 3, kWsBorder, (uint16_t)sizeof(StampData),
-                        kPicture, "TQStamp", "TQSTAMP", nullptr, kProps, kEvents, 2, 0, 0xFF};
+const CCMODEL kModel = {CC_MODEL_VERSION,
+                        0,
+                        TQSTAMPCTLPROC,
+                        3,
+                        kWsBorder,
+                        (uint16_t)sizeof(StampData),
+                        kPicture,
+                        "TQStamp",
+                        "TQSTAMP",
+                        nullptr,
+                        kProps,
+                        kEvents,
+                        2,
+                        0,
+                        0xFF};
 
 // A small red seal on grey.
 void registerPictures(CCHINST hinst) {
@@ -58,10 +71,8 @@ void registerPictures(CCHINST hinst) {
             for (int x = 0; x < cx; ++x) {
                 int dx = 2 * x - (cx - 1), dy = 2 * y - (cy - 1), rr = dx * dx + dy * dy;
                 uint32_t c = down ? 0xFF808080u : 0xFFC0C0C0u;
-                if (rr <= 18 * 18 && rr >= 15 * 15)
-                    c = 0xFFFF0000u;
-                else if (rr < 15 * 15 && (dy == -5 || dy == 5))
-                    c = 0xFFFF0000u;
+                if (rr <= 18 * 18 && rr >= 15 * 15) c = 0xFFFF0000u;
+                else if (rr < 15 * 15 && (dy == -5 || dy == 5)) c = 0xFFFF0000u;
                 px[y * cx + x] = c;
             }
         CcRegisterBitmap(hinst, id, cx, cy, px);
@@ -78,14 +89,12 @@ HSZ *dateSlot(StampData *d) { return (HSZ *)((char *)d + offsetof(StampData, ink
 intptr_t onCreate(HCTL ctl, StampData *d) {
     StampLibraryState &lib = Lib();
     d->inkanRC = 0;
-    if (!lib.redPen)
-        lib.redPen = CcCreatePen(CC_PS_SOLID, 1, CC_RGB(255, 0, 0));
+    if (!lib.redPen) lib.redPen = CcCreatePen(CC_PS_SOLID, 1, CC_RGB(255, 0, 0));
     d->inkanEvent = d->daiko = 0;
     dropString(nameSlot(d));
     dropString(dateSlot(d));
     if (lib.running && !lib.logLoaded) {
-        if (int16_t e = LoadLogEntries(lib))
-            return SetErrorMessage(e, ErrorText(e));
+        if (int16_t e = LoadLogEntries(lib)) return SetErrorMessage(e, ErrorText(e));
     }
     return 0;
 }
@@ -97,8 +106,7 @@ void onDestroy(StampData *d) {
     dropString(dateSlot(d));
     lib.logLoaded = false;
     // The program's other seals keep their entries from the file as it is now.
-    if (lib.running && LoadLogEntries(lib) != 0)
-        lib.entries.clear();
+    if (lib.running && LoadLogEntries(lib) != 0) lib.entries.clear();
 }
 
 void onSet(HCTL ctl, StampData *d, uintptr_t index, intptr_t lp) {
@@ -108,8 +116,7 @@ void onSet(HCTL ctl, StampData *d, uintptr_t index, intptr_t lp) {
         d->inkanRC = 13;
         return;
     }
-    if (index != (uintptr_t)P_INKANNUMBER)
-        return;
+    if (index != (uintptr_t)P_INKANNUMBER) return;
     int16_t v = (int16_t)lp;
     if (v < 0 || (size_t)v >= lib.entries.size()) {
         d->drawInkan = 0;
@@ -126,19 +133,17 @@ void onSet(HCTL ctl, StampData *d, uintptr_t index, intptr_t lp) {
 
 void paintOwn(StampData *d, CCHWND hwnd) {
     StampLibraryState &lib = Lib();
-    if (lib.running && !d->drawInkan)
-        return;
+    if (lib.running && !d->drawInkan) return;
     CCPAINTSTRUCT ps;
     CCHDC hdc = CcBeginPaint(hwnd, &ps);
     CCHGDI oldPen = CcSelectObject(hdc, lib.redPen);
     CcSetTextColor(hdc, CC_RGB(255, 0, 0));
     PaintInkan(lib, d, hdc, hwnd);
-    if (oldPen)
-        CcSelectObject(hdc, oldPen);
+    if (oldPen) CcSelectObject(hdc, oldPen);
     CcEndPaint(hwnd, &ps);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -153,8 +158,7 @@ int16_t LIBMAIN(CCHINST hinst) {
 int16_t LIBEXIT(void) {
     return cccontrol::Guarded(0, [&]() -> int16_t {
         StampLibraryState &lib = Lib();
-        if (lib.redPen)
-            CcDeleteObject(lib.redPen);
+        if (lib.redPen) CcDeleteObject(lib.redPen);
         lib = StampLibraryState{};
         return 1;
     });
@@ -168,8 +172,7 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
         lib.entries.clear();
         char prog[4096];
         CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
-        if (!zelexchange::ExchangePathFor(prog, &lib.path))
-            lib.path.clear();
+        if (!zelexchange::ExchangePathFor(prog, &lib.path)) lib.path.clear();
         return RegisterControlModel(g_hinst, &kModel);
     });
 }
@@ -182,8 +185,7 @@ intptr_t TQSTAMPCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intpt
         StampData *d = data(ctl);
         switch (GetHostMode()) {
         case 1:
-            if (lib.logLoaded && d)
-                d->numberSet = 0;
+            if (lib.logLoaded && d) d->numberSet = 0;
             lib.running = lib.logLoaded = false;
             break;
         case 2: lib.running = true; break;
@@ -192,16 +194,13 @@ intptr_t TQSTAMPCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intpt
         if (d) {
             switch (msg) {
             case WM_CREATE:
-                if (intptr_t r = onCreate(ctl, d))
-                    return r;
+                if (intptr_t r = onCreate(ctl, d)) return r;
                 break;
             case WM_DESTROY: onDestroy(d); break;
             case CC_WM_SETPROPERTY: onSet(ctl, d, wp, lp); break;
             case WM_PAINT:
-                if (wp)
-                    PaintInkan(lib, d, (CCHDC)wp, hwnd);
-                else
-                    paintOwn(d, hwnd);
+                if (wp) PaintInkan(lib, d, (CCHDC)wp, hwnd);
+                else paintOwn(d, hwnd);
                 break;
             case CC_WM_PAINTDC: PaintInkan(lib, d, (CCHDC)wp, hwnd); break;
             default: break;
@@ -211,4 +210,4 @@ intptr_t TQSTAMPCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intpt
     });
 }
 
-} // extern "C"
+}  // extern "C"

@@ -19,16 +19,16 @@
 namespace zeldesk {
 
 Designer::Designer(MainWindow &window, ZeldApi &zeld, BridgeApi &bridge, FormGenApi &formGen)
-    : window_(window), zeld_(zeld),
+    : window_(window),
+      zeld_(zeld),
       session_(window.definition(), bridge, *window.services().messages, &window),
-      ctx_{window.definition(), session_, window.files(), window.errors(), window.services(), &window,
-           [this] { redraw(); }, zeld},
-      registration_(ctx_, formGen), debug_(window) {
+      ctx_{window.definition(), session_, window.files(),       window.errors(),
+           window.services(),   &window,  [this] { redraw(); }, zeld},
+      registration_(ctx_, formGen),
+      debug_(window) {
     work_.ShowDaysAndHours = 1;
     window_.ZELIVBLedraTerm = [this] { return session_.ZELIVBLedraTerm(); };
-    window_.UpdateServerDefinition = [this](const std::string &c) {
-        return registration_.UpdateServerDefinition(c);
-    };
+    window_.UpdateServerDefinition = [this](const std::string &c) { return registration_.UpdateServerDefinition(c); };
 
     Definition &d = window.definition();
     // The commands read DialogRC; the window is activated after each
@@ -60,7 +60,8 @@ Designer::~Designer() {
     window_.UpdateServerDefinition = [](const std::string &) { return int16_t(1); };
 }
 
-template <class T, class... A> T &Designer::load(QPointer<T> &p, A &&...args) {
+template <class T, class... A>
+T &Designer::load(QPointer<T> &p, A &&...args) {
     if (!p) p = new T(std::forward<A>(args)...);
     return *p;
 }
@@ -85,12 +86,12 @@ void Designer::bindCommands() {
     };
 
     m.setCommand("M_OPEN_SERVER", after([this] {
-                     OpenServerDefinitionCommand(
-                         ctx_, load(openServer_, ctx_, [this](const std::string &c) {
-                             return registration_.UpdateServerDefinition(c);
-                         }));
+                     OpenServerDefinitionCommand(ctx_, load(openServer_, ctx_, [this](const std::string &c) {
+                                                     return registration_.UpdateServerDefinition(c);
+                                                 }));
                  }));
-    m.setCommand("M_UPLOAD", after([this] { RegisterInServerCommand(registration_, load(regist_, registration_, &window_)); }));
+    m.setCommand("M_UPLOAD",
+                 after([this] { RegisterInServerCommand(registration_, load(regist_, registration_, &window_)); }));
     m.setCommand("M_CREATE_BLANK_FORM", after([this] { CreateBlankFormCommand(ctx_, load(blankForm_, ctx_, zeld_)); }));
 
     // Colours and fonts follow the selection and the new elements once the
@@ -103,10 +104,10 @@ void Designer::bindCommands() {
     m.setCommand("M_NODE", after([this] { edit_->EditNode(); }));
     m.setCommand("M_CONTROL", after([this] { edit_->EditRoute(); }));
 
-    m.setCommand("M_FIELD", after([this, &d, services] {
-                     load(fieldList_, d, services, &window_, [this](int16_t i) { window_.canvas()->DrawRoutes(i); })
-                         .showModal();
-                 }));
+    m.setCommand(
+        "M_FIELD", after([this, &d, services] {
+            load(fieldList_, d, services, &window_, [this](int16_t i) { window_.canvas()->DrawRoutes(i); }).showModal();
+        }));
     m.setCommand("M_FORM_INFO",
                  after([this, &d, services] { load(formInfo_, d, services, &window_, window_.canvas()).showModal(); }));
     m.setCommand("M_LAYOUT", after([this, &d, services] {

@@ -55,7 +55,8 @@ public:
     VersionBox *versionBox() const { return version_; }
 
 private:
-    template <class T, class... A> T &load(QPointer<T> &p, A &&...args);
+    template <class T, class... A>
+    T &load(QPointer<T> &p, A &&...args);
     void bindCommands();
     void redraw();
 

@@ -158,8 +158,7 @@ void ApproverDialog::UpdateApproverOkButton() {
         return;
     }
     const bool startNode = def_.NIndex == def_.FindNode(fieldText(def_.DefinitionHeader.szStartNode));
-    if (!startNode && trimmedOf(userId_->text()).empty() && valueOf(toSjis(level_->text())) == 0 &&
-        !hasSupervisor()) {
+    if (!startNode && trimmedOf(userId_->text()).empty() && valueOf(toSjis(level_->text())) == 0 && !hasSupervisor()) {
         ok_->setEnabled(false);
         return;
     }

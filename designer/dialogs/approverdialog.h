@@ -25,8 +25,7 @@ public:
 
     // Loads the dialog hidden, centred on mainWindow.  work is the designer's
     // automatic-action work list (its ShowDaysAndHours lasts the whole run).
-    ApproverDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
-                   QWidget *mainWindow);
+    ApproverDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow);
     ~ApproverDialog() override;
 
     // Edits node NIndex with person PIndex (-1 and -1: a new approver);

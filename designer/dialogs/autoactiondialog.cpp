@@ -278,14 +278,30 @@ void AutoActionDialog::UpdateActionOkButton() {
     ok_->setEnabled(!off);
 }
 
-void AutoActionDialog::on_O_APPROVE_toggled(bool on) { if (on) kindClicked(); }
-void AutoActionDialog::on_O_REJECT_toggled(bool on) { if (on) kindClicked(); }
-void AutoActionDialog::on_O_FORWARD_toggled(bool on) { if (on) kindClicked(); }
-void AutoActionDialog::on_O_CANCEL_toggled(bool on) { if (on) kindClicked(); }
-void AutoActionDialog::on_O_SEND_toggled(bool on) { if (on) kindClicked(); }
-void AutoActionDialog::on_O_TIME_PROCESS_toggled(bool on) { if (on) timeClicked(); }
-void AutoActionDialog::on_O_TIME_RECEIVE_toggled(bool on) { if (on) timeClicked(); }
-void AutoActionDialog::on_O_TIME_FIELD_toggled(bool on) { if (on) timeClicked(); }
+void AutoActionDialog::on_O_APPROVE_toggled(bool on) {
+    if (on) kindClicked();
+}
+void AutoActionDialog::on_O_REJECT_toggled(bool on) {
+    if (on) kindClicked();
+}
+void AutoActionDialog::on_O_FORWARD_toggled(bool on) {
+    if (on) kindClicked();
+}
+void AutoActionDialog::on_O_CANCEL_toggled(bool on) {
+    if (on) kindClicked();
+}
+void AutoActionDialog::on_O_SEND_toggled(bool on) {
+    if (on) kindClicked();
+}
+void AutoActionDialog::on_O_TIME_PROCESS_toggled(bool on) {
+    if (on) timeClicked();
+}
+void AutoActionDialog::on_O_TIME_RECEIVE_toggled(bool on) {
+    if (on) timeClicked();
+}
+void AutoActionDialog::on_O_TIME_FIELD_toggled(bool on) {
+    if (on) timeClicked();
+}
 void AutoActionDialog::on_ForwardToList_editTextChanged(const QString &) { UpdateActionOkButton(); }
 void AutoActionDialog::on_SendToList_editTextChanged(const QString &) { UpdateActionOkButton(); }
 void AutoActionDialog::on_ForwardToList_activated(int) { UpdateActionOkButton(); }
@@ -360,8 +376,8 @@ bool AutoActionDialog::eventFilter(QObject *watched, QEvent *event) {
     const QString text = key->text();
     if (key->key() == Qt::Key_Backspace) return false;
     // Keys without a character (arrows, Tab, Enter, Esc) keep their usual meaning.
-    if (text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-        key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape ||
+    if (text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return ||
+        key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape ||
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {

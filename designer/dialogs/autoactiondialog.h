@@ -35,8 +35,7 @@ public:
     static constexpr const char *kCaption = "Automatic Action";
     static constexpr const char *kSupervisorItem = "[Supervisor]";
 
-    AutoActionDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
-                     QWidget *mainWindow);
+    AutoActionDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow);
 
     // Edits entry AutoActionWorkIndex (-1: a new one); returns DialogRC.
     int16_t showModal();

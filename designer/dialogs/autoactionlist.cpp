@@ -42,7 +42,8 @@ void CommitWorkList(Definition &def, AutoActionWorkState &work, int16_t node, in
         for (const FmdAutoAction &e : work.AutoActionWork) {
             FmdAutoAction &a = def.AppendRecord(def.AutoActions, e);
             std::memcpy(a.szPersonName, p->szPersonName, sizeof a.szPersonName);
-            if (isNoticeAction(a.sActionKind) && a.sTimeKind == kToSupervisor) setField(a.szTarget, fieldText(n->szNodeName));
+            if (isNoticeAction(a.sActionKind) && a.sTimeKind == kToSupervisor)
+                setField(a.szTarget, fieldText(n->szNodeName));
         }
     }
     work.AutoActionWork.clear();
@@ -88,7 +89,8 @@ std::string DescribeWorkAction(const Definition &def, const AutoActionWorkState 
         messages.messageBox(AutoActionListDialog::kCaption, text, MsgButtons::Ok, MsgIcon::Exclamation);
         return std::string(kRegistrationError);
     };
-    if (i < 1 || i > work.AutoActionWorkCount()) return fail("ZEL6586 Invalid value in the data of automatic action exists.");
+    if (i < 1 || i > work.AutoActionWorkCount())
+        return fail("ZEL6586 Invalid value in the data of automatic action exists.");
     const FmdAutoAction &e = work.entry(i);
     const int16_t show = work.ShowDaysAndHours;
 
@@ -124,20 +126,18 @@ std::string DescribeWorkAction(const Definition &def, const AutoActionWorkState 
         if (!n) return fail("ZEL6582 The node that is object of automatic action does not exist.");
         return FormatItem(show, "%t after %s has processed: %a", fieldText(n->szComment), e.sTimeValue, action);
     }
-    case kAfterReceiving:
-        return FormatItem(show, "%t after receiving the form: %a", "", e.sTimeValue, action);
+    case kAfterReceiving: return FormatItem(show, "%t after receiving the form: %a", "", e.sTimeValue, action);
     case kBeforeDateField: {
         const FmdFieldDef *f = def.FieldDefs.get(def.FindField(fieldText(e.szFieldName)));
         if (!f) return fail("ZEL6584 The field that is object of automatic action does not exist.");
         return FormatItem(show, "%t before the date field %s: %a", fieldText(f->szComment), e.sTimeValue, action);
     }
-    default:
-        return fail("ZEL6586 Invalid value in the data of automatic action exists.");
+    default: return fail("ZEL6586 Invalid value in the data of automatic action exists.");
     }
 }
 
-AutoActionListDialog::AutoActionListDialog(Definition &def, AutoActionWorkState &work,
-                                           const DesignerServices &services, QWidget *mainWindow)
+AutoActionListDialog::AutoActionListDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
+                                           QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), services_(services), main_(mainWindow) {
     setUpDialog(this, "PersonDef2", kCaption);
 
@@ -213,8 +213,8 @@ void AutoActionListDialog::on_C_ADD_clicked() {
     const int16_t saved = def_.DialogRC;
     work_.AutoActionWorkIndex = -1;
     if (runActionDialog() == 1)
-        list_->addItem(fromSjis(
-            DescribeWorkAction(def_, work_, static_cast<int16_t>(list_->count() + 1), *services_.messages)));
+        list_->addItem(
+            fromSjis(DescribeWorkAction(def_, work_, static_cast<int16_t>(list_->count() + 1), *services_.messages)));
     def_.DialogRC = saved;
 }
 

@@ -47,8 +47,8 @@ bool dualWidth(const QFont &f) {
     QFontMetricsF m(f);
     const qreal one = m.horizontalAdvance(QChar('M'));
     return one > 0 && m.horizontalAdvance(QChar(0x6F22)) == 2 * one &&  // a kanji
-           m.horizontalAdvance(QChar(0x3042)) == 2 * one &&               // a hiragana
-           m.horizontalAdvance(QChar(0xFF71)) == one;                     // a half-width katakana
+           m.horizontalAdvance(QChar(0x3042)) == 2 * one &&             // a hiragana
+           m.horizontalAdvance(QChar(0xFF71)) == one;                   // a half-width katakana
 }
 
 QFont preferDualWidth(QFont base) {
@@ -293,9 +293,7 @@ std::optional<QDate> parseDate(const QString &text) {
     return d;
 }
 
-std::string storedDate(const QDate &d, const char *suffix) {
-    return d.toString("yyyyMMdd").toStdString() + suffix;
-}
+std::string storedDate(const QDate &d, const char *suffix) { return d.toString("yyyyMMdd").toStdString() + suffix; }
 
 long long leadingNumber(const QString &text) {
     int i = 0, n = static_cast<int>(text.size());
@@ -321,14 +319,10 @@ bool EditHooks::eventFilter(QObject *, QEvent *e) {
     if (e->type() == QEvent::KeyPress && onKey_) {
         auto *k = static_cast<QKeyEvent *>(e);
         QChar c;
-        if (k->key() == Qt::Key_Backspace)
-            c = '\b';
-        else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-            c = '\r';
-        else if (!k->text().isEmpty() && isPrintable(k->text()[0]))
-            c = k->text()[0];
-        else
-            return false;
+        if (k->key() == Qt::Key_Backspace) c = '\b';
+        else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) c = '\r';
+        else if (!k->text().isEmpty() && isPrintable(k->text()[0])) c = k->text()[0];
+        else return false;
         return !onKey_(c);
     }
     if (e->type() == QEvent::FocusOut && onLeave_) {

@@ -68,7 +68,10 @@ QFont systemFixedFont();
 std::string bytesOf(const QString &text);
 std::string trimmedOf(const QString &text);
 // A record's text field as the screen shows it.
-template <std::size_t N> QString shown(const char (&field)[N]) { return fromSjis(fieldText(field)); }
+template <std::size_t N>
+QString shown(const char (&field)[N]) {
+    return fromSjis(fieldText(field));
+}
 // s blank-padded to width bytes (never cut).
 std::string padded(std::string s, std::size_t width);
 // s cut at width bytes (never inside a double-byte character) and
@@ -79,7 +82,10 @@ std::string slashedDate(const std::string &digits);
 // Stores s in a field: cut to its width less one, never inside a
 // double-byte character, blank-padded.
 void putText(char *field, std::size_t width, std::string_view s);
-template <std::size_t N> void putText(char (&field)[N], std::string_view s) { putText(field, N, s); }
+template <std::size_t N>
+void putText(char (&field)[N], std::string_view s) {
+    putText(field, N, s);
+}
 // The VB-style numeric value of a text: its leading number, 0 when none.
 long valueOf(const std::string &text);
 

@@ -405,12 +405,10 @@ bool FieldDef::boxesAccepted() {
     for (int s = 1; s <= SlotCount; ++s) {
         const QString v = SlotValues[static_cast<std::size_t>(s - 1)];
         const char *msg = nullptr;
-        if (!storable(v))
-            msg = kBadCharacters;
+        if (!storable(v)) msg = kBadCharacters;
         else if (!valueTextAccepted(type, width, v.trimmed()))
             msg = type == "INTEGER" ? "ZEL6514 The initial value exceeds the allowable range." : kBadCharacters;
-        else if (static_cast<int>(bytesOf(v).size()) > InitialValue->maxLength())
-            msg = kTooLong;
+        else if (static_cast<int>(bytesOf(v).size()) > InitialValue->maxLength()) msg = kTooLong;
         if (!msg) continue;
         refuse(caption, msg, nullptr);
         if (SlotCount > 1) ArrayIndex->setCurrentIndex(s - 1);
@@ -428,7 +426,8 @@ bool FieldDef::store() {
 
     if (IsReservedFieldID(id) != 0) {
         refuse(fieldText(def_.DefinitionHeader.szTitle),
-               "ZEL6551 The field ID " + id + " is unavailable because it is a reserved word.  Use another character string.",
+               "ZEL6551 The field ID " + id +
+                   " is unavailable because it is a reserved word.  Use another character string.",
                nullptr);
         return false;
     }
@@ -452,7 +451,7 @@ bool FieldDef::store() {
             const QString v = SlotValues[static_cast<std::size_t>(s - 1)].trimmed();
             if (v.isEmpty()) continue;
             std::optional<QDate> d = parseDate(ToSlashedDate(v));
-            const char *msg = !d                                 ? "ZEL6512 This is an unrecognizable date format."
+            const char *msg = !d ? "ZEL6512 This is an unrecognizable date format."
                               : (fromDate && *d < *fromDate) || (toDate && *d > *toDate)
                                   ? "ZEL6514 The initial value exceeds the allowable range."
                                   : nullptr;
@@ -609,17 +608,13 @@ void FieldDefList::RefreshFieldList() {
 void FieldDefList::activate() {
     RefreshFieldList();
     int row = -1;
-    if (def_.FIndex > 0 && def_.FIndex <= FieldList->count())
-        row = def_.FIndex - 1;
-    else if (def_.FIndex == -1)
-        row = FieldList->count() - 1;
+    if (def_.FIndex > 0 && def_.FIndex <= FieldList->count()) row = def_.FIndex - 1;
+    else if (def_.FIndex == -1) row = FieldList->count() - 1;
     if (row >= 0) FieldList->setCurrentRow(row);
     on_FieldList_itemSelectionChanged();
 }
 
-void FieldDefList::on_FieldList_itemSelectionChanged() {
-    setButtons(!FieldList->selectedItems().isEmpty());
-}
+void FieldDefList::on_FieldList_itemSelectionChanged() { setButtons(!FieldList->selectedItems().isEmpty()); }
 
 void FieldDefList::on_C_ADD_clicked() {
     def_.FIndex = -1;
@@ -686,10 +681,8 @@ void FieldDefList::on_C_DELETE_clicked() {
                 ++j;
                 continue;
             }
-            if (mandatory)
-                def_.DeleteMandatoryFieldRecord(j);
-            else
-                def_.DeleteOptionalFieldRecord(j);
+            if (mandatory) def_.DeleteMandatoryFieldRecord(j);
+            else def_.DeleteOptionalFieldRecord(j);
             j = 1;
         }
     }

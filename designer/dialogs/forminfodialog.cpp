@@ -132,9 +132,7 @@ void FormInfo::activate() {
     on_FormTitle_textChanged(FormTitle->text());
 }
 
-void FormInfo::on_FormTitle_textChanged(const QString &) {
-    C_OK->setEnabled(!trimmedOf(FormTitle->text()).empty());
-}
+void FormInfo::on_FormTitle_textChanged(const QString &) { C_OK->setEnabled(!trimmedOf(FormTitle->text()).empty()); }
 
 void FormInfo::on_C_OK_clicked() {
     if (refuseBoxText(services_, kCaption, FormTitle, titleChar) || refuseBoxText(services_, kCaption, OwnerName) ||

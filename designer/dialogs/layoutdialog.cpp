@@ -65,11 +65,13 @@ LayoutInfo::LayoutInfo(Definition &def, const DesignerServices &services, QWidge
     grid->addWidget(CB_LedraForm, 4, 0);
     grid->addWidget(C_Close, 5, 2);
 
-    kinds_[0] = {"XLS", "Excel Files (*.XLS)|*.XLS| ", "*.XLS",
-                 "ZEL6565 Are you sure you want to delete the layout file(Excel file)?", CB_Excel, Label_Excel,
+    kinds_[0] = {"XLS",           "Excel Files (*.XLS)|*.XLS| ",
+                 "*.XLS",         "ZEL6565 Are you sure you want to delete the layout file(Excel file)?",
+                 CB_Excel,        Label_Excel,
                  C_Replace_Excel, C_Export_Excel};
-    kinds_[1] = {"EXE", "Executable Files (*.EXE)|*.EXE| ", "*.EXE",
-                 "ZEL6566 Are you sure you want to delete the layout file(EXE file)?", CB_VBEXE, Label_VB,
+    kinds_[1] = {"EXE",        "Executable Files (*.EXE)|*.EXE| ",
+                 "*.EXE",      "ZEL6566 Are you sure you want to delete the layout file(EXE file)?",
+                 CB_VBEXE,     Label_VB,
                  C_Replace_VB, C_Export_VB};
     QMetaObject::connectSlotsByName(this);
     adjustSize();

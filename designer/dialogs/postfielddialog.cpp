@@ -127,8 +127,7 @@ std::string FieldLine(std::string_view id, std::string_view label) {
 
 PostFieldDialog::PostFieldDialog(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld,
                                  ErrorReport &errors, const DesignerServices &services, QWidget *mainWindow)
-    : QDialog(mainWindow), def_(def), work_(work), server_(server), zeld_(zeld), errors_(errors),
-      services_(services) {
+    : QDialog(mainWindow), def_(def), work_(work), server_(server), zeld_(zeld), errors_(errors), services_(services) {
     setUpDialog(this, "TenKiField", kCaption);
     const QFont fixed = systemFixedFont();
 

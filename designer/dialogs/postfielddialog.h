@@ -70,8 +70,8 @@ public:
 
     // Loads the dialog hidden: fills the source list and reads the fields of
     // the destination SelectedDestFormID.
-    PostFieldDialog(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld,
-                    ErrorReport &errors, const DesignerServices &services, QWidget *mainWindow);
+    PostFieldDialog(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
+                    const DesignerServices &services, QWidget *mainWindow);
 
     // Edits mapping TFIndex of the work list (-1: a new one); returns DialogRC.
     int16_t showModal();

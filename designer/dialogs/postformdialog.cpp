@@ -37,7 +37,12 @@ std::string FormatMappingLine(const FmdTenkiFld &e) {
 
 PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
                                const DesignerServices &services, QWidget *mainWindow)
-    : QDialog(mainWindow), def_(def), server_(server), zeld_(zeld), errors_(errors), services_(services),
+    : QDialog(mainWindow),
+      def_(def),
+      server_(server),
+      zeld_(zeld),
+      errors_(errors),
+      services_(services),
       main_(mainWindow) {
     setUpDialog(this, "FMDTenki", kCaption);
     const QFont fixed = systemFixedFont();
@@ -87,8 +92,8 @@ PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &
     ok_ = button(this, "C_OK", "OK");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame);
-    top->addLayout(buttonRow({add_, change_, delete_},
-                             {ok_, button(this, "C_CANCEL", "Cancel"), button(this, "C_HELP", "Help")}));
+    top->addLayout(
+        buttonRow({add_, change_, delete_}, {ok_, button(this, "C_CANCEL", "Cancel"), button(this, "C_HELP", "Help")}));
     QMetaObject::connectSlotsByName(this);
     adjustSize();
     setFixedSize(size());
@@ -236,8 +241,7 @@ void PostFormDialog::on_DestinationFormList_activated(int line) {
             selectDestination(FindDestinationIndex(work_.SelectedDestFormID));
             return;
         }
-        if (id != trimBlanks(work_.SelectedDestFormID) && !work_.SelectedDestFormID.empty() &&
-            mappings_->count() > 0) {
+        if (id != trimBlanks(work_.SelectedDestFormID) && !work_.SelectedDestFormID.empty() && mappings_->count() > 0) {
             MsgAnswer a = services_.messages->messageBox(
                 "Exit",
                 "ZEL6562 The destionation form definition was changed.Are you sure you want to clear the mapping "
@@ -275,8 +279,7 @@ void PostFormDialog::on_FormTenkiName_textChanged(const QString &) {
 }
 
 bool PostFormDialog::loadFieldDialog() {
-    if (!field_)
-        field_ = std::make_unique<PostFieldDialog>(def_, work_, server_, zeld_, errors_, services_, main_);
+    if (!field_) field_ = std::make_unique<PostFieldDialog>(def_, work_, server_, zeld_, errors_, services_, main_);
     if (field_->targetLineCount() > 0) return true;
     field_.reset();
     return false;

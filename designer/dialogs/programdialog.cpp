@@ -115,8 +115,8 @@ void ProgramDialog::on_C_OK_clicked() {
     if (refuseDuplicateNodeName(def_, services_, kCaption, trimmedOf(comment_->text()), adding ? 0 : def_.NIndex))
         return;
     int16_t node = def_.NIndex, program = def_.PIndex;
-    attachNodeRecord(def_, adding, "R", def_.ProgramDefs, &Definition::AddProgramRecord,
-                     &FmdProgramDef::szProgramName, node, program);
+    attachNodeRecord(def_, adding, "R", def_.ProgramDefs, &Definition::AddProgramRecord, &FmdProgramDef::szProgramName,
+                     node, program);
     FmdNodeDef &n = def_.NodeDefs(node);
     FmdProgramDef &p = def_.ProgramDefs(program);
     const std::string comment = bytesOf(comment_->text());

@@ -100,8 +100,7 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
 
     // Load: the route types, once.
-    for (int n = 1; n <= 3; ++n)
-        EventList->addItem(fromSjis(routeTypeName ? routeTypeName(n) : defaultRouteType(n)));
+    for (int n = 1; n <= 3; ++n) EventList->addItem(fromSjis(routeTypeName ? routeTypeName(n) : defaultRouteType(n)));
     QMetaObject::connectSlotsByName(this);
 
     new EditHooks(RCValue, [](QChar c) { return isAsciiDigit(c) || c == '-' || c == '\b'; });
@@ -225,10 +224,8 @@ void ControlDef::activate() {
     if (FromNode->currentRow() < 0) FromNode->setCurrentIndex(QModelIndex());
     writeRows();
     on_FieldList_itemSelectionChanged();
-    if (isNew_)
-        C_OK->setEnabled(false);
-    else
-        updateOk();
+    if (isNew_) C_OK->setEnabled(false);
+    else updateOk();
     open_ = true;
 }
 
@@ -275,9 +272,7 @@ int ControlDef::targetField() const {
     return i >= 1 && i <= def_.FieldDefs.count() ? i : 0;
 }
 
-bool ControlDef::approverLevel() const {
-    return TargetField->currentIndex() == def_.FieldDefs.count() + 1;
-}
+bool ControlDef::approverLevel() const { return TargetField->currentIndex() == def_.FieldDefs.count() + 1; }
 
 std::string ControlDef::targetType() const {
     if (approverLevel()) return "INTEGER";
@@ -289,8 +284,7 @@ std::string ControlDef::fieldRow(int i) const {
     const FmdFieldDef &f = def_.FieldDefs(i);
     int mark = marks[static_cast<std::size_t>(i - 1)];
     const char *m = mark == 1 ? " Mandatory" : mark == 2 ? " Optional" : "";
-    return padded(fieldText(f.szFieldName), 16) + fitted(fieldText(f.szComment), 18) +
-           padded(m, 11);
+    return padded(fieldText(f.szFieldName), 16) + fitted(fieldText(f.szComment), 18) + padded(m, 11);
 }
 
 void ControlDef::writeRows() {
@@ -512,14 +506,12 @@ void ControlDef::on_C_OK_clicked() {
     const int condField = targetField();
     const std::string type = targetType();
     const QString value = ConditionValue->text().trimmed();
-    if (refuseBoxText(services_, kCaption, RCValue, [](QChar c) { return isAsciiDigit(c) || c == '-'; }))
-        return;
+    if (refuseBoxText(services_, kCaption, RCValue, [](QChar c) { return isAsciiDigit(c) || c == '-'; })) return;
     if (hasCondition) {
         if (approverLevel() ? refuseBoxText(services_, kCaption, ConditionValue, isAsciiDigit)
                             : refuseBoxText(services_, kCaption, ConditionValue))
             return;
-        if (condField && type != "DATE" &&
-            !valueTextAccepted(type, def_.FieldDefs(condField).sWidth, value)) {
+        if (condField && type != "DATE" && !valueTextAccepted(type, def_.FieldDefs(condField).sWidth, value)) {
             refuse(services_, kCaption, type == "INTEGER" ? kOutOfRange : kBadCharacters);
             ConditionValue->setFocus();
             ConditionValue->selectAll();

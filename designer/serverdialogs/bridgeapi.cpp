@@ -9,16 +9,16 @@ enum Slot {
 #define ZELDESK_BRIDGE_SLOT(name, exp, params, args) slot_##name,
     ZELDESK_BRIDGE_CALLS(ZELDESK_BRIDGE_SLOT)
 #undef ZELDESK_BRIDGE_SLOT
-    slotCount
+        slotCount
 };
 static_assert(slotCount <= 32);
 }  // namespace
 
-#define ZELDESK_BRIDGE_DEFINE(name, exp, params, args)                              \
-    int16_t BoundBridge::name params {                                              \
-        void *&slot = slots_[slot_##name];                                          \
-        if (!slot) slot = binder_.resolve(#name);                                   \
-        return reinterpret_cast<decltype(&::exp)>(slot) args;                       \
+#define ZELDESK_BRIDGE_DEFINE(name, exp, params, args)        \
+    int16_t BoundBridge::name params {                        \
+        void *&slot = slots_[slot_##name];                    \
+        if (!slot) slot = binder_.resolve(#name);             \
+        return reinterpret_cast<decltype(&::exp)>(slot) args; \
     }
 ZELDESK_BRIDGE_CALLS(ZELDESK_BRIDGE_DEFINE)
 #undef ZELDESK_BRIDGE_DEFINE

@@ -17,45 +17,42 @@
 namespace zeldesk {
 
 // declared name, export name, parameters, arguments.
-#define ZELDESK_BRIDGE_CALLS(X)                                                                              \
-    X(ZELIVBLedraInit, ZELIVBLEDRAINIT, (), ())                                                              \
-    X(ZELIVBLedraTerm, ZELIVBLEDRATERM, (), ())                                                              \
-    X(ZELIVBCheckServerName, ZELIVBCHECKSERVERNAME, (char *name), (name))                                    \
-    X(ZELIVBSetServerName, ZELIVBSETSERVERNAME, (const char *name), (name))                                  \
-    X(ZELIVBGetServerID, ZELIVBGETSERVERID, (char *serverId), (serverId))                                    \
-    X(ZELIVBGetNewFormID, ZELIVBGETNEWFORMID, (char *formId), (formId))                                      \
-    X(ZELIVBGetNewLayoutID, ZELIVBGETNEWLAYOUTID, (char *layoutId), (layoutId))                              \
-    X(ZELIVBRegistFormdef, ZELIVBREGISTFORMDEF, (ZELIVBFORMDEF * def, char *path), (def, path))              \
-    X(ZELIVBRegistLayout, ZELIVBREGISTLAYOUT, (ZELLAYOUTREC * layout), (layout))                             \
-    X(ZELIVBExtractLayout, ZELIVBEXTRACTLAYOUT, (char *formId, char *layoutId, char *path),                  \
-      (formId, layoutId, path))                                                                              \
-    X(ZELIVBGetFormdef, ZELIVBGETFORMDEF, (int32_t noteId, ZELIVBFORMDEF *def, char *path),                  \
-      (noteId, def, path))                                                                                   \
-    X(ZELIVBGetFormdefByID, ZELIVBGETFORMDEFBYID, (char *formId, ZELIVBFORMDEF *def, char *path),            \
-      (formId, def, path))                                                                                   \
-    X(ZELIVBCopyLayout, ZELIVBCOPYLAYOUT, (char *srcForm, char *srcLayout, char *dstForm, char *dstLayout),  \
-      (srcForm, srcLayout, dstForm, dstLayout))                                                              \
-    X(ZELIVBDeleteFormdef, ZELIVBDELETEFORMDEF, (char *formId), (formId))                                    \
-    X(ZELIVBDeleteLayout, ZELIVBDELETELAYOUT, (char *formId, char *layoutId), (formId, layoutId))            \
-    X(ZELIVBStartPutBlankform, ZELIVBSTARTPUTBLANKFORM, (int32_t * handle, ZELIVBBLANKFORM *form, char *path), \
-      (handle, form, path))                                                                                  \
-    X(ZELIVBSetUserItem, ZELIVBSETUSERITEM, (int32_t handle, char *name, const char *value, int16_t type),   \
-      (handle, name, value, type))                                                                           \
-    X(ZELIVBEndPutBlankform, ZELIVBENDPUTBLANKFORM, (int32_t handle), (handle))                              \
-    X(ZELIVBSetLedraForm, ZELIVBSETLEDRAFORM, (int32_t handle, char *formName), (handle, formName))          \
-    X(ZELIVBStartFDView, ZELIVBSTARTFDVIEW, (int32_t * handle, int16_t *count, char *header),                \
-      (handle, count, header))                                                                               \
-    X(ZELIVBListFDView, ZELIVBLISTFDVIEW, (int16_t index, int32_t *noteId, char *row), (index, noteId, row)) \
-    X(ZELIVBEndFDView, ZELIVBENDFDVIEW, (int32_t handle), (handle))                                          \
-    X(ZELIVBStartListIdTitle, ZELIVBSTARTLISTIDTITLE, (int32_t * handle, int16_t *count), (handle, count))   \
-    X(ZELIVBListIdTitle, ZELIVBLISTIDTITLE, (int16_t index, char *id, char *title), (index, id, title))      \
-    X(ZELIVBEndListIdTitle, ZELIVBENDLISTIDTITLE, (int32_t handle), (handle))                                \
-    X(ZELIVBBeginGetServerList, ZELIVBBEGINGETSERVERLIST, (int16_t * count), (count))                        \
-    X(ZELIVBGetServerList, ZELIVBGETSERVERLIST, (int16_t index, char *name), (index, name))                  \
-    X(ZELIVBEndGetServerList, ZELIVBENDGETSERVERLIST, (), ())                                                \
-    X(ZELIVBBeginGetDBList, ZELIVBBEGINGETDBLIST, (const char *server, const char *dir, int16_t *count),     \
-      (server, dir, count))                                                                                  \
-    X(ZELIVBGetDBList, ZELIVBGETDBLIST, (int16_t index, ZELIVBDBINFO *info), (index, info))                  \
+#define ZELDESK_BRIDGE_CALLS(X)                                                                                        \
+    X(ZELIVBLedraInit, ZELIVBLEDRAINIT, (), ())                                                                        \
+    X(ZELIVBLedraTerm, ZELIVBLEDRATERM, (), ())                                                                        \
+    X(ZELIVBCheckServerName, ZELIVBCHECKSERVERNAME, (char *name), (name))                                              \
+    X(ZELIVBSetServerName, ZELIVBSETSERVERNAME, (const char *name), (name))                                            \
+    X(ZELIVBGetServerID, ZELIVBGETSERVERID, (char *serverId), (serverId))                                              \
+    X(ZELIVBGetNewFormID, ZELIVBGETNEWFORMID, (char *formId), (formId))                                                \
+    X(ZELIVBGetNewLayoutID, ZELIVBGETNEWLAYOUTID, (char *layoutId), (layoutId))                                        \
+    X(ZELIVBRegistFormdef, ZELIVBREGISTFORMDEF, (ZELIVBFORMDEF * def, char *path), (def, path))                        \
+    X(ZELIVBRegistLayout, ZELIVBREGISTLAYOUT, (ZELLAYOUTREC * layout), (layout))                                       \
+    X(ZELIVBExtractLayout, ZELIVBEXTRACTLAYOUT, (char *formId, char *layoutId, char *path), (formId, layoutId, path))  \
+    X(ZELIVBGetFormdef, ZELIVBGETFORMDEF, (int32_t noteId, ZELIVBFORMDEF * def, char *path), (noteId, def, path))      \
+    X(ZELIVBGetFormdefByID, ZELIVBGETFORMDEFBYID, (char *formId, ZELIVBFORMDEF *def, char *path), (formId, def, path)) \
+    X(ZELIVBCopyLayout, ZELIVBCOPYLAYOUT, (char *srcForm, char *srcLayout, char *dstForm, char *dstLayout),            \
+      (srcForm, srcLayout, dstForm, dstLayout))                                                                        \
+    X(ZELIVBDeleteFormdef, ZELIVBDELETEFORMDEF, (char *formId), (formId))                                              \
+    X(ZELIVBDeleteLayout, ZELIVBDELETELAYOUT, (char *formId, char *layoutId), (formId, layoutId))                      \
+    X(ZELIVBStartPutBlankform, ZELIVBSTARTPUTBLANKFORM, (int32_t * handle, ZELIVBBLANKFORM * form, char *path),        \
+      (handle, form, path))                                                                                            \
+    X(ZELIVBSetUserItem, ZELIVBSETUSERITEM, (int32_t handle, char *name, const char *value, int16_t type),             \
+      (handle, name, value, type))                                                                                     \
+    X(ZELIVBEndPutBlankform, ZELIVBENDPUTBLANKFORM, (int32_t handle), (handle))                                        \
+    X(ZELIVBSetLedraForm, ZELIVBSETLEDRAFORM, (int32_t handle, char *formName), (handle, formName))                    \
+    X(ZELIVBStartFDView, ZELIVBSTARTFDVIEW, (int32_t * handle, int16_t * count, char *header),                         \
+      (handle, count, header))                                                                                         \
+    X(ZELIVBListFDView, ZELIVBLISTFDVIEW, (int16_t index, int32_t * noteId, char *row), (index, noteId, row))          \
+    X(ZELIVBEndFDView, ZELIVBENDFDVIEW, (int32_t handle), (handle))                                                    \
+    X(ZELIVBStartListIdTitle, ZELIVBSTARTLISTIDTITLE, (int32_t * handle, int16_t * count), (handle, count))            \
+    X(ZELIVBListIdTitle, ZELIVBLISTIDTITLE, (int16_t index, char *id, char *title), (index, id, title))                \
+    X(ZELIVBEndListIdTitle, ZELIVBENDLISTIDTITLE, (int32_t handle), (handle))                                          \
+    X(ZELIVBBeginGetServerList, ZELIVBBEGINGETSERVERLIST, (int16_t * count), (count))                                  \
+    X(ZELIVBGetServerList, ZELIVBGETSERVERLIST, (int16_t index, char *name), (index, name))                            \
+    X(ZELIVBEndGetServerList, ZELIVBENDGETSERVERLIST, (), ())                                                          \
+    X(ZELIVBBeginGetDBList, ZELIVBBEGINGETDBLIST, (const char *server, const char *dir, int16_t *count),               \
+      (server, dir, count))                                                                                            \
+    X(ZELIVBGetDBList, ZELIVBGETDBLIST, (int16_t index, ZELIVBDBINFO * info), (index, info))                           \
     X(ZELIVBEndGetDBList, ZELIVBENDGETDBLIST, (), ())
 
 // Every call may throw BindError when the library or the function is missing.
@@ -100,8 +97,10 @@ class GuardedBridge final : public BridgeApi {
 public:
     GuardedBridge(BridgeApi &inner, std::function<void(const BindError &)> shown)
         : inner_(inner), shown_(std::move(shown)) {}
-#define ZELDESK_BRIDGE_GUARD(name, exp, params, args) \
-    int16_t name params override { return guard([&] { return inner_.name args; }); }
+#define ZELDESK_BRIDGE_GUARD(name, exp, params, args)   \
+    int16_t name params override {                      \
+        return guard([&] { return inner_.name args; }); \
+    }
     ZELDESK_BRIDGE_CALLS(ZELDESK_BRIDGE_GUARD)
 #undef ZELDESK_BRIDGE_GUARD
     void ZELSetMessageSink(ZELMESSAGESINK sink, void *context) override {
@@ -112,7 +111,8 @@ public:
     }
 
 private:
-    template <class F> int16_t guard(F f) {
+    template <class F>
+    int16_t guard(F f) {
         try {
             return f();
         } catch (const BindError &e) {

@@ -78,8 +78,7 @@ int16_t WriteBlankFormFile(Definition &def, ZeldApi &zeld, ErrorReport &errors, 
     return 0;
 }
 
-CreateBlankForm::CreateBlankForm(ServerContext &ctx, ZeldApi &zeld)
-    : QDialog(ctx.mainWindow), ctx_(ctx), zeld_(zeld) {
+CreateBlankForm::CreateBlankForm(ServerContext &ctx, ZeldApi &zeld) : QDialog(ctx.mainWindow), ctx_(ctx), zeld_(zeld) {
     setObjectName("CreateBlankForm");
     setWindowTitle(kCaption);
     setModal(true);
@@ -228,12 +227,9 @@ void CreateBlankForm::listDirectory(const std::string &dir) {
             break;
         }
         std::string type = fieldText(info.Type), shown;
-        if (isDirectoryType(type))
-            shown = "[" + fieldText(info.Title) + "]";
-        else if (!fieldText(info.Info).empty())
-            shown = fieldText(info.Info);
-        else
-            shown = fieldText(info.Title);
+        if (isDirectoryType(type)) shown = "[" + fieldText(info.Title) + "]";
+        else if (!fieldText(info.Info).empty()) shown = fieldText(info.Info);
+        else shown = fieldText(info.Title);
         DrawerList->addItem(fromSjis(shown));
         DrawerIDList.emplace_back(info.Path, sizeof info.Path);
         DrawerTypeList.push_back(isDirectoryType(type) ? kDirType : type);
@@ -245,10 +241,8 @@ void CreateBlankForm::on_DrawerList_itemClicked(QListWidgetItem *item) {
     int row = DrawerList->row(item);
     if (row < 0 || row >= static_cast<int>(DrawerIDList.size())) return;
     C_OK->setEnabled(true);
-    if (toSjis(item->text()) == kParentEntry)
-        PathName->setText(fromSjis(directory_ + "\\.."));
-    else
-        PathName->setText(fromSjis(trimBlanks(DrawerIDList[row])));
+    if (toSjis(item->text()) == kParentEntry) PathName->setText(fromSjis(directory_ + "\\.."));
+    else PathName->setText(fromSjis(trimBlanks(DrawerIDList[row])));
 }
 
 void CreateBlankForm::on_DrawerList_itemDoubleClicked(QListWidgetItem *item) {
@@ -309,8 +303,8 @@ void CreateBlankForm::create(int row) {
     char path[ZELB_PATH_WIDTH];
     setRecordField(path, temp.path());
     int32_t handle = 0;
-    int16_t st = temp.path().size() < sizeof path ? bridge.ZELIVBStartPutBlankform(&handle, &form, path)
-                                                   : int16_t{ZELB_EFILE};
+    int16_t st =
+        temp.path().size() < sizeof path ? bridge.ZELIVBStartPutBlankform(&handle, &form, path) : int16_t{ZELB_EFILE};
     temp.remove();
     if (st != 0) {
         wait.restore();
@@ -363,8 +357,8 @@ void CreateBlankForm::create(int row) {
         return;
     }
     ctx_.ask(kCaption,
-             "ZEL6536 A blank form was registered in the database " + trimBlanks(toSjis(DrawerList->item(row)->text())) +
-                 ".",
+             "ZEL6536 A blank form was registered in the database " +
+                 trimBlanks(toSjis(DrawerList->item(row)->text())) + ".",
              MsgButtons::Ok, MsgIcon::None);
     d.DialogRC = 1;
     hide();

@@ -88,9 +88,8 @@ void SetSvName::reject() { on_C_Cancel_clicked(); }
 DesignerSession::DesignerSession(Definition &def, BridgeApi &bridge, MessageBoxService &messages, QWidget *mainWindow)
     : def_(def),
       raw_(bridge),
-      guarded_(bridge, [this](const BindError &e) {
-          messages_.messageBox("Error", e.what(), MsgButtons::Ok, MsgIcon::Stop);
-      }),
+      guarded_(bridge,
+               [this](const BindError &e) { messages_.messageBox("Error", e.what(), MsgButtons::Ok, MsgIcon::Stop); }),
       messages_(messages),
       mainWindow_(mainWindow) {
     setField(CurrentServerID, "");
@@ -121,8 +120,7 @@ void DesignerSession::installMessageSink() {
     try {
         raw_.ZELSetMessageSink(&DesignerSession::showServerBox, this);
         sinkInstalled_ = true;
-    } catch (const BindError &) {
-    }
+    } catch (const BindError &) {}
 }
 
 SetSvName &DesignerSession::nameDialog() {
@@ -151,11 +149,11 @@ int16_t DesignerSession::EnsureServerSession() {
         if (rc != 0) {
             std::string text;
             if (errorNumber == BindError::LibraryNotFound)
-                text = "ZEL6552 Ledra initialization failed because necessary files are not found. RC=" +
-                       numberText(rc);
+                text =
+                    "ZEL6552 Ledra initialization failed because necessary files are not found. RC=" + numberText(rc);
             else
-                text = "ZEL6553 Ledra initialization failed. RC=" + numberText(rc) + " " + errorText + "Err = " +
-                       numberText(errorNumber);
+                text = "ZEL6553 Ledra initialization failed. RC=" + numberText(rc) + " " + errorText +
+                       "Err = " + numberText(errorNumber);
             messages_.messageBox("Error", text, MsgButtons::Ok, MsgIcon::Exclamation);
             return def_.SessionState;
         }

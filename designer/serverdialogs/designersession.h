@@ -107,7 +107,8 @@ private:
 // Blank-pads text into a record field of width w (cut at the width, never
 // inside a double-byte character, one blank always left).
 void setRecordField(char *field, std::size_t w, std::string_view text);
-template <std::size_t N> void setRecordField(char (&field)[N], std::string_view text) {
+template <std::size_t N>
+void setRecordField(char (&field)[N], std::string_view text) {
     setRecordField(field, N, text);
 }
 

@@ -248,10 +248,8 @@ void OpnSvFmd::on_C_Delete_clicked() {
         for (int i = d.LayoutDefs.count(); i >= 1; --i) {
             FmdLayoutDef &l = d.LayoutDefs(i);
             setField(l.szLayoutName, "");
-            if (fieldText(l.szLayoutFile).empty() && !IsPlatformFormLayout(l))
-                d.DeleteLayoutRecord(i);
-            else
-                setField(l.szPlace, "C");
+            if (fieldText(l.szLayoutFile).empty() && !IsPlatformFormLayout(l)) d.DeleteLayoutRecord(i);
+            else setField(l.szPlace, "C");
         }
         d.CurrentFN.clear();
     }

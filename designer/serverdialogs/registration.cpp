@@ -53,9 +53,7 @@ std::string storedPrefix(std::string typed) {
 }
 
 // The stored number pattern: prefix, "%0", the digit count, "ld".
-std::string numberFormat(const std::string &prefix, const std::string &digits) {
-    return prefix + "%0" + digits + "ld";
-}
+std::string numberFormat(const std::string &prefix, const std::string &digits) { return prefix + "%0" + digits + "ld"; }
 
 // Whether two field lists give the same platform form: the generator's inputs agree.
 bool sameFormFields(const std::vector<FmdFieldDef> &registered, const RecordArray<FmdFieldDef> &edited) {
@@ -63,8 +61,8 @@ bool sameFormFields(const std::vector<FmdFieldDef> &registered, const RecordArra
     auto same = [](const FmdFieldDef &a, const FmdFieldDef &b) {
         auto text = [](const auto &x, const auto &y) { return fieldText(x) == fieldText(y); };
         return a.sArraySize == b.sArraySize && a.sWidth == b.sWidth && text(a.szFieldName, b.szFieldName) &&
-               text(a.szType, b.szType) && text(a.szComment, b.szComment) &&
-               text(a.szFromValue, b.szFromValue) && text(a.szToValue, b.szToValue);
+               text(a.szType, b.szType) && text(a.szComment, b.szComment) && text(a.szFromValue, b.szFromValue) &&
+               text(a.szToValue, b.szToValue);
     };
     return std::equal(registered.begin(), registered.end(), edited.begin(), same);
 }
@@ -74,7 +72,8 @@ void markStored(FmdLayoutDef &l) {
     setField(l.szLayoutKind, "WIN");
 }
 
-template <std::size_t N> struct Buffer {
+template <std::size_t N>
+struct Buffer {
     char text[N];
     explicit Buffer(std::string_view s = {}) { setRecordField(text, s); }
 };
@@ -131,7 +130,8 @@ void Registration::ReportFormGenError(const std::string &title, int16_t status) 
 
 std::vector<Registration::SavedLayout> Registration::saveLayouts() const {
     std::vector<SavedLayout> saved;
-    for (const FmdLayoutDef &l : ctx_.def.LayoutDefs) saved.push_back({fieldText(l.szLayoutName), fieldText(l.szPlace)});
+    for (const FmdLayoutDef &l : ctx_.def.LayoutDefs)
+        saved.push_back({fieldText(l.szLayoutName), fieldText(l.szPlace)});
     return saved;
 }
 
@@ -222,9 +222,8 @@ int16_t Registration::storeDefinition(const std::string &caption, TemporaryFile 
     ZELIVBFORMDEF sent = rec;  // the bridge trims the record it is given
     Buffer<ZELB_PATH_WIDTH> path(temp.path());
     WaitCursor wait;
-    int16_t st = temp.path().size() < ZELB_PATH_WIDTH
-                     ? ctx_.bridge().ZELIVBRegistFormdef(&sent, path.text)
-                     : int16_t{ZELB_EFILE};
+    int16_t st = temp.path().size() < ZELB_PATH_WIDTH ? ctx_.bridge().ZELIVBRegistFormdef(&sent, path.text)
+                                                      : int16_t{ZELB_EFILE};
     temp.remove();
     wait.restore();
     if (st != 0) ctx_.report(caption, "ZELDRegistFormDef:", st);
@@ -281,8 +280,7 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
         std::string server = trimBlanks(session.FormServerName), title = fieldText(d.DefinitionHeader.szTitle);
         try {
             formGen_.ZELDeleteLedraForm(server.c_str(), title.c_str());
-        } catch (const BindError &) {
-        }
+        } catch (const BindError &) {}
     }
     // The new definition goes with its layouts and its numbering document.
     if (!attempt.formId.empty()) {
@@ -666,12 +664,9 @@ void RegistForm::UpdateNumberSample() {
     int d = digitCount();
     std::string n = d > 0 ? std::string(static_cast<std::size_t>(d - 1), '0') + "1" : "";
     std::string sample;
-    if (RadioPosTop->isChecked())
-        sample = s + p + n;
-    else if (RadioPosBottom->isChecked())
-        sample = p + n + s;
-    else
-        sample = p + s + n;
+    if (RadioPosTop->isChecked()) sample = s + p + n;
+    else if (RadioPosBottom->isChecked()) sample = p + n + s;
+    else sample = p + s + n;
     Sample->setText(fromSjis(sample));
 }
 
@@ -720,10 +715,8 @@ void RegistForm::on_DigitWidth_textChanged(const QString &) {
     if (n <= 0) return;
     auto fit = [n](QLineEdit *e, QChar fill) {
         QString t = e->text();
-        if (t.size() > n)
-            t = t.right(n);
-        else
-            t = QString(n - t.size(), fill) + t;
+        if (t.size() > n) t = t.right(n);
+        else t = QString(n - t.size(), fill) + t;
         e->setMaxLength(32767);
         e->setText(t);
         e->setMaxLength(n);

@@ -116,8 +116,8 @@ public:
     // The digit count, 0 when the box is empty.
     int digitCount() const;
 
-    QLabel *TitleLabel, *FormTitle, *PrefixTextLabel, *DigitWidthLabel, *RangeLabel, *ServerStringLabel,
-        *SampleLabel, *Sample;
+    QLabel *TitleLabel, *FormTitle, *PrefixTextLabel, *DigitWidthLabel, *RangeLabel, *ServerStringLabel, *SampleLabel,
+        *Sample;
     QLineEdit *PrefixText, *DigitWidth, *RangeFrom, *RangeTo;
     QRadioButton *RadioPosTop, *RadioPosMid, *RadioPosBottom;
     QPushButton *C_OK, *C_CANCEL, *C_HELP;

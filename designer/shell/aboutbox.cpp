@@ -22,7 +22,7 @@ VersionBox::VersionBox(QWidget *mainWindow, std::function<void(bool)> showDebug)
     Picture1 = new QLabel(this);
     Picture1->setObjectName("Picture1");
     QIcon icon = mainWindow && !mainWindow->windowIcon().isNull() ? mainWindow->windowIcon()
-                                                                   : style()->standardIcon(QStyle::SP_FileIcon);
+                                                                  : style()->standardIcon(QStyle::SP_FileIcon);
     Picture1->setPixmap(icon.pixmap(32, 32));
 
     Frame1 = new QGroupBox(this);

@@ -38,9 +38,7 @@ void *LibraryBinder::resolve(const char *declaredName) {
     if (auto it = symbols_.find(name); it != symbols_.end()) return it->second;
     if (!handle_) load();
     void *p = dlsym(handle_, name.c_str());
-    if (!p)
-        throw BindError(BindError::FunctionNotFound,
-                        "Function not found in " + fileName_ + ": " + name);
+    if (!p) throw BindError(BindError::FunctionNotFound, "Function not found in " + fileName_ + ": " + name);
     symbols_.emplace(std::move(name), p);
     return p;
 }

@@ -15,8 +15,7 @@ namespace zeldesk {
 class BindError : public std::runtime_error {
 public:
     enum { LibraryNotFound = 53, FunctionNotFound = 453 };
-    BindError(int number, const std::string &description)
-        : std::runtime_error(description), number_(number) {}
+    BindError(int number, const std::string &description) : std::runtime_error(description), number_(number) {}
     int number() const { return number_; }
 
 private:

@@ -4,7 +4,7 @@ namespace zeldesk {
 
 namespace {
 constexpr CanvasFamily kRouteFamilies[] = {CanvasFamily::ControlLabel, CanvasFamily::Line1, CanvasFamily::Line2,
-                                           CanvasFamily::Line3, CanvasFamily::Line4, CanvasFamily::Circle1};
+                                           CanvasFamily::Line3,        CanvasFamily::Line4, CanvasFamily::Circle1};
 }
 
 void createRouteElements(CanvasElements &canvas, int16_t index) {

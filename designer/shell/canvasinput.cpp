@@ -64,8 +64,7 @@ void CanvasInteraction::selectRoute(int16_t k, int shift) {
     if (shift == kCtrl) {
         def_.ControlDefs(k).sSelected = True;
     } else {
-        for (int i = 1; i <= def_.ControlDefs.count(); ++i)
-            def_.ControlDefs(i).sSelected = i == k ? True : False;
+        for (int i = 1; i <= def_.ControlDefs.count(); ++i) def_.ControlDefs(i).sSelected = i == k ? True : False;
         for (FmdNodeDef &n : def_.NodeDefs) n.sSelected = False;
     }
     applyLook();

@@ -65,7 +65,8 @@ void unload(QDialog *w) {
 }
 
 // A fixed field as it is, up to its first NUL.
-template <std::size_t N> std::string raw(const char (&f)[N]) {
+template <std::size_t N>
+std::string raw(const char (&f)[N]) {
     std::string_view v(f, N);
     return std::string(v.substr(0, v.find('\0')));
 }
@@ -79,14 +80,51 @@ QString shownText(const std::string &s) { return fromSjis(s); }
 // ---- DebugVariable ---------------------------------------------------------
 
 const std::vector<std::string> &DebugVariable::names() {
-    static const std::vector<std::string> n = {
-        "DefaultFMD", "szFileName", "CurrentFN", "DialogRC", "NeedToSave", "NIndex", "PIndex", "CIndex", "FIndex",
-        "szAPIName", "szRC", "szErrno", "szErrorFileName", "szLineNumber", "NodeLabelBC", "NodeLabelFC", "ColtrolBC",
-        "ControlFC", "ActiveNodeLabelBC", "ActiveNodeLabelFC", "ActiveNodeControlBC", "ActiveNodeControlFC",
-        "LineColor", "ActiveLineColor", "FormColor", "FontTarget", "szNodeLabelFontName", "sfNodeLabelFontSize",
-        "szControlFontName", "sfControlFontSize", "NodeLabelWidth", "NodeLabelHeight", "ControlWidth",
-        "ControlHeight", "XOffset", "YOffset", "XSpace", "YSpace", "FieldCount", "NodeCount", "ControlCount",
-        "PersonCount", "ProgramCount", "ConditionCount", "LayoutCount"};
+    static const std::vector<std::string> n = {"DefaultFMD",
+                                               "szFileName",
+                                               "CurrentFN",
+                                               "DialogRC",
+                                               "NeedToSave",
+                                               "NIndex",
+                                               "PIndex",
+                                               "CIndex",
+                                               "FIndex",
+                                               "szAPIName",
+                                               "szRC",
+                                               "szErrno",
+                                               "szErrorFileName",
+                                               "szLineNumber",
+                                               "NodeLabelBC",
+                                               "NodeLabelFC",
+                                               "ColtrolBC",
+                                               "ControlFC",
+                                               "ActiveNodeLabelBC",
+                                               "ActiveNodeLabelFC",
+                                               "ActiveNodeControlBC",
+                                               "ActiveNodeControlFC",
+                                               "LineColor",
+                                               "ActiveLineColor",
+                                               "FormColor",
+                                               "FontTarget",
+                                               "szNodeLabelFontName",
+                                               "sfNodeLabelFontSize",
+                                               "szControlFontName",
+                                               "sfControlFontSize",
+                                               "NodeLabelWidth",
+                                               "NodeLabelHeight",
+                                               "ControlWidth",
+                                               "ControlHeight",
+                                               "XOffset",
+                                               "YOffset",
+                                               "XSpace",
+                                               "YSpace",
+                                               "FieldCount",
+                                               "NodeCount",
+                                               "ControlCount",
+                                               "PersonCount",
+                                               "ProgramCount",
+                                               "ConditionCount",
+                                               "LayoutCount"};
     return n;
 }
 
@@ -174,8 +212,8 @@ DebugForm::DebugForm(MainWindow &window) : QDialog(&window), window_(window) {
     top->addLayout(head);
     top->addLayout(columns);
     top->addLayout(buttonRow({C_UNLOAD}));
-    for (const char *k : {"Header", "Field", "Node", "Person", "Program", "Control", "Condition",
-                          "InitialFieldValue", "Layout", "Mandatory", "Optional"})
+    for (const char *k : {"Header", "Field", "Node", "Person", "Program", "Control", "Condition", "InitialFieldValue",
+                          "Layout", "Mandatory", "Optional"})
         PartList->addItem(k);
     setUpWindow(this, "DebugForm", "Debug FMD", &window);
     resize(760, 360);
@@ -247,8 +285,8 @@ std::vector<std::vector<std::string>> DebugForm::rows(const std::string &kind) c
             out.push_back({num(c.sSelected) + " " + t(c.szControlName) + "(" + num(c.sControlID) + ")",
                            t(c.szFromNode) + "/" + t(c.szToNode),
                            num(c.sSynchro) + " " + num(c.sLane) + " " + num(c.sAreaNo), t(c.szEvent),
-                           "(" + num(c.sMandatoryCount) + "/" + num(c.sOptionalCount) + ") " + num(c.sControlID) +
-                               "/" + t(c.szComment)});
+                           "(" + num(c.sMandatoryCount) + "/" + num(c.sOptionalCount) + ") " + num(c.sControlID) + "/" +
+                               t(c.szComment)});
     } else if (kind == "Condition") {
         out.push_back({"ConditionName", "TargetFiled(Index)", "Operator", "Value", ""});
         for (const FmdConditionDef &c : d.ConditionDefs)
@@ -261,8 +299,8 @@ std::vector<std::vector<std::string>> DebugForm::rows(const std::string &kind) c
     } else if (kind == "Layout") {
         out.push_back({"LayoutName", "Place/Ext", "Cabinet", "Drawer", "FileName"});
         for (const FmdLayoutDef &l : d.LayoutDefs)
-            out.push_back({t(l.szLayoutName), t(l.szPlace) + "/" + t(l.szExt), t(l.szCabinet), t(l.szDrawer),
-                           t(l.szLayoutFile)});
+            out.push_back(
+                {t(l.szLayoutName), t(l.szPlace) + "/" + t(l.szExt), t(l.szCabinet), t(l.szDrawer), t(l.szLayoutFile)});
     } else if (kind == "Mandatory" || kind == "Optional") {
         out.push_back({"FieldName", "ControlName(ID)", "", "", ""});
         for (const FmdFieldRef &f : kind == "Mandatory" ? d.MandatoryFields : d.OptionalFields)
@@ -356,12 +394,9 @@ void DebugControl::on_ControlList_currentRowChanged(int row) {
                  {"Enalbed", boolText(e.widget && e.widget->isEnabled())},
                  {"Alignment", "0"}};
     } else if (r.menu) {
-        props = {{"Caption", toSjis(MenuBar::captionOf(r.menu))},
-                 {"Checked", boolText(r.menu->isChecked())},
-                 {"Enabled", boolText(r.menu->isEnabled())},
-                 {"HelpContextID", "0"},
-                 {"Visible", boolText(r.menu->isVisible())},
-                 {"WindowList", "False"}};
+        props = {{"Caption", toSjis(MenuBar::captionOf(r.menu))}, {"Checked", boolText(r.menu->isChecked())},
+                 {"Enabled", boolText(r.menu->isEnabled())},      {"HelpContextID", "0"},
+                 {"Visible", boolText(r.menu->isVisible())},      {"WindowList", "False"}};
     }
     for (const auto &[name, value] : props) {
         PName->addItem(name);
@@ -427,7 +462,8 @@ DebugWindows::~DebugWindows() {
     delete tq_.data();
 }
 
-template <class T> T *DebugWindows::show(QPointer<T> &w) {
+template <class T>
+T *DebugWindows::show(QPointer<T> &w) {
     if (!w || w->property("unloaded").toBool()) w = new T(window_);
     w->show();
     w->raise();

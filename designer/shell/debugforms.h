@@ -115,7 +115,8 @@ public:
     DebugTQ *tq() const { return tq_; }
 
 private:
-    template <class T> T *show(QPointer<T> &w);
+    template <class T>
+    T *show(QPointer<T> &w);
     MainWindow &window_;
     QPointer<DebugVariable> variable_;
     QPointer<DebugForm> form_;

@@ -17,14 +17,18 @@ struct Failure {
     explicit operator bool() const { return rc != 0; }
 };
 
-template <class T> T zeroRecord() {
+template <class T>
+T zeroRecord() {
     T r;
     std::memset(&r, 0, sizeof r);
     return r;
 }
 
 // A name as the library wants it: trimmed and terminated.
-template <std::size_t N> std::string key(const char (&field)[N]) { return fieldText(field); }
+template <std::size_t N>
+std::string key(const char (&field)[N]) {
+    return fieldText(field);
+}
 
 constexpr std::size_t kNameWidth = 256;
 
@@ -152,8 +156,9 @@ ReadOutcome DefinitionFile::readBody() {
             int16_t &count;
             int16_t (ZeldApi::*get)(const char *, int16_t, int16_t, FmdFieldRef *);
             const char *api;
-        } lists[] = {{def_.MandatoryFields, r.sMandatoryCount, &ZeldApi::ZELDGetMandatoryField, "ZELDGetMandatoryField"},
-                     {def_.OptionalFields, r.sOptionalCount, &ZeldApi::ZELDGetOptionalField, "ZELDGetOptionalField"}};
+        } lists[] = {
+            {def_.MandatoryFields, r.sMandatoryCount, &ZeldApi::ZELDGetMandatoryField, "ZELDGetMandatoryField"},
+            {def_.OptionalFields, r.sOptionalCount, &ZeldApi::ZELDGetOptionalField, "ZELDGetOptionalField"}};
         for (auto &l : lists) {
             int16_t got = 0;
             for (int j = 0; j < l.count; ++j) {
@@ -173,14 +178,18 @@ ReadOutcome DefinitionFile::readBody() {
     Failure f;
     if (!f) f = readKind(def_.FieldDefs, h.sNumField, by(&ZeldApi::ZELDGetFieldDef), "ZELDGetFieldDef", fieldValues);
     if (!f) f = readKind(def_.NodeDefs, h.sNumNode, by(&ZeldApi::ZELDGetNodeDef), "ZELDGetNodeDef", nodeBox);
-    if (!f) f = readKind(def_.ControlDefs, h.sNumControl, by(&ZeldApi::ZELDGetControlDef), "ZELDGetControlDef", routeParts);
+    if (!f)
+        f = readKind(def_.ControlDefs, h.sNumControl, by(&ZeldApi::ZELDGetControlDef), "ZELDGetControlDef", routeParts);
     if (!f) f = readKind(def_.ProgramDefs, h.sNumProgram, by(&ZeldApi::ZELDGetProgramDef), "ZELDProgramDef", none);
     if (!f) f = readKind(def_.PersonDefs, h.sNumPerson, by(&ZeldApi::ZELDGetPersonDef), "ZELDGetPersonDef", none);
-    if (!f) f = readKind(def_.AutoActions, h.sNumAutoAction, by(&ZeldApi::ZELDGetAutoAction), "ZELDGetAutoAction", none);
+    if (!f)
+        f = readKind(def_.AutoActions, h.sNumAutoAction, by(&ZeldApi::ZELDGetAutoAction), "ZELDGetAutoAction", none);
     if (!f) f = readKind(def_.TenkiNodes, h.sNumTenkiNode, by(&ZeldApi::ZELDGetTenkiNode), "ZELDGetTenkiNode", none);
     if (!f) f = readKind(def_.TenkiFields, h.sNumTenkiField, by(&ZeldApi::ZELDGetTenkiFLD), "ZELDGetTenkiFLD", none);
     if (!f) f = readKind(def_.LayoutDefs, h.sNumLayout, by(&ZeldApi::ZELDGetLayoutDef), "ZELDGetLayoutDef", none);
-    if (!f) f = readKind(def_.ConditionDefs, h.sNumCondition, by(&ZeldApi::ZELDGetConditionDef), "ZELDGetConditionDef", none);
+    if (!f)
+        f = readKind(def_.ConditionDefs, h.sNumCondition, by(&ZeldApi::ZELDGetConditionDef), "ZELDGetConditionDef",
+                     none);
     if (f) {
         report(kReadTitle, f.api, f.rc);
         def_.ClearDefinition();

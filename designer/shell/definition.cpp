@@ -81,7 +81,10 @@ T &addNamed(std::vector<T> &items, char (T::*name)[N], const char *prefix, int16
         candidate = prefix + std::to_string(counter);
         taken = false;
         for (const T &e : items)
-            if (fieldText(e.*name) == candidate) { taken = true; break; }
+            if (fieldText(e.*name) == candidate) {
+                taken = true;
+                break;
+            }
     } while (taken);
     setField(rec.*name, candidate);
     items.push_back(rec);
@@ -134,7 +137,8 @@ void Definition::AddTenkiNodeRecord() {
     DefinitionHeader.sNumTenkiNode = TenkiNodes.count();
 }
 
-template <class T, class Pred> void Definition::removeIf(RecordArray<T> &a, int16_t &count, Pred drop) {
+template <class T, class Pred>
+void Definition::removeIf(RecordArray<T> &a, int16_t &count, Pred drop) {
     std::erase_if(a.items_, drop);
     count = a.count();
 }
@@ -258,12 +262,18 @@ int16_t findBy(const RecordArray<T> &a, const char (T::*key)[N], std::string_vie
 }
 }  // namespace
 
-int16_t Definition::FindProgram(std::string_view n) const { return findBy(ProgramDefs, &FmdProgramDef::szProgramName, n); }
+int16_t Definition::FindProgram(std::string_view n) const {
+    return findBy(ProgramDefs, &FmdProgramDef::szProgramName, n);
+}
 int16_t Definition::FindPerson(std::string_view n) const { return findBy(PersonDefs, &FmdPersonDef::szPersonName, n); }
 int16_t Definition::FindNode(std::string_view n) const { return findBy(NodeDefs, &FmdNodeDef::szNodeName, n); }
 int16_t Definition::FindNodeByTitle(std::string_view n) const { return findBy(NodeDefs, &FmdNodeDef::szComment, n); }
 int16_t Definition::FindField(std::string_view n) const { return findBy(FieldDefs, &FmdFieldDef::szFieldName, n); }
-int16_t Definition::FindCondition(std::string_view n) const { return findBy(ConditionDefs, &FmdConditionDef::szConditionName, n); }
-int16_t Definition::FindTenkiNode(std::string_view n) const { return findBy(TenkiNodes, &FmdTenkiNode::szTenkiName, n); }
+int16_t Definition::FindCondition(std::string_view n) const {
+    return findBy(ConditionDefs, &FmdConditionDef::szConditionName, n);
+}
+int16_t Definition::FindTenkiNode(std::string_view n) const {
+    return findBy(TenkiNodes, &FmdTenkiNode::szTenkiName, n);
+}
 
 }  // namespace zeldesk

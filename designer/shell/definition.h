@@ -19,7 +19,8 @@ constexpr int16_t False = 0;
 // Records numbered 1..count.  The count lives in the header; the arrays are
 // grown and shrunk only by the Definition procedures (and the file reader),
 // which keep both in step.
-template <class T> class RecordArray {
+template <class T>
+class RecordArray {
 public:
     int16_t count() const { return static_cast<int16_t>(items_.size()); }
     bool empty() const { return items_.empty(); }
@@ -146,31 +147,41 @@ public:
     // For records without an add procedure of their own (initial values,
     // automatic actions, route field entries, post fields), and for dialogs
     // that rebuild a list: these keep the header count in step.
-    template <class T> T &AppendRecord(RecordArray<T> &a, const T &rec);
-    template <class T> void RemoveRecord(RecordArray<T> &a, int16_t i) { removeAt(a, countOf(&a), i); }
-    template <class T> void ReplaceRecords(RecordArray<T> &a, std::vector<T> items);
+    template <class T>
+    T &AppendRecord(RecordArray<T> &a, const T &rec);
+    template <class T>
+    void RemoveRecord(RecordArray<T> &a, int16_t i) {
+        removeAt(a, countOf(&a), i);
+    }
+    template <class T>
+    void ReplaceRecords(RecordArray<T> &a, std::vector<T> items);
 
     // Sets every header count from its array (the file writer needs them equal).
     void syncCounts();
 
 private:
     int16_t &countOf(const void *array);
-    template <class T> void removeAt(RecordArray<T> &a, int16_t &count, int16_t i);
-    template <class T, class Pred> void removeIf(RecordArray<T> &a, int16_t &count, Pred keep);
+    template <class T>
+    void removeAt(RecordArray<T> &a, int16_t &count, int16_t i);
+    template <class T, class Pred>
+    void removeIf(RecordArray<T> &a, int16_t &count, Pred keep);
 };
 
-template <class T> T &Definition::AppendRecord(RecordArray<T> &a, const T &rec) {
+template <class T>
+T &Definition::AppendRecord(RecordArray<T> &a, const T &rec) {
     a.items_.push_back(rec);
     countOf(&a) = a.count();
     return a.items_.back();
 }
 
-template <class T> void Definition::ReplaceRecords(RecordArray<T> &a, std::vector<T> items) {
+template <class T>
+void Definition::ReplaceRecords(RecordArray<T> &a, std::vector<T> items) {
     a.items_ = std::move(items);
     countOf(&a) = a.count();
 }
 
-template <class T> void Definition::removeAt(RecordArray<T> &a, int16_t &count, int16_t i) {
+template <class T>
+void Definition::removeAt(RecordArray<T> &a, int16_t &count, int16_t i) {
     if (!a.valid(i)) return;
     a.items_.erase(a.items_.begin() + (i - 1));
     count = a.count();

@@ -201,8 +201,7 @@ void EditCommands::Delete() {
             canvas_.removeElement(CanvasFamily::NodeLabel, static_cast<int16_t>(def_.NodeDefs.count() - k));
         def_.DeleteNodeRecord();
     }
-    if (!stopped && refused)
-        messages_.messageBox(kDeleteTitle, kOnRoute, MsgButtons::Ok, MsgIcon::Information);
+    if (!stopped && refused) messages_.messageBox(kDeleteTitle, kOnRoute, MsgButtons::Ok, MsgIcon::Information);
 
     if (nodeRemoved || routeRemoved) {
         canvas_.PlaceNodes(-1);

@@ -31,10 +31,9 @@ public:
     static constexpr const char *kDeleteQuestion = "ZEL6507 Are you sure you want to delete it?";
     static constexpr const char *kOnRoute = "ZEL6511 An approver or a program on a route cannot be deleted.";
 
-    EditCommands(Definition &def, ZeldApi &zeld, ErrorReport &errors, RouteCanvas &canvas,
-                 MessageBoxService &messages, EditDialogs dialogs)
-        : def_(def), zeld_(zeld), errors_(errors), canvas_(canvas), messages_(messages),
-          dialogs_(std::move(dialogs)) {}
+    EditCommands(Definition &def, ZeldApi &zeld, ErrorReport &errors, RouteCanvas &canvas, MessageBoxService &messages,
+                 EditDialogs dialogs)
+        : def_(def), zeld_(zeld), errors_(errors), canvas_(canvas), messages_(messages), dialogs_(std::move(dialogs)) {}
 
     void AddApprover();
     void AddProgram();

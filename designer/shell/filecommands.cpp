@@ -61,8 +61,8 @@ void FileCommands::SaveCommand() {
     }
     def.ServerFormID = fieldText(def.DefinitionHeader.szFormID);
     if (!def.ServerFormID.empty()) {
-        MsgAnswer a = window_.services().messages->messageBox(MainWindow::kAppTitle, kUpdateQuestion,
-                                                              MsgButtons::YesNo, MsgIcon::None);
+        MsgAnswer a = window_.services().messages->messageBox(MainWindow::kAppTitle, kUpdateQuestion, MsgButtons::YesNo,
+                                                              MsgIcon::None);
         if (a != MsgAnswer::Yes) return;
         Hourglass busy;
         window_.UpdateServerDefinition(window_.caption());

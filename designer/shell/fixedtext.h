@@ -18,21 +18,29 @@ std::string_view sjisCut(std::string_view s, std::size_t width);
 
 // Stores s in a field of width bytes: cut to the width, blank-padded.
 void setField(char *field, std::size_t width, std::string_view s);
-template <std::size_t N> void setField(char (&field)[N], std::string_view s) { setField(field, N, s); }
+template <std::size_t N>
+void setField(char (&field)[N], std::string_view s) {
+    setField(field, N, s);
+}
 
 // The text of a field: bytes up to the first NUL (or the width), blanks
 // trimmed at both ends.
 std::string fieldText(const char *field, std::size_t width);
-template <std::size_t N> std::string fieldText(const char (&field)[N]) { return fieldText(field, N); }
+template <std::size_t N>
+std::string fieldText(const char (&field)[N]) {
+    return fieldText(field, N);
+}
 
 // Blanks trimmed at both ends of a text.
 std::string trimBlanks(std::string_view s);
 
 // Name comparison of the designer: both sides trimmed, exact, case-sensitive.
-template <std::size_t N> bool sameName(const char (&field)[N], std::string_view name) {
+template <std::size_t N>
+bool sameName(const char (&field)[N], std::string_view name) {
     return fieldText(field) == trimBlanks(name);
 }
-template <std::size_t N, std::size_t M> bool sameName(const char (&a)[N], const char (&b)[M]) {
+template <std::size_t N, std::size_t M>
+bool sameName(const char (&a)[N], const char (&b)[M]) {
     return fieldText(a) == fieldText(b);
 }
 

@@ -31,7 +31,11 @@ int toPixels(double twips) { return static_cast<int>(twips / kTwips + (twips >= 
 
 MainWindow::MainWindow(Definition &def, ZeldApi &zeld, const DesignerServices &services, std::string iniPath,
                        std::string appDirectory)
-    : def_(def), zeld_(zeld), services_(services), settings_(std::move(iniPath)), errors_(zeld, *services.messages),
+    : def_(def),
+      zeld_(zeld),
+      services_(services),
+      settings_(std::move(iniPath)),
+      errors_(zeld, *services.messages),
       appDir_(appDirectory.empty() ? programDirectory() : std::move(appDirectory)) {
     if (!appDir_.empty() && appDir_.back() != '/') appDir_ += '/';
     setObjectName("ZELDESK");

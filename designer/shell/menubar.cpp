@@ -16,7 +16,10 @@
 namespace zeldesk {
 
 MenuBar::MenuBar(MainWindow &window, CanvasInteraction &canvas)
-    : QObject(&window), window_(window), canvas_(canvas), files_(std::make_unique<FileCommands>(window)),
+    : QObject(&window),
+      window_(window),
+      canvas_(canvas),
+      files_(std::make_unique<FileCommands>(window)),
       help_(std::make_unique<HelpCommands>(window.services(), window.appDirectory(), MainWindow::kAppTitle)) {
     build();
     bindCommands();
@@ -37,7 +40,8 @@ QMenu *MenuBar::menu(const std::string &name) const {
 }
 
 QMenu *MenuBar::addMenu(QMenu *parent, const char *name, const char *caption) {
-    QMenu *m = parent ? parent->addMenu(QString::fromUtf8(caption)) : window_.menuBar()->addMenu(QString::fromUtf8(caption));
+    QMenu *m =
+        parent ? parent->addMenu(QString::fromUtf8(caption)) : window_.menuBar()->addMenu(QString::fromUtf8(caption));
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     menus_[name] = m;

@@ -112,8 +112,8 @@ std::optional<std::string> ProfileFile::lookup(std::string_view section, std::st
     return std::nullopt;
 }
 
-std::string ProfileFile::GetPrivateProfileString(std::string_view section, std::string_view key,
-                                                 std::string_view def, std::size_t size) const {
+std::string ProfileFile::GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
+                                                 std::size_t size) const {
     std::string v;
     if (auto found = lookup(section, key)) {
         v = *found;

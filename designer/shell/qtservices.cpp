@@ -60,7 +60,7 @@ std::optional<std::string> QtFileDialogService::chooseFile(const FileDialogReque
     dlg.setNameFilters(nameFilters(r.filter));
     dlg.setAcceptMode(r.mode == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.mode == FileDialogRequest::Save || !r.fileMustExist ? QFileDialog::AnyFile
-                                                                           : QFileDialog::ExistingFile);
+                                                                          : QFileDialog::ExistingFile);
     if (!r.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.fileName.empty()) {
         // Paths are the file system's bytes.

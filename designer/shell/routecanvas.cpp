@@ -19,11 +19,13 @@ constexpr float kHUnit = 10, kVUnit = 6;  // twips per scroll unit
 
 QColor qcolour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-template <class T> T *at(std::vector<std::unique_ptr<T>> &v, int i) {
+template <class T>
+T *at(std::vector<std::unique_ptr<T>> &v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)].get() : nullptr;
 }
 
-template <class T> std::unique_ptr<T> &slot(std::vector<std::unique_ptr<T>> &v, int i) {
+template <class T>
+std::unique_ptr<T> &slot(std::vector<std::unique_ptr<T>> &v, int i) {
     if (i >= static_cast<int>(v.size())) v.resize(static_cast<std::size_t>(i) + 1);
     return v[static_cast<std::size_t>(i)];
 }
@@ -144,7 +146,9 @@ void RouteCanvas::setCaption(const std::string &caption) {
 
 LabelElement *RouteCanvas::NodeLabel(int i) { return at(nodes_, i); }
 LabelElement *RouteCanvas::ControlLabel(int i) { return at(routes_, i); }
-LineElement *RouteCanvas::Line(int which, int i) { return which >= 1 && which <= 4 ? at(lines_[which - 1], i) : nullptr; }
+LineElement *RouteCanvas::Line(int which, int i) {
+    return which >= 1 && which <= 4 ? at(lines_[which - 1], i) : nullptr;
+}
 ShapeElement *RouteCanvas::Circle1(int i) { return at(circles_, i); }
 
 void RouteCanvas::placeLabel(LabelElement &e, float left, float top, float width, float height) {
@@ -204,15 +208,12 @@ void RouteCanvas::DrawRoutes(int16_t index) {
         }
         if (fieldText(def_.NodeDefs(f).szNodeType) == "P")
             label::setCaption(lab->ctl, settings_.ReadRouteTypeNames(r->sSynchro));
-        else
-            label::setCaption(lab->ctl, " " + std::to_string(r->sSynchro) + " ");
+        else label::setCaption(lab->ctl, " " + std::to_string(r->sSynchro) + " ");
         float left, top;
         if (f != t) {
             left = F->left + F->width + ((T->left - (F->left + F->width)) - w) / 2;
-            if (F->top <= T->top)
-                top = F->top + (T->top - F->top) + F->height / 2 - ht / 2;
-            else
-                top = T->top + (F->top - T->top) + T->height / 2 - ht / 2;
+            if (F->top <= T->top) top = F->top + (T->top - F->top) + F->height / 2 - ht / 2;
+            else top = T->top + (F->top - T->top) + T->height / 2 - ht / 2;
         } else {
             left = F->left + (F->width - w) / 2;
             top = F->top + F->height + F->height / 2;

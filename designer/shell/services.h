@@ -65,8 +65,8 @@ public:
 struct HelpRequest {
     enum Command { Context, Contents, KeywordSearch } command = Contents;
     std::string helpFile = "ZELDESK.hlp";
-    int32_t context = 0;   // help context number for Context
-    std::string keyword;   // for KeywordSearch (empty: no keyword)
+    int32_t context = 0;  // help context number for Context
+    std::string keyword;  // for KeywordSearch (empty: no keyword)
 };
 
 class HelpService {

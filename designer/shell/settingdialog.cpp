@@ -62,8 +62,7 @@ void SamplePicture::paintEvent(QPaintEvent *) {
 
 void SamplePicture::mousePressEvent(QMouseEvent *) { emit clicked(); }
 
-SettingDialog::SettingDialog(Definition &def, Settings &settings, const DesignerServices &services,
-                             QWidget *mainWindow)
+SettingDialog::SettingDialog(Definition &def, Settings &settings, const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), settings_(settings), services_(services), main_(mainWindow) {
     setObjectName("Setting");
     setWindowTitle("Setting");

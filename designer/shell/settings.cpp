@@ -91,10 +91,14 @@ void Settings::ReadLayoutSizes() {
         int16_t *i;
         float *f;
         int def;
-    } keys[] = {{"NodeLabelWidth", &NodeLabelWidth, nullptr, 1000}, {"NodeLabelHeight", &NodeLabelHeight, nullptr, 900},
-                {"ControlWidth", &ControlWidth, nullptr, 1100},      {"ControlHeight", &ControlHeight, nullptr, 700},
-                {"XOffset", nullptr, &XOffset, 700},                 {"YOffset", nullptr, &YOffset, 500},
-                {"XSpace", nullptr, &XSpace, 300},                   {"YSpace", nullptr, &YSpace, 1500}};
+    } keys[] = {{"NodeLabelWidth", &NodeLabelWidth, nullptr, 1000},
+                {"NodeLabelHeight", &NodeLabelHeight, nullptr, 900},
+                {"ControlWidth", &ControlWidth, nullptr, 1100},
+                {"ControlHeight", &ControlHeight, nullptr, 700},
+                {"XOffset", nullptr, &XOffset, 700},
+                {"YOffset", nullptr, &YOffset, 500},
+                {"XSpace", nullptr, &XSpace, 300},
+                {"YSpace", nullptr, &YSpace, 1500}};
     for (auto &k : keys) {
         SetIniKey(k.key);
         int v = readInteger(k.def);

@@ -20,7 +20,7 @@ namespace zeldesk {
 struct Appearance {
     uint32_t NodeLabelBC = 0, NodeLabelFC = 0;
     uint32_t ActiveNodeLabelBC = 0, ActiveNodeLabelFC = 0;
-    uint32_t ColtrolBC = 0, ControlFC = 0;  // keys ControlBC, ControlFC
+    uint32_t ColtrolBC = 0, ControlFC = 0;                      // keys ControlBC, ControlFC
     uint32_t ActiveNodeControlBC = 0, ActiveNodeControlFC = 0;  // keys ActiveControlBC, ActiveControlFC
     uint32_t LineColor = 0, ActiveLineColor = 0;
     uint32_t FormColor = 0;

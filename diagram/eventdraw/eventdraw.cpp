@@ -29,26 +29,36 @@ const CCPROPINFO kDirection = {"Direction", 0x12402, (uint8_t)offsetof(ArrowData
 const CCPROPINFO kSynchro = {"Synchro", 0x12402, (uint8_t)offsetof(ArrowData, Synchro), 0, 0, nullptr, 0};
 const CCPROPINFO kCondition = {"Condition", 0x12402, (uint8_t)offsetof(ArrowData, Condition), 0, 0, nullptr, 0};
 
-const CCPROPINFO *const kProps[] = {
-    CC_STDPROP(0), CC_STDPROP(1), CC_STDPROP(3), CC_STDPROP(12), CC_STDPROP(14), CC_STDPROP(15),
-    CC_STDPROP(13), CC_STDPROP(18), CC_STDPROP(16), CC_STDPROP(17), CC_STDPROP(4), CC_STDPROP(5),
-    &kDirection, CC_STDPROP(6), CC_STDPROP(7), CC_STDPROP(8), CC_STDPROP(10), CC_STDPROP(20),
-    CC_STDPROP(21), CC_STDPROP(22), CC_STDPROP(25), &kSynchro, &kCondition, CC_STDPROP(2), nullptr};
+const CCPROPINFO *const kProps[] = {CC_STDPROP(0),  CC_STDPROP(1),  CC_STDPROP(3),  CC_STDPROP(12), CC_STDPROP(14),
+                                    CC_STDPROP(15), CC_STDPROP(13), CC_STDPROP(18), CC_STDPROP(16), CC_STDPROP(17),
+                                    CC_STDPROP(4),  CC_STDPROP(5),  &kDirection,    CC_STDPROP(6),  CC_STDPROP(7),
+                                    CC_STDPROP(8),  CC_STDPROP(10), CC_STDPROP(20), CC_STDPROP(21), CC_STDPROP(22),
+                                    CC_STDPROP(25), &kSynchro,      &kCondition,    CC_STDPROP(2),  nullptr};
 
-const CCEVENTINFO *const kEvents[] = {
-    CC_STDEVENT(0), CC_STDEVENT(1), CC_STDEVENT(2), CC_STDEVENT(3),
-    CC_STDEVENT(9), CC_STDEVENT(10), CC_STDEVENT(11), nullptr};
+const CCEVENTINFO *const kEvents[] = {CC_STDEVENT(0), CC_STDEVENT(1),  CC_STDEVENT(2),  CC_STDEVENT(3),
+                                      CC_STDEVENT(9), CC_STDEVENT(10), CC_STDEVENT(11), nullptr};
 
-const CCMODEL kModel = {
-    CC_MODEL_VERSION, 6, ARROWCTLPROC, 3, 0, (uint16_t)sizeof(ArrowData), 8000,
-    "Event", "EventDraw", nullptr, kProps, kEvents, 3, 0, 3};
+const CCMODEL kModel = {CC_MODEL_VERSION,
+                        6,
+                        ARROWCTLPROC,
+                        3,
+                        0,
+                        (uint16_t)sizeof(ArrowData),
+                        8000,
+                        "Event",
+                        "EventDraw",
+                        nullptr,
+                        kProps,
+                        kEvents,
+                        3,
+                        0,
+                        3};
 
 ArrowData *data(HCTL ctl) { return static_cast<ArrowData *>(DerefControl(ctl)); }
 
 void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
     ArrowData *d = data(ctl);
-    if (!d)
-        return;
+    if (!d) return;
     CCRECT rc;
     CcGetClientRect(hwnd, &rc);
     const int L = rc.left + 2, T = rc.top + 2, R = rc.right - 2, B = rc.bottom - 2;
@@ -63,7 +73,8 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
 
     CCRECT text = {L, T + 10, R, B - 10};
     if (d->Direction == 0) {
-        const CCPOINT pts[] = {{R - 20, B}, {R - 20, B - 10}, {L, B - 10}, {L, T + 10}, {R - 20, T + 10}, {R - 20, T}, {R, T + h2}};
+        const CCPOINT pts[] = {{R - 20, B},      {R - 20, B - 10}, {L, B - 10}, {L, T + 10},
+                               {R - 20, T + 10}, {R - 20, T},      {R, T + h2}};
         CcPolygon(hdc, pts, 7);
         if (d->Synchro == 1) {
             const CCPOINT head[] = {{R - 30, T}, {R - 10, T + h2}, {R - 30, B}};
@@ -71,7 +82,8 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
         }
         text.right -= 20;
     } else if (d->Direction == 1) {
-        const CCPOINT pts[] = {{L + 20, T}, {L + 20, T + 10}, {R, T + 10}, {R, B - 10}, {L + 20, B - 10}, {L + 20, B}, {L, T + h2}};
+        const CCPOINT pts[] = {{L + 20, T},      {L + 20, T + 10}, {R, T + 10}, {R, B - 10},
+                               {L + 20, B - 10}, {L + 20, B},      {L, T + h2}};
         CcPolygon(hdc, pts, 7);
         if (d->Synchro == 1) {
             const CCPOINT head[] = {{L + 30, T}, {L + 10, T + h2}, {L + 30, B}};
@@ -84,8 +96,7 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
     }
     CcSelectObject(hdc, oldPen);
     CcDeleteObject(outline);
-    if (oldBrush)
-        CcSelectObject(hdc, oldBrush);
+    if (oldBrush) CcSelectObject(hdc, oldBrush);
 
     if (d->Condition == 1) {
         CCHGDI white = CcCreateSolidBrush(CC_RGB(255, 255, 255));
@@ -104,7 +115,7 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
     }
 
     CCHGDI oldFont = CcSelectObject(hdc, d->font ? d->font : CcGetStockObject(CC_SYSTEM_FONT));
-    if (!oldFont) // a font the host has since deleted
+    if (!oldFont)  // a font the host has since deleted
         oldFont = CcSelectObject(hdc, CcGetStockObject(CC_SYSTEM_FONT));
     if (d->caption) {
         uint32_t flags = CC_DT_SINGLELINE | CC_DT_VCENTER | CC_DT_CENTER;
@@ -116,8 +127,7 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
         }
         CcDrawText(hdc, DerefStringHandle(d->caption), -1, &text, flags);
     }
-    if (oldFont)
-        CcSelectObject(hdc, oldFont);
+    if (oldFont) CcSelectObject(hdc, oldFont);
 }
 
 void registerBitmaps() {
@@ -135,7 +145,7 @@ void registerBitmaps() {
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -149,18 +159,17 @@ int16_t VBINITCC(uint16_t, int16_t) { return RegisterControlModel(g_hinst, &kMod
 
 intptr_t ARROWCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t lp) {
     ArrowData *d = data(ctl);
-    if (!d)
-        return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    if (!d) return DefaultControlProc(ctl, hwnd, msg, wp, lp);
     intptr_t result;
-    if (cccontrol::drawnControlMessage(ctl, hwnd, &d->caption, &d->font, msg, wp, lp,
-                                       [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
+    if (cccontrol::drawnControlMessage(
+            ctl, hwnd, &d->caption, &d->font, msg, wp, lp, [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
         return result;
     switch (msg) {
     case CC_WM_SETPROPERTY: {
-        int16_t *field = wp == (uintptr_t)kDirectionIndex ? &d->Direction
-                       : wp == (uintptr_t)kSynchroIndex   ? &d->Synchro
-                       : wp == (uintptr_t)kConditionIndex ? &d->Condition
-                                                          : nullptr;
+        int16_t *field = wp == (uintptr_t)kDirectionIndex   ? &d->Direction
+                         : wp == (uintptr_t)kSynchroIndex   ? &d->Synchro
+                         : wp == (uintptr_t)kConditionIndex ? &d->Condition
+                                                            : nullptr;
         if (field) {
             *field = (int16_t)(lp & 0xFFFF);
             CcInvalidateRect(hwnd, nullptr, 1);
@@ -172,4 +181,4 @@ intptr_t ARROWCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_
     return DefaultControlProc(ctl, hwnd, msg, wp, lp);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -25,26 +25,24 @@ CCHINST g_hinst = 0;
 
 const CCPROPINFO kNodeType = {"NodeType", 0x12402, (uint8_t)offsetof(NodeData, NodeType), 0, 0, nullptr, 0};
 
-const CCPROPINFO *const kProps[] = {
-    CC_STDPROP(0), CC_STDPROP(1), CC_STDPROP(3), CC_STDPROP(12), CC_STDPROP(14), CC_STDPROP(15),
-    CC_STDPROP(13), CC_STDPROP(18), CC_STDPROP(16), CC_STDPROP(17), CC_STDPROP(4), CC_STDPROP(5),
-    &kNodeType, CC_STDPROP(6), CC_STDPROP(7), CC_STDPROP(8), CC_STDPROP(10), CC_STDPROP(20),
-    CC_STDPROP(21), CC_STDPROP(22), CC_STDPROP(25), CC_STDPROP(2), nullptr};
+const CCPROPINFO *const kProps[] = {CC_STDPROP(0),  CC_STDPROP(1),  CC_STDPROP(3),  CC_STDPROP(12), CC_STDPROP(14),
+                                    CC_STDPROP(15), CC_STDPROP(13), CC_STDPROP(18), CC_STDPROP(16), CC_STDPROP(17),
+                                    CC_STDPROP(4),  CC_STDPROP(5),  &kNodeType,     CC_STDPROP(6),  CC_STDPROP(7),
+                                    CC_STDPROP(8),  CC_STDPROP(10), CC_STDPROP(20), CC_STDPROP(21), CC_STDPROP(22),
+                                    CC_STDPROP(25), CC_STDPROP(2),  nullptr};
 
-const CCEVENTINFO *const kEvents[] = {
-    CC_STDEVENT(0), CC_STDEVENT(1), CC_STDEVENT(2), CC_STDEVENT(3),
-    CC_STDEVENT(9), CC_STDEVENT(10), CC_STDEVENT(11), nullptr};
+const CCEVENTINFO *const kEvents[] = {CC_STDEVENT(0), CC_STDEVENT(1),  CC_STDEVENT(2),  CC_STDEVENT(3),
+                                      CC_STDEVENT(9), CC_STDEVENT(10), CC_STDEVENT(11), nullptr};
 
 const CCMODEL kModel = {
-    CC_MODEL_VERSION, 6, NODECTLPROC, 3, 0, (uint16_t)sizeof(NodeData), 8001,
-    "Node", "NodeDraw", nullptr, kProps, kEvents, 3, 0, 3};
+    CC_MODEL_VERSION, 6,       NODECTLPROC, 3, 0, (uint16_t)sizeof(NodeData), 8001, "Node", "NodeDraw", nullptr,
+    kProps,           kEvents, 3,           0, 3};
 
 NodeData *data(HCTL ctl) { return static_cast<NodeData *>(DerefControl(ctl)); }
 
 void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
     NodeData *d = data(ctl);
-    if (!d)
-        return;
+    if (!d) return;
     CCRECT rc;
     CcGetClientRect(hwnd, &rc);
     const int L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
@@ -86,14 +84,12 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
     CcDeleteObject(shadow);
 
     CCHGDI oldFont = CcSelectObject(hdc, d->font ? d->font : CcGetStockObject(CC_SYSTEM_FONT));
-    if (!oldFont) // a font the host has since deleted
+    if (!oldFont)  // a font the host has since deleted
         oldFont = CcSelectObject(hdc, CcGetStockObject(CC_SYSTEM_FONT));
     if (d->caption)
         CcDrawText(hdc, DerefStringHandle(d->caption), -1, &text, CC_DT_SINGLELINE | CC_DT_VCENTER | CC_DT_CENTER);
-    if (oldFont)
-        CcSelectObject(hdc, oldFont);
-    if (oldBrush)
-        CcSelectObject(hdc, oldBrush);
+    if (oldFont) CcSelectObject(hdc, oldFont);
+    if (oldBrush) CcSelectObject(hdc, oldBrush);
 }
 
 // The four toolbox pictures: a grey box, darker when pressed.
@@ -111,7 +107,7 @@ void registerBitmaps() {
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -125,11 +121,10 @@ int16_t VBINITCC(uint16_t, int16_t) { return RegisterControlModel(g_hinst, &kMod
 
 intptr_t NODECTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t lp) {
     NodeData *d = data(ctl);
-    if (!d)
-        return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    if (!d) return DefaultControlProc(ctl, hwnd, msg, wp, lp);
     intptr_t result;
-    if (cccontrol::drawnControlMessage(ctl, hwnd, &d->caption, &d->font, msg, wp, lp,
-                                       [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
+    if (cccontrol::drawnControlMessage(
+            ctl, hwnd, &d->caption, &d->font, msg, wp, lp, [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
         return result;
     switch (msg) {
     case CC_WM_SETPROPERTY:
@@ -143,4 +138,4 @@ intptr_t NODECTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t
     return DefaultControlProc(ctl, hwnd, msg, wp, lp);
 }
 
-} // extern "C"
+}  // extern "C"

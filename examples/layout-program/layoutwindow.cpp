@@ -16,13 +16,11 @@
 
 namespace {
 
-const int kSealSize = 80;      // pixels
+const int kSealSize = 80;  // pixels
 const int kEditWidth = 240;
-const int kMaxElements = 50;   // elements of an array field at most
+const int kMaxElements = 50;  // elements of an array field at most
 
-QString loadError(const char *library) {
-    return QString("%1: %2").arg(library, CcLoadError());
-}
+QString loadError(const char *library) { return QString("%1: %2").arg(library, CcLoadError()); }
 
 QString createError() {
     char text[256];
@@ -30,7 +28,7 @@ QString createError() {
     return QString("%1 (%2)").arg(cchost::fromSjis(text)).arg(code);
 }
 
-} // namespace
+}  // namespace
 
 LayoutWindow::LayoutWindow(QWidget *parent) : QWidget(parent) {}
 
@@ -100,13 +98,11 @@ void LayoutWindow::addFieldRows(QGridLayout *grid) {
     int end = CcFindProperty(tqform_, "TQNumOfLog");
     for (int p = first; p < end; ++p) {
         const char *name = CcPropertyName(tqform_, p);
-        if (!name || !*name)
-            break;
+        if (!name || !*name) break;
         bool array = (model->npproplist[p]->fl & CC_PF_ARRAY) != 0;
         for (int32_t e = 0; e < (array ? kMaxElements : 1); ++e) {
             QString value = text(p, e);
-            if (rc() == 15)
-                break;
+            if (rc() == 15) break;
             QString label = cchost::fromSjis(name);
             QString key = label;
             if (array) {
@@ -180,24 +176,18 @@ void LayoutWindow::finish() {
         return;
     }
     QString why = rcText(code);
-    if (code == 16 || code == 17)
-        why = text(CcFindProperty(tqform_, "TQFieldName"), 0) + ": " + why;
+    if (code == 16 || code == 17) why = text(CcFindProperty(tqform_, "TQFieldName"), 0) + ": " + why;
     status_->setText(QString("Not finished (TQRC %1): %2").arg(code).arg(why));
 }
 
 LayoutWindow::~LayoutWindow() {
     // The seals go before their library.  Destroying TQForm before the form
     // was finished writes the close result.
-    if (QWidget *seals = findChild<QWidget *>("seals"))
-        delete seals;
-    if (tqform_)
-        CcDestroyControl(tqform_);
-    if (form_)
-        CcDestroyWindow(form_);
-    if (sealLib_)
-        CcFreeControlLibrary(sealLib_);
-    if (formLib_)
-        CcFreeControlLibrary(formLib_);
+    if (QWidget *seals = findChild<QWidget *>("seals")) delete seals;
+    if (tqform_) CcDestroyControl(tqform_);
+    if (form_) CcDestroyWindow(form_);
+    if (sealLib_) CcFreeControlLibrary(sealLib_);
+    if (formLib_) CcFreeControlLibrary(formLib_);
 }
 
 int LayoutWindow::rc() {
@@ -207,7 +197,7 @@ int LayoutWindow::rc() {
 }
 
 QString LayoutWindow::text(int16_t property, int32_t element) {
-    char buf[1024]; // values are at most 1023 bytes
+    char buf[1024];  // values are at most 1023 bytes
     CcGetPropertyText(tqform_, property, element, buf, sizeof buf);
     return cchost::fromSjis(buf);
 }

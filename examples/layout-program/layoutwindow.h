@@ -30,7 +30,7 @@ private:
         int16_t property;  // the field's property index on TQForm
         int32_t element;   // element of an array field, 0 otherwise
         QLineEdit *edit;
-        QLabel *message;   // what the control said about the last value
+        QLabel *message;  // what the control said about the last value
     };
     void addFieldRows(QGridLayout *grid);
     void addSeals(QWidget *box);
@@ -40,7 +40,7 @@ private:
     QString text(int16_t property, int32_t element);
 
     CCHINST formLib_ = 0, sealLib_ = 0;
-    CCHWND form_ = 0;       // the host's form that owns the controls
+    CCHWND form_ = 0;  // the host's form that owns the controls
     HCTL tqform_ = 0;
     std::vector<Row> rows_;
     QLabel *status_ = nullptr;

@@ -14,9 +14,8 @@ inline void Pad(char (&field)[W], const std::string &text) {
     memcpy(field, text.data(), std::min(text.size(), W));
 }
 
-inline FmdFieldDef Field(const std::string &id, const std::string &type, const std::string &label,
-                         int16_t width = 0, int16_t arraySize = 1, const std::string &from = "",
-                         const std::string &to = "") {
+inline FmdFieldDef Field(const std::string &id, const std::string &type, const std::string &label, int16_t width = 0,
+                         int16_t arraySize = 1, const std::string &from = "", const std::string &to = "") {
     FmdFieldDef f{};
     f.sArraySize = arraySize;
     f.sWidth = width;

@@ -17,11 +17,10 @@ TEST(ZelgenFactory, PicksTheClassByExactKeyword) {
         const char *keyword;
         const std::type_info &cls;
     } cases[] = {
-        {"STRING", typeid(StringField)},   {"INTEGER", typeid(IntegerField)},
-        {"ALPHA", typeid(AlphaField)},     {"ALNUM", typeid(AlnumField)},
-        {"DIGIT", typeid(DigitField)},     {"DATE", typeid(DateField)},
-        {"string", typeid(UnsupportedField)}, {"Date", typeid(UnsupportedField)},
-        {"TEXT", typeid(UnsupportedField)},   {"", typeid(UnsupportedField)},
+        {"STRING", typeid(StringField)},      {"INTEGER", typeid(IntegerField)},  {"ALPHA", typeid(AlphaField)},
+        {"ALNUM", typeid(AlnumField)},        {"DIGIT", typeid(DigitField)},      {"DATE", typeid(DateField)},
+        {"string", typeid(UnsupportedField)}, {"Date", typeid(UnsupportedField)}, {"TEXT", typeid(UnsupportedField)},
+        {"", typeid(UnsupportedField)},
     };
     for (const Case &c : cases) {
         auto f = CreateField(Field("F", c.keyword, "L"));
@@ -39,9 +38,15 @@ TEST(ZelgenSetup, ChecksWidthAndBoundsByType) {
         const char *from, *to;
         int16_t status;
     } cases[] = {
-        {"STRING", 0, "", "", 0},     {"STRING", 1023, "", "", 0},  {"STRING", 1024, "", "", 6},
-        {"ALPHA", -1, "", "", 6},     {"DIGIT", 5, "", "", 0},      {"ALNUM", 2000, "", "", 6},
-        {"INTEGER", 9, "", "", 0},    {"INTEGER", 10, "", "", 6},   {"INTEGER", -1, "", "", 6},
+        {"STRING", 0, "", "", 0},
+        {"STRING", 1023, "", "", 0},
+        {"STRING", 1024, "", "", 6},
+        {"ALPHA", -1, "", "", 6},
+        {"DIGIT", 5, "", "", 0},
+        {"ALNUM", 2000, "", "", 6},
+        {"INTEGER", 9, "", "", 0},
+        {"INTEGER", 10, "", "", 6},
+        {"INTEGER", -1, "", "", 6},
         // The designer writes a minus sign and nine digits: ten characters.
         {"INTEGER", 0, "-999999999", "999999999", 0},
         {"INTEGER", 0, "1234567890", "", 6},
@@ -51,7 +56,7 @@ TEST(ZelgenSetup, ChecksWidthAndBoundsByType) {
         {"DATE", 0, "123456789012345", "", 0},
         {"DATE", 0, "1234567890123456", "", 6},
         {"DATE", 0, "", "1234567890123456", 6},
-        {"DATE", 3000, "", "", 0},    // no width check for dates
+        {"DATE", 3000, "", "", 0},  // no width check for dates
     };
     for (const Case &c : cases) {
         FmdFieldDef rec = Field("F", c.type, "L", c.width, 1, c.from, c.to);

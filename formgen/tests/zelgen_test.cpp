@@ -40,9 +40,9 @@ Bytes Styles() {
     Le16(b, 0);                              // tab stops
     Le16(b, 720);
     for (int i = 1; i < 20; ++i) Le16(b, 0);
-    Le16(b, 0);                              // flags
+    Le16(b, 0);  // flags
     b.resize(70, 0);
-    b.insert(b.end(), {0x83, 4, 1, 0});      // style reference
+    b.insert(b.end(), {0x83, 4, 1, 0});  // style reference
     return b;
 }
 void Paragraph(Bytes &b) { b.insert(b.end(), {0x81, 2}); }
@@ -59,8 +59,8 @@ void FieldRec(Bytes &b, unsigned dataType, const std::string &name) {
     Le16(b, unsigned((36 + name.size() + 1) & ~size_t(1)));
     Le16(b, 2);
     Le16(b, dataType);
-    Le16(b, 0);                              // list delimiter
-    b.insert(b.end(), 8, 0);                 // number and time formats
+    Le16(b, 0);               // list delimiter
+    b.insert(b.end(), 8, 0);  // number and time formats
     b.insert(b.end(), {0, 0, 0, 10});
     for (int i = 0; i < 4; ++i) Le16(b, 0);  // formulas and tab order
     Le16(b, unsigned(name.size()));
@@ -152,8 +152,8 @@ TEST_F(Zelgen, GeneratedBodyMatchesByteForByte) {
     Case cases[] = {
         {"Every type",
          {Field("NAME", "STRING", "\x8e\x81\x96\xbc", 20), Field("AGE", "INTEGER", "Age", 3, 1, "0", "150"),
-          Field("BIRTH", "DATE", "Birth date", 0, 1, "19000101000000", "20991231235959"),
-          Field("CODE", "ALPHA", "", 4), Field("REF", "ALNUM", "Ref"), Field("ZIP", "DIGIT", "Zip", 7, 2)},
+          Field("BIRTH", "DATE", "Birth date", 0, 1, "19000101000000", "20991231235959"), Field("CODE", "ALPHA", "", 4),
+          Field("REF", "ALNUM", "Ref"), Field("ZIP", "DIGIT", "Zip", 7, 2)},
          every},
         {"No fields", {}, Styles()},
     };
@@ -197,8 +197,8 @@ TEST_F(Zelgen, ExistsAndDelete) {
     EXPECT_EQ(Exists(n), 0);
     ASSERT_EQ(Create({Field("DAYS", "INTEGER", "Days")}, n), 0);
     EXPECT_EQ(Exists(n), 1);
-    EXPECT_EQ(Exists("leave request"), 1);               // names compare as the platform does
-    EXPECT_EQ(ZELLEDRAFORMEXISTS("", n), 1);             // the local machine is the same server here
+    EXPECT_EQ(Exists("leave request"), 1);    // names compare as the platform does
+    EXPECT_EQ(ZELLEDRAFORMEXISTS("", n), 1);  // the local machine is the same server here
     EXPECT_EQ(ZELDELETELEDRAFORM(server.name().c_str(), n), 0);
     EXPECT_EQ(Exists(n), 0);
     EXPECT_EQ(Read(n).id, 0u);
@@ -212,9 +212,14 @@ TEST_F(Zelgen, AFailedAllocationGivesAStatus) {
     const char *n = "Leave Request";
     const std::vector<FmdFieldDef> fields = {Field("DAYS", "INTEGER", "Days"), Field("NOTE", "STRING", "Note", 20)};
     const std::string at = server.name();  // the test itself allocates nothing while failures are armed
-    struct Case { const char *what; std::function<int16_t()> call; int16_t done; bool ownMemory; } cases[] = {
-        {"create", [&] { return ZELCREATELEDRAFORM(int16_t(fields.size()), fields.data(), at.c_str(), n, 1); },
-         ZELG_OK, true},
+    struct Case {
+        const char *what;
+        std::function<int16_t()> call;
+        int16_t done;
+        bool ownMemory;
+    } cases[] = {
+        {"create", [&] { return ZELCREATELEDRAFORM(int16_t(fields.size()), fields.data(), at.c_str(), n, 1); }, ZELG_OK,
+         true},
         {"exists", [&] { return ZELLEDRAFORMEXISTS(at.c_str(), n); }, 1, false},
         {"delete", [&] { return ZELDELETELEDRAFORM(at.c_str(), n); }, ZELG_OK, false},
     };
@@ -339,10 +344,10 @@ TEST_F(Zelgen, BodyBufferFallsBackPerGeneration) {
     // About 38,000 bytes of body: more than half the buffer.
     std::vector<FmdFieldDef> big(3, Field("NAME_ABCDEFGH", "STRING", std::string(56, 'B'), 0, 99));
     LedraTestSetAllocLimit(40000);
-    EXPECT_EQ(Create(big, "Big"), ZELG_EFORM);       // only half the buffer could be had
+    EXPECT_EQ(Create(big, "Big"), ZELG_EFORM);  // only half the buffer could be had
     EXPECT_EQ(Create({Field("S", "STRING", "S")}, "Small"), 0);
     LedraTestSetAllocLimit(0);
-    EXPECT_EQ(Create(big, "Big"), 0);                // the full size is back
+    EXPECT_EQ(Create(big, "Big"), 0);  // the full size is back
     LedraTestSetAllocLimit(20000);
     EXPECT_EQ(Create({Field("S", "STRING", "S")}, "Smaller"), ZELG_ENOMEM);
 }

@@ -28,10 +28,10 @@ struct Wnd {
     HCTL ctl = 0;
     int x = 0, y = 0, w = 0, h = 0;
     bool invalid = false, erase = false, visible = true;
-    CCHDC paintDc = 0;             // the DC BeginPaint hands out during a paint
-    QPointer<QWidget> widget;      // control widget, dialog, or dialog item
-    int16_t itemId = 0;            // dialog items
-    std::string text;              // dialog items
+    CCHDC paintDc = 0;         // the DC BeginPaint hands out during a paint
+    QPointer<QWidget> widget;  // control widget, dialog, or dialog item
+    int16_t itemId = 0;        // dialog items
+    std::string text;          // dialog items
 };
 
 Wnd *wnd(CCHWND h);
@@ -48,7 +48,7 @@ void widgetResized(CCHWND h, int x, int y, int w, int hgt);
 CCHDC newPainterDc(QPainter *p, bool ownsPainter, int cx, int cy, CCHWND hwnd);
 CCHDC newNullDc(CCHWND hwnd);
 CCCOLOR dcBkColor(CCHDC hdc);
-void resetGdi(); // host shutdown
+void resetGdi();  // host shutdown
 void ensureStock();
 
 // Dialog windows (dialogs.cpp).
@@ -58,6 +58,6 @@ intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t par
 void forgetDialogs(CCHINST hinst);
 void forgetBitmaps(CCHINST hinst);
 
-} // namespace cchost
+}  // namespace cchost
 
 #endif

@@ -22,15 +22,13 @@ HCTL CcCreateControl(const char *cls, CCHWND parent, int32_t x, int32_t y, int32
         }
         size_t i = 1;
         for (; i < g_ctls.size(); ++i)
-            if (!g_ctls[i].used)
-                break;
+            if (!g_ctls[i].used) break;
         if (i > 0xFFFF) {
             g_createErr = CC_ERR_CREATE;
             g_createText = "too many controls";
             return 0;
         }
-        if (i == g_ctls.size())
-            g_ctls.emplace_back();
+        if (i == g_ctls.size()) g_ctls.emplace_back();
         HCTL h = (HCTL)(i << 16);
         CCHWND hw = newWnd(WndKind::Control);
         if (!hw) {
@@ -58,7 +56,8 @@ HCTL CcCreateControl(const char *cls, CCHWND parent, int32_t x, int32_t y, int32
             // Data-block defaults of numeric properties.
             for (int k = 0, n = propCount(m); k < n; ++k) {
                 const CCPROPINFO *p = m->npproplist[k];
-                if (CC_IS_STD(p) || (p->fl & 0xFF) == CC_PT_TEXT || !(p->fl & (CC_PF_GETDATA | CC_PF_SETDATA)) || !p->dataDefault)
+                if (CC_IS_STD(p) || (p->fl & 0xFF) == CC_PT_TEXT || !(p->fl & (CC_PF_GETDATA | CC_PF_SETDATA)) ||
+                    !p->dataDefault)
                     continue;
                 uint8_t *where;
                 if (dataSlot(c, p, 0, &where)) {
@@ -104,23 +103,19 @@ int32_t CcCreateError(char *buf, int32_t size) {
 void CcDestroyControl(HCTL h) {
     Guarded([&] {
         Control *c = ctl(h);
-        if (!c)
-            return;
+        if (!c) return;
         CCHWND hw = c->hwnd;
-        if (c->widget)
-            c->widget->detach();
+        if (c->widget) c->widget->detach();
         c->model->pctlproc(h, hw, WM_DESTROY, 0, 0);
         c = ctl(h);
-        if (!c)
-            return;
+        if (!c) return;
         destroyStringsOf((uint16_t)(h >> 16));
         CcDeleteObject(c->font);
         CcDeleteObject(c->brush);
         QPointer<ControlWidget> w = c->widget;
         *c = Control{};
         freeWnd(hw);
-        if (w)
-            w->hide();
+        if (w) w->hide();
     });
 }
 
@@ -157,16 +152,14 @@ void CcSetEventHandler(HCTL h, CCEVENTPROC proc, void *user) {
 void CcPaintControl(HCTL h, CCHDC hdc) {
     Guarded([&] {
         Control *c = ctl(h);
-        if (c && hdc)
-            CcSendMessage(c->hwnd, CC_WM_PAINTDC, hdc, 0);
+        if (c && hdc) CcSendMessage(c->hwnd, CC_WM_PAINTDC, hdc, 0);
     });
 }
 
 intptr_t DefaultControlProc(HCTL h, CCHWND hw, uint16_t msg, uintptr_t wp, intptr_t lp) {
     return Guarded(0, [&]() -> intptr_t {
         Control *c = ctl(h);
-        if (!c)
-            return 0;
+        if (!c) return 0;
         auto mouseArgs = [&](int16_t button) {
             CCEVENTARGS a{};
             a.button = button;
@@ -184,12 +177,9 @@ intptr_t DefaultControlProc(HCTL h, CCHWND hw, uint16_t msg, uintptr_t wp, intpt
             }
             return 0;
         }
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_CTLCOLOR:
-            return CcSendMessage(CcGetParent(hw), WM_CTLCOLOR, wp, lp);
-        case WM_GETFONT:
-            return c->font;
+        case WM_ERASEBKGND: return 1;
+        case WM_CTLCOLOR: return CcSendMessage(CcGetParent(hw), WM_CTLCOLOR, wp, lp);
+        case WM_GETFONT: return c->font;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN: {
@@ -204,14 +194,12 @@ intptr_t DefaultControlProc(HCTL h, CCHWND hw, uint16_t msg, uintptr_t wp, intpt
             int16_t b = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
             raiseEvent(h, CC_EV_MOUSEUP, mouseArgs(b));
             c = ctl(h);
-            if (!c)
-                return 0;
+            if (!c) return 0;
             bool click = c->pressed;
             c->pressed = false;
             Wnd *w = wnd(hw);
             int x = (int16_t)CC_LOWORD(lp), y = (int16_t)CC_HIWORD(lp);
-            if (click && w && x >= 0 && y >= 0 && x < w->w && y < w->h)
-                raiseEvent(h, CC_EV_CLICK, CCEVENTARGS{});
+            if (click && w && x >= 0 && y >= 0 && x < w->w && y < w->h) raiseEvent(h, CC_EV_CLICK, CCEVENTARGS{});
             return 0;
         }
         case WM_LBUTTONDBLCLK:
@@ -221,14 +209,14 @@ intptr_t DefaultControlProc(HCTL h, CCHWND hw, uint16_t msg, uintptr_t wp, intpt
             raiseEvent(h, CC_EV_DBLCLICK, CCEVENTARGS{});
             return 0;
         case WM_MOUSEMOVE: {
-            int16_t b = (int16_t)(((wp & CC_MK_LBUTTON) ? 1 : 0) | ((wp & CC_MK_RBUTTON) ? 2 : 0) | ((wp & CC_MK_MBUTTON) ? 4 : 0));
+            int16_t b = (int16_t)(((wp & CC_MK_LBUTTON) ? 1 : 0) | ((wp & CC_MK_RBUTTON) ? 2 : 0) |
+                                  ((wp & CC_MK_MBUTTON) ? 4 : 0));
             raiseEvent(h, CC_EV_MOUSEMOVE, mouseArgs(b));
             return 0;
         }
-        default:
-            return 0;
+        default: return 0;
         }
     });
 }
 
-} // extern "C"
+}  // extern "C"

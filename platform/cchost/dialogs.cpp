@@ -33,7 +33,7 @@ void *g_mbUser = nullptr;
 CCOPENFILEHOOK g_ofHook = nullptr;
 void *g_ofUser = nullptr;
 
-constexpr int kDu = 2; // pixels per dialog unit
+constexpr int kDu = 2;  // pixels per dialog unit
 
 struct Running {
     CCHWND dlg;
@@ -47,25 +47,23 @@ std::vector<Running *> g_running;
 
 Running *running(CCHWND dlg) {
     for (Running *r : g_running)
-        if (r->dlg == dlg)
-            return r;
+        if (r->dlg == dlg) return r;
     return nullptr;
 }
 
 CCHWND item(CCHWND dlg, int16_t id) {
     Running *r = running(dlg);
-    if (!r)
-        return 0;
+    if (!r) return 0;
     for (CCHWND h : r->items)
-        if (Wnd *w = wnd(h); w && w->itemId == id)
-            return h;
+        if (Wnd *w = wnd(h); w && w->itemId == id) return h;
     return 0;
 }
 
 // Focus on an edit item is reported as a command notification.
 class FocusWatch : public QObject {
 public:
-    FocusWatch(CCHWND dlg, CCHWND item, int16_t id, QObject *parent) : QObject(parent), dlg_(dlg), item_(item), id_(id) {}
+    FocusWatch(CCHWND dlg, CCHWND item, int16_t id, QObject *parent)
+        : QObject(parent), dlg_(dlg), item_(item), id_(id) {}
     bool eventFilter(QObject *o, QEvent *e) override {
         if (e->type() == QEvent::FocusIn)
             if (Running *r = running(dlg_))
@@ -78,7 +76,7 @@ private:
     int16_t id_;
 };
 
-} // namespace
+}  // namespace
 
 void forgetDialogs(CCHINST hinst) {
     std::erase_if(g_templates, [hinst](const Template &t) { return t.hinst == hinst; });
@@ -87,10 +85,8 @@ void forgetDialogs(CCHINST hinst) {
 intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param) {
     const CCDLGTEMPLATE *t = nullptr;
     for (auto &e : g_templates)
-        if (e.hinst == hinst && strcasecmp(e.name.c_str(), name) == 0)
-            t = e.tmpl;
-    if (!t || !proc)
-        return -1;
+        if (e.hinst == hinst && strcasecmp(e.name.c_str(), name) == 0) t = e.tmpl;
+    if (!t || !proc) return -1;
     Running run;
     run.proc = proc;
     run.dlg = newWnd(WndKind::Dialog);
@@ -120,10 +116,8 @@ intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t par
             qw = b;
         } else if (it.kind == CC_DLG_EDIT) {
             QWidget *e;
-            if (it.style & CC_ES_MULTILINE)
-                e = new QPlainTextEdit(text, &dialog);
-            else
-                e = new QLineEdit(text, &dialog);
+            if (it.style & CC_ES_MULTILINE) e = new QPlainTextEdit(text, &dialog);
+            else e = new QLineEdit(text, &dialog);
             e->installEventFilter(new FocusWatch(run.dlg, h, it.id, e));
             qw = e;
         } else {
@@ -137,24 +131,22 @@ intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t par
     intptr_t focusDefault = proc(run.dlg, WM_INITDIALOG, run.items.empty() ? 0 : run.items[0], param);
     (void)focusDefault;
     if (!run.ended) {
-        if (g_dlgHook)
-            g_dlgHook(run.dlg, name, g_dlgUser);
+        if (g_dlgHook) g_dlgHook(run.dlg, name, g_dlgUser);
         else
             while (!run.ended) {
                 dialog.exec();
-                if (!run.ended) // closed by the window manager
+                if (!run.ended)  // closed by the window manager
                     run.ended = true, run.result = -1;
             }
     }
     intptr_t result = run.ended ? run.result : -1;
-    for (CCHWND h : run.items)
-        freeWnd(h);
+    for (CCHWND h : run.items) freeWnd(h);
     freeWnd(run.dlg);
     std::erase(g_running, &run);
     return result;
 }
 
-} // namespace cchost
+}  // namespace cchost
 
 using namespace cchost;
 
@@ -162,8 +154,7 @@ extern "C" {
 
 int16_t CcRegisterDialog(CCHINST hinst, const char *name, const CCDLGTEMPLATE *tmpl) {
     return Guarded(0, [&]() -> int16_t {
-        if (!name || !tmpl)
-            return 0;
+        if (!name || !tmpl) return 0;
         for (auto &e : g_templates)
             if (e.hinst == hinst && strcasecmp(e.name.c_str(), name) == 0) {
                 e.tmpl = tmpl;
@@ -175,16 +166,13 @@ int16_t CcRegisterDialog(CCHINST hinst, const char *name, const CCDLGTEMPLATE *t
 }
 
 intptr_t HostDialogBox(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param) {
-    return Guarded(-1, [&]() -> intptr_t {
-        return name ? runDialog(hinst, name, proc, param) : -1;
-    });
+    return Guarded(-1, [&]() -> intptr_t { return name ? runDialog(hinst, name, proc, param) : -1; });
 }
 
 int16_t CcEndDialog(CCHWND dlg, intptr_t result) {
     return Guarded(0, [&]() -> int16_t {
         Running *r = running(dlg);
-        if (!r)
-            return 0;
+        if (!r) return 0;
         r->ended = true;
         r->result = result;
         r->widget->done(0);
@@ -193,26 +181,19 @@ int16_t CcEndDialog(CCHWND dlg, intptr_t result) {
 }
 
 CCHWND CcGetDlgItem(CCHWND dlg, int16_t id) {
-    return Guarded(0, [&]() -> CCHWND {
-        return item(dlg, id);
-    });
+    return Guarded(0, [&]() -> CCHWND { return item(dlg, id); });
 }
 
 int16_t CcSetDlgItemText(CCHWND dlg, int16_t id, const char *text) {
     return Guarded(0, [&]() -> int16_t {
         Wnd *w = wnd(item(dlg, id));
-        if (!w)
-            return 0;
+        if (!w) return 0;
         w->text = text ? text : "";
         QString s = fromSjis(w->text.c_str());
-        if (auto *b = qobject_cast<QPushButton *>(w->widget.data()))
-            b->setText(s);
-        else if (auto *e = qobject_cast<QLineEdit *>(w->widget.data()))
-            e->setText(s);
-        else if (auto *pe = qobject_cast<QPlainTextEdit *>(w->widget.data()))
-            pe->setPlainText(s);
-        else if (auto *l = qobject_cast<QLabel *>(w->widget.data()))
-            l->setText(s);
+        if (auto *b = qobject_cast<QPushButton *>(w->widget.data())) b->setText(s);
+        else if (auto *e = qobject_cast<QLineEdit *>(w->widget.data())) e->setText(s);
+        else if (auto *pe = qobject_cast<QPlainTextEdit *>(w->widget.data())) pe->setPlainText(s);
+        else if (auto *l = qobject_cast<QLabel *>(w->widget.data())) l->setText(s);
         return 1;
     });
 }
@@ -220,11 +201,9 @@ int16_t CcSetDlgItemText(CCHWND dlg, int16_t id, const char *text) {
 int32_t CcGetDlgItemText(CCHWND dlg, int16_t id, char *buf, int32_t size) {
     return Guarded(0, [&]() -> int32_t {
         Wnd *w = wnd(item(dlg, id));
-        if (!w || !buf || size <= 0)
-            return 0;
+        if (!w || !buf || size <= 0) return 0;
         std::string s = w->text;
-        if (auto *e = qobject_cast<QLineEdit *>(w->widget.data()))
-            s = toSjis(e->text()).toStdString();
+        if (auto *e = qobject_cast<QLineEdit *>(w->widget.data())) s = toSjis(e->text()).toStdString();
         else if (auto *pe = qobject_cast<QPlainTextEdit *>(w->widget.data()))
             s = toSjis(pe->toPlainText()).toStdString();
         size_t n = std::min<size_t>(s.size(), (size_t)size - 1);
@@ -238,8 +217,7 @@ int16_t CcDlgClickButton(CCHWND dlg, int16_t id) {
     return Guarded(0, [&]() -> int16_t {
         Running *r = running(dlg);
         CCHWND h = item(dlg, id);
-        if (!r || !h)
-            return 0;
+        if (!r || !h) return 0;
         r->proc(dlg, WM_COMMAND, (uintptr_t)id, CC_MAKELONG(h, CC_BN_CLICKED));
         return 1;
     });
@@ -254,15 +232,16 @@ void CcSetDialogHook(CCDIALOGHOOK hook, void *user) {
 
 int16_t CcMessageBox(CCHWND, const char *text, const char *caption, uint32_t flags) {
     return Guarded(0, [&]() -> int16_t {
-        if (g_mbHook)
-            return g_mbHook(text ? text : "", caption ? caption : "", flags, g_mbUser);
+        if (g_mbHook) return g_mbHook(text ? text : "", caption ? caption : "", flags, g_mbUser);
         QMessageBox box;
         box.setWindowTitle(fromSjis(caption ? caption : ""));
         box.setText(fromSjis(text ? text : ""));
         uint32_t icon = flags & 0xF0;
-        box.setIcon(icon == CC_MB_ICONSTOP ? QMessageBox::Critical : icon == CC_MB_ICONQUESTION ? QMessageBox::Question
-                    : icon == CC_MB_ICONEXCLAMATION ? QMessageBox::Warning : icon == CC_MB_ICONINFORMATION ? QMessageBox::Information
-                    : QMessageBox::NoIcon);
+        box.setIcon(icon == CC_MB_ICONSTOP          ? QMessageBox::Critical
+                    : icon == CC_MB_ICONQUESTION    ? QMessageBox::Question
+                    : icon == CC_MB_ICONEXCLAMATION ? QMessageBox::Warning
+                    : icon == CC_MB_ICONINFORMATION ? QMessageBox::Information
+                                                    : QMessageBox::NoIcon);
         switch (flags & 0xF) {
         case CC_MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case CC_MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
@@ -270,7 +249,10 @@ int16_t CcMessageBox(CCHWND, const char *text, const char *caption, uint32_t fla
         default: box.setStandardButtons(QMessageBox::Ok); break;
         }
         int r = box.exec();
-        return r == QMessageBox::Yes ? CC_IDYES : r == QMessageBox::No ? CC_IDNO : r == QMessageBox::Cancel ? CC_IDCANCEL : CC_IDOK;
+        return r == QMessageBox::Yes      ? CC_IDYES
+               : r == QMessageBox::No     ? CC_IDNO
+               : r == QMessageBox::Cancel ? CC_IDCANCEL
+                                          : CC_IDOK;
     });
 }
 
@@ -283,29 +265,24 @@ void CcSetMessageBoxHook(CCMSGBOXHOOK hook, void *user) {
 
 int16_t CcGetOpenFileName(CCOPENFILE *ofn) {
     return Guarded(0, [&]() -> int16_t {
-        if (!ofn || !ofn->file || ofn->fileSize <= 0)
-            return 0;
-        if (g_ofHook)
-            return g_ofHook(ofn, g_ofUser);
+        if (!ofn || !ofn->file || ofn->fileSize <= 0) return 0;
+        if (g_ofHook) return g_ofHook(ofn, g_ofUser);
         QStringList filters;
         for (const char *p = ofn->filter; p && *p;) {
             const char *label = p;
             p += std::strlen(p) + 1;
-            if (!*p)
-                break;
-            filters << QString::fromLocal8Bit(label).section('(', 0, 0).trimmed() + " (" + QString::fromLocal8Bit(p) + ")";
+            if (!*p) break;
+            filters << QString::fromLocal8Bit(label).section('(', 0, 0).trimmed() + " (" + QString::fromLocal8Bit(p) +
+                           ")";
             p += std::strlen(p) + 1;
         }
         QFileDialog dlg(nullptr, fromSjis(ofn->title ? ofn->title : ""), QString(), filters.join(";;"));
         dlg.setFileMode(ofn->mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dlg.selectFile(QString::fromLocal8Bit(ofn->file));
-        if (ofn->defExt)
-            dlg.setDefaultSuffix(QString::fromLocal8Bit(ofn->defExt));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return 0;
+        if (ofn->defExt) dlg.setDefaultSuffix(QString::fromLocal8Bit(ofn->defExt));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 0;
         QByteArray path = dlg.selectedFiles().first().toLocal8Bit();
-        if (path.size() >= ofn->fileSize)
-            return 0;
+        if (path.size() >= ofn->fileSize) return 0;
         std::memcpy(ofn->file, path.constData(), (size_t)path.size() + 1);
         return 1;
     });
@@ -318,4 +295,4 @@ void CcSetOpenFileHook(CCOPENFILEHOOK hook, void *user) {
     });
 }
 
-} // extern "C"
+}  // extern "C"

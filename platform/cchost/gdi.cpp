@@ -25,9 +25,9 @@ namespace {
 const char *const kDefaultFace = "IPAGothic";
 
 struct Obj {
-    int16_t kind = 0; // 0 free
+    int16_t kind = 0;  // 0 free
     bool stock = false;
-    int selected = 0; // number of DCs it is selected in
+    int selected = 0;  // number of DCs it is selected in
     int penStyle = 0, penWidth = 0;
     CCCOLOR color = 0;
     bool nullBrush = false;
@@ -36,7 +36,7 @@ struct Obj {
     QImage image;
 };
 
-std::vector<Obj> g_objs(1); // slot 0 unused
+std::vector<Obj> g_objs(1);  // slot 0 unused
 std::vector<CCHGDI> g_freeObjs;
 std::vector<CCHGDI> g_stock(14, 0);
 
@@ -58,14 +58,12 @@ struct Dc {
 std::vector<Dc> g_dcs(1);
 
 Obj *obj(CCHGDI h) {
-    if (h == 0 || h >= g_objs.size() || g_objs[h].kind == 0)
-        return nullptr;
+    if (h == 0 || h >= g_objs.size() || g_objs[h].kind == 0) return nullptr;
     return &g_objs[h];
 }
 
 Dc *dc(CCHDC h) {
-    if (h == 0 || h >= g_dcs.size() || !g_dcs[h].used)
-        return nullptr;
+    if (h == 0 || h >= g_dcs.size() || !g_dcs[h].used) return nullptr;
     return &g_dcs[h];
 }
 
@@ -79,8 +77,7 @@ CCHGDI allocObj(int16_t kind) {
             return i;
         }
     }
-    if (g_objs.size() > 0xFFFF)
-        return 0;
+    if (g_objs.size() > 0xFFFF) return 0;
     g_objs.emplace_back();
     g_objs.back().kind = kind;
     return (CCHGDI)(g_objs.size() - 1);
@@ -99,8 +96,7 @@ QFont makeFont(const CCLOGFONT &lf) {
     f.setStyleStrategy(QFont::PreferMatch);
     if (lf.width > 0 && QGuiApplication::instance()) {
         int avg = QFontMetrics(f).averageCharWidth();
-        if (avg > 0)
-            f.setStretch(std::clamp(lf.width * 100 / avg, 1, 4000));
+        if (avg > 0) f.setStretch(std::clamp(lf.width * 100 / avg, 1, 4000));
     }
     return f;
 }
@@ -112,8 +108,7 @@ CCHGDI addStock(int16_t kind) {
 }
 
 void record(Dc &d, Op op) {
-    if (!d.recording)
-        return;
+    if (!d.recording) return;
     if (Obj *p = obj(d.pen)) {
         op.pen = d.pen;
         op.penStyle = p->penStyle;
@@ -126,8 +121,7 @@ void record(Dc &d, Op op) {
         op.brushColor = b->color;
     }
     op.font = d.font;
-    if (Obj *f = obj(d.font); f && f->kind == CC_OBJ_FONT)
-        op.logFont = f->lf;
+    if (Obj *f = obj(d.font); f && f->kind == CC_OBJ_FONT) op.logFont = f->lf;
     op.fillMode = d.fillMode;
     op.bkMode = d.bkMode;
     op.textColor = d.textColor;
@@ -149,15 +143,12 @@ void applyPen(Dc &d) {
 
 void applyBrush(Dc &d) {
     Obj *b = obj(d.brush);
-    if (!b || b->nullBrush)
-        d.painter->setBrush(Qt::NoBrush);
-    else
-        d.painter->setBrush(QBrush(qcolor(b->color)));
+    if (!b || b->nullBrush) d.painter->setBrush(Qt::NoBrush);
+    else d.painter->setBrush(QBrush(qcolor(b->color)));
 }
 
 bool prepare(Dc &d) {
-    if (!d.painter)
-        return false;
+    if (!d.painter) return false;
     d.painter->setRenderHint(QPainter::Antialiasing, false);
     applyPen(d);
     applyBrush(d);
@@ -166,28 +157,23 @@ bool prepare(Dc &d) {
 
 // Shape rectangles: the outline covers left..right-1 and top..bottom-1.
 QRectF shapeRect(int l, int t, int r, int b) {
-    if (r < l)
-        std::swap(l, r);
-    if (b < t)
-        std::swap(t, b);
+    if (r < l) std::swap(l, r);
+    if (b < t) std::swap(t, b);
     return QRectF(l, t, std::max(0, r - l - 1), std::max(0, b - t - 1));
 }
 
 QFont dcFont(Dc &d) {
-    if (Obj *f = obj(d.font))
-        return f->font;
+    if (Obj *f = obj(d.font)) return f->font;
     return makeFont(CCLOGFONT{});
 }
 
 QString textOf(const char *text, int32_t len) {
-    if (!text)
-        return QString();
+    if (!text) return QString();
     return fromSjis(text, len < 0 ? -1 : (int)len);
 }
 
 std::string bytesOf(const char *text, int32_t len) {
-    if (!text)
-        return std::string();
+    if (!text) return std::string();
     return len < 0 ? std::string(text) : std::string(text, (size_t)len);
 }
 
@@ -200,16 +186,14 @@ QSize extent(Dc &d, const QString &s) {
     }
     int px = f.pixelSize() > 0 ? f.pixelSize() : 16;
     int w = 0;
-    for (QChar c : s)
-        w += c.unicode() < 0x100 ? px / 2 : px;
+    for (QChar c : s) w += c.unicode() < 0x100 ? px / 2 : px;
     return QSize(w, px);
 }
 
-} // namespace
+}  // namespace
 
 void ensureStock() {
-    if (g_stock[CC_SYSTEM_FONT])
-        return;
+    if (g_stock[CC_SYSTEM_FONT]) return;
     auto brush = [](int id, CCCOLOR c, bool null) {
         CCHGDI h = addStock(CC_OBJ_BRUSH);
         g_objs[h].color = c;
@@ -244,18 +228,15 @@ static CCHDC allocDc() {
     ensureStock();
     size_t i = 1;
     for (; i < g_dcs.size(); ++i)
-        if (!g_dcs[i].used)
-            break;
-    if (i == g_dcs.size())
-        g_dcs.emplace_back();
+        if (!g_dcs[i].used) break;
+    if (i == g_dcs.size()) g_dcs.emplace_back();
     Dc &d = g_dcs[i];
     d = Dc{};
     d.used = true;
     d.pen = g_stock[CC_BLACK_PEN];
     d.brush = g_stock[CC_WHITE_BRUSH];
     d.font = g_stock[CC_SYSTEM_FONT];
-    for (CCHGDI o : {d.pen, d.brush, d.font})
-        g_objs[o].selected++;
+    for (CCHGDI o : {d.pen, d.brush, d.font}) g_objs[o].selected++;
     return (CCHDC)i;
 }
 
@@ -304,11 +285,10 @@ const std::vector<Op> &recordedOps(CCHDC hdc) {
 }
 
 void clearRecording(CCHDC hdc) {
-    if (Dc *d = dc(hdc))
-        d->ops.clear();
+    if (Dc *d = dc(hdc)) d->ops.clear();
 }
 
-} // namespace cchost
+}  // namespace cchost
 
 using namespace cchost;
 
@@ -325,11 +305,9 @@ CCHDC CcCreateRecordingDC(int32_t cx, int32_t cy) {
 int16_t CcDeleteDC(CCHDC hdc) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         for (CCHGDI o : {d->pen, d->brush, d->font})
-            if (Obj *p = obj(o))
-                p->selected--;
+            if (Obj *p = obj(o)) p->selected--;
         if (d->painter) {
             d->painter->restore();
             if (d->ownsPainter) {
@@ -345,8 +323,7 @@ int16_t CcDeleteDC(CCHDC hdc) {
 CCHGDI CcGetStockObject(int16_t id) {
     return Guarded(0, [&]() -> CCHGDI {
         ensureStock();
-        if (id < 0 || id >= (int16_t)g_stock.size())
-            return 0;
+        if (id < 0 || id >= (int16_t)g_stock.size()) return 0;
         return g_stock[id];
     });
 }
@@ -368,16 +345,14 @@ CCHGDI CcCreateSolidBrush(CCCOLOR color) {
     return Guarded(0, [&]() -> CCHGDI {
         ensureStock();
         CCHGDI h = allocObj(CC_OBJ_BRUSH);
-        if (h)
-            g_objs[h].color = color & 0xFFFFFF;
+        if (h) g_objs[h].color = color & 0xFFFFFF;
         return h;
     });
 }
 
 CCHGDI CcCreateFontIndirect(const CCLOGFONT *lf) {
     return Guarded(0, [&]() -> CCHGDI {
-        if (!lf)
-            return 0;
+        if (!lf) return 0;
         ensureStock();
         CCHGDI h = allocObj(CC_OBJ_FONT);
         if (h) {
@@ -393,15 +368,14 @@ CCHGDI CcSelectObject(CCHDC hdc, CCHGDI o) {
     return Guarded(0, [&]() -> CCHGDI {
         Dc *d = dc(hdc);
         Obj *p = obj(o);
-        if (!d || !p)
-            return 0;
-        CCHGDI *slot = p->kind == CC_OBJ_PEN ? &d->pen : p->kind == CC_OBJ_BRUSH ? &d->brush
-                     : p->kind == CC_OBJ_FONT ? &d->font : nullptr;
-        if (!slot)
-            return 0;
+        if (!d || !p) return 0;
+        CCHGDI *slot = p->kind == CC_OBJ_PEN     ? &d->pen
+                       : p->kind == CC_OBJ_BRUSH ? &d->brush
+                       : p->kind == CC_OBJ_FONT  ? &d->font
+                                                 : nullptr;
+        if (!slot) return 0;
         CCHGDI old = *slot;
-        if (Obj *q = obj(old))
-            q->selected--;
+        if (Obj *q = obj(old)) q->selected--;
         p->selected++;
         *slot = o;
         return old;
@@ -411,8 +385,7 @@ CCHGDI CcSelectObject(CCHDC hdc, CCHGDI o) {
 CCHGDI CcGetCurrentObject(CCHDC hdc, int16_t kind) {
     return Guarded(0, [&]() -> CCHGDI {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         return kind == CC_OBJ_PEN ? d->pen : kind == CC_OBJ_BRUSH ? d->brush : kind == CC_OBJ_FONT ? d->font : 0;
     });
 }
@@ -420,10 +393,8 @@ CCHGDI CcGetCurrentObject(CCHDC hdc, int16_t kind) {
 int16_t CcDeleteObject(CCHGDI o) {
     return Guarded(0, [&]() -> int16_t {
         Obj *p = obj(o);
-        if (p && p->stock)
-            return 1;
-        if (!p || p->selected > 0)
-            return 0;
+        if (p && p->stock) return 1;
+        if (!p || p->selected > 0) return 0;
         *p = Obj{};
         g_freeObjs.push_back(o);
         return 1;
@@ -441,8 +412,7 @@ int32_t CcGdiObjectCount(void) {
     return Guarded(0, [&]() -> int32_t {
         int32_t n = 0;
         for (size_t i = 1; i < g_objs.size(); ++i)
-            if (g_objs[i].kind && !g_objs[i].stock)
-                ++n;
+            if (g_objs[i].kind && !g_objs[i].stock) ++n;
         return n;
     });
 }
@@ -450,8 +420,7 @@ int32_t CcGdiObjectCount(void) {
 int16_t CcSetBkMode(CCHDC hdc, int16_t mode) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         int16_t old = d->bkMode;
         d->bkMode = mode;
         return old;
@@ -468,8 +437,7 @@ int16_t CcGetBkMode(CCHDC hdc) {
 CCCOLOR CcSetBkColor(CCHDC hdc, CCCOLOR c) {
     return Guarded(0, [&]() -> CCCOLOR {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         CCCOLOR old = d->bkColor;
         d->bkColor = c & 0xFFFFFF;
         return old;
@@ -477,16 +445,13 @@ CCCOLOR CcSetBkColor(CCHDC hdc, CCCOLOR c) {
 }
 
 CCCOLOR CcGetBkColor(CCHDC hdc) {
-    return Guarded(0, [&]() -> CCCOLOR {
-        return dcBkColor(hdc);
-    });
+    return Guarded(0, [&]() -> CCCOLOR { return dcBkColor(hdc); });
 }
 
 CCCOLOR CcSetTextColor(CCHDC hdc, CCCOLOR c) {
     return Guarded(0, [&]() -> CCCOLOR {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         CCCOLOR old = d->textColor;
         d->textColor = c & 0xFFFFFF;
         return old;
@@ -503,8 +468,7 @@ CCCOLOR CcGetTextColor(CCHDC hdc) {
 int16_t CcSetPolyFillMode(CCHDC hdc, int16_t mode) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         int16_t old = d->fillMode;
         d->fillMode = mode == CC_WINDING ? CC_WINDING : CC_ALTERNATE;
         return old;
@@ -514,8 +478,7 @@ int16_t CcSetPolyFillMode(CCHDC hdc, int16_t mode) {
 uint16_t CcSetTextAlign(CCHDC hdc, uint16_t align) {
     return Guarded(0, [&]() -> uint16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         uint16_t old = d->align;
         d->align = align;
         return old;
@@ -525,8 +488,7 @@ uint16_t CcSetTextAlign(CCHDC hdc, uint16_t align) {
 int16_t CcMoveTo(CCHDC hdc, int32_t x, int32_t y) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         d->pos = {x, y};
         return 1;
     });
@@ -535,8 +497,7 @@ int16_t CcMoveTo(CCHDC hdc, int32_t x, int32_t y) {
 int16_t CcLineTo(CCHDC hdc, int32_t x, int32_t y) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         Op op;
         op.kind = OpKind::Line;
         op.pts = {d->pos, {x, y}};
@@ -556,14 +517,12 @@ int16_t CcLineTo(CCHDC hdc, int32_t x, int32_t y) {
 int16_t CcRectangle(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         Op op;
         op.kind = OpKind::Rectangle;
         op.rect = {l, t, r, b};
         record(*d, op);
-        if (prepare(*d))
-            d->painter->drawRect(shapeRect(l, t, r, b));
+        if (prepare(*d)) d->painter->drawRect(shapeRect(l, t, r, b));
         return 1;
     });
 }
@@ -571,8 +530,7 @@ int16_t CcRectangle(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b) {
 int16_t CcRoundRect(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         Op op;
         op.kind = OpKind::RoundRect;
         op.rect = {l, t, r, b};
@@ -592,14 +550,12 @@ int16_t CcRoundRect(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b, int32
 int16_t CcEllipse(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d)
-            return 0;
+        if (!d) return 0;
         Op op;
         op.kind = OpKind::Ellipse;
         op.rect = {l, t, r, b};
         record(*d, op);
-        if (prepare(*d))
-            d->painter->drawEllipse(shapeRect(l, t, r, b));
+        if (prepare(*d)) d->painter->drawEllipse(shapeRect(l, t, r, b));
         return 1;
     });
 }
@@ -607,16 +563,14 @@ int16_t CcEllipse(CCHDC hdc, int32_t l, int32_t t, int32_t r, int32_t b) {
 int16_t CcPolygon(CCHDC hdc, const CCPOINT *pts, int32_t n) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d || !pts || n < 2)
-            return 0;
+        if (!d || !pts || n < 2) return 0;
         Op op;
         op.kind = OpKind::Polygon;
         op.pts.assign(pts, pts + n);
         record(*d, op);
         if (prepare(*d)) {
             QPolygon poly;
-            for (int32_t i = 0; i < n; ++i)
-                poly << QPoint(pts[i].x, pts[i].y);
+            for (int32_t i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
             d->painter->drawPolygon(poly, d->fillMode == CC_WINDING ? Qt::WindingFill : Qt::OddEvenFill);
         }
         return 1;
@@ -627,17 +581,16 @@ int16_t CcFillRect(CCHDC hdc, const CCRECT *rc, CCHGDI brush) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
         Obj *b = obj(brush);
-        if (!d || !rc || !b || b->kind != CC_OBJ_BRUSH)
-            return 0;
+        if (!d || !rc || !b || b->kind != CC_OBJ_BRUSH) return 0;
         Op op;
         op.kind = OpKind::FillRect;
         op.rect = *rc;
         op.brushColor = b->color;
         op.brushNull = b->nullBrush;
-        if (d->recording)
-            d->ops.push_back(op);
+        if (d->recording) d->ops.push_back(op);
         if (d->painter && !b->nullBrush && rc->right > rc->left && rc->bottom > rc->top)
-            d->painter->fillRect(QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top), qcolor(b->color));
+            d->painter->fillRect(QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top),
+                                 qcolor(b->color));
         return 1;
     });
 }
@@ -645,32 +598,25 @@ int16_t CcFillRect(CCHDC hdc, const CCRECT *rc, CCHGDI brush) {
 int16_t CcTextOut(CCHDC hdc, int32_t x, int32_t y, const char *text, int32_t len) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d || !text)
-            return 0;
+        if (!d || !text) return 0;
         Op op;
         op.kind = OpKind::TextOut;
         op.pts = {{x, y}};
         op.text = bytesOf(text, len);
         op.flags = d->align;
         record(*d, op);
-        if (!d->painter)
-            return 1;
+        if (!d->painter) return 1;
         QString s = textOf(text, len);
         QFont f = dcFont(*d);
         QFontMetrics fm(f);
         int w = fm.horizontalAdvance(s);
         int left = x;
-        if ((d->align & CC_TA_CENTER) == CC_TA_CENTER)
-            left = x - w / 2;
-        else if (d->align & CC_TA_RIGHT)
-            left = x - w;
+        if ((d->align & CC_TA_CENTER) == CC_TA_CENTER) left = x - w / 2;
+        else if (d->align & CC_TA_RIGHT) left = x - w;
         int base;
-        if ((d->align & CC_TA_BASELINE) == CC_TA_BASELINE)
-            base = y;
-        else if (d->align & CC_TA_BOTTOM)
-            base = y - fm.descent();
-        else
-            base = y + fm.ascent();
+        if ((d->align & CC_TA_BASELINE) == CC_TA_BASELINE) base = y;
+        else if (d->align & CC_TA_BOTTOM) base = y - fm.descent();
+        else base = y + fm.ascent();
         d->painter->setFont(f);
         if (d->bkMode == CC_OPAQUE)
             d->painter->fillRect(QRect(left, base - fm.ascent(), w, fm.height()), qcolor(d->bkColor));
@@ -683,8 +629,7 @@ int16_t CcTextOut(CCHDC hdc, int32_t x, int32_t y, const char *text, int32_t len
 int32_t CcDrawText(CCHDC hdc, const char *text, int32_t len, CCRECT *rc, uint32_t flags) {
     return Guarded(0, [&]() -> int32_t {
         Dc *d = dc(hdc);
-        if (!d || !text || !rc)
-            return 0;
+        if (!d || !text || !rc) return 0;
         QString s = textOf(text, len);
         QSize ext = extent(*d, s);
         if (flags & CC_DT_CALCRECT) {
@@ -698,13 +643,13 @@ int32_t CcDrawText(CCHDC hdc, const char *text, int32_t len, CCRECT *rc, uint32_
         op.text = bytesOf(text, len);
         op.flags = flags;
         record(*d, op);
-        if (!d->painter)
-            return ext.height();
+        if (!d->painter) return ext.height();
         int qf = (flags & CC_DT_CENTER) ? Qt::AlignHCenter : (flags & CC_DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
         if (flags & CC_DT_SINGLELINE)
-            qf |= Qt::TextSingleLine | ((flags & CC_DT_VCENTER) ? Qt::AlignVCenter : (flags & CC_DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop);
-        else
-            qf |= Qt::AlignTop | ((flags & CC_DT_WORDBREAK) ? Qt::TextWordWrap : 0);
+            qf |= Qt::TextSingleLine | ((flags & CC_DT_VCENTER)  ? Qt::AlignVCenter
+                                        : (flags & CC_DT_BOTTOM) ? Qt::AlignBottom
+                                                                 : Qt::AlignTop);
+        else qf |= Qt::AlignTop | ((flags & CC_DT_WORDBREAK) ? Qt::TextWordWrap : 0);
         QRect r(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
         d->painter->save();
         if (!(flags & CC_DT_NOCLIP)) {
@@ -731,8 +676,7 @@ int32_t CcDrawText(CCHDC hdc, const char *text, int32_t len, CCRECT *rc, uint32_
 int16_t CcGetTextExtent(CCHDC hdc, const char *text, int32_t len, CCSIZE *size) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
-        if (!d || !text || !size)
-            return 0;
+        if (!d || !text || !size) return 0;
         QSize e = extent(*d, textOf(text, len));
         size->cx = e.width();
         size->cy = e.height();
@@ -740,7 +684,7 @@ int16_t CcGetTextExtent(CCHDC hdc, const char *text, int32_t len, CCSIZE *size) 
     });
 }
 
-} // extern "C"
+}  // extern "C"
 
 // Bitmap resources.
 namespace {
@@ -750,7 +694,7 @@ struct BitmapRes {
     QImage image;
 };
 std::vector<BitmapRes> g_bitmaps;
-} // namespace
+}  // namespace
 
 void cchost::forgetBitmaps(CCHINST hinst) {
     std::erase_if(g_bitmaps, [hinst](const BitmapRes &b) { return b.hinst == hinst; });
@@ -760,11 +704,9 @@ extern "C" {
 
 int16_t CcRegisterBitmap(CCHINST hinst, uint16_t id, int32_t cx, int32_t cy, const uint32_t *argb) {
     return Guarded(0, [&]() -> int16_t {
-        if (cx <= 0 || cy <= 0 || !argb)
-            return 0;
+        if (cx <= 0 || cy <= 0 || !argb) return 0;
         QImage img(cx, cy, QImage::Format_ARGB32);
-        for (int y = 0; y < cy; ++y)
-            std::memcpy(img.scanLine(y), argb + (size_t)y * cx, (size_t)cx * 4);
+        for (int y = 0; y < cy; ++y) std::memcpy(img.scanLine(y), argb + (size_t)y * cx, (size_t)cx * 4);
         for (auto &b : g_bitmaps)
             if (b.hinst == hinst && b.id == id) {
                 b.image = img;
@@ -781,8 +723,7 @@ CCHGDI CcLoadBitmap(CCHINST hinst, uint16_t id) {
             if (b.hinst == hinst && b.id == id) {
                 ensureStock();
                 CCHGDI h = allocObj(CC_OBJ_BITMAP);
-                if (h)
-                    g_objs[h].image = b.image;
+                if (h) g_objs[h].image = b.image;
                 return h;
             }
         return 0;
@@ -792,8 +733,7 @@ CCHGDI CcLoadBitmap(CCHINST hinst, uint16_t id) {
 int16_t CcGetBitmapSize(CCHGDI bmp, CCSIZE *size) {
     return Guarded(0, [&]() -> int16_t {
         Obj *p = obj(bmp);
-        if (!p || p->kind != CC_OBJ_BITMAP || !size)
-            return 0;
+        if (!p || p->kind != CC_OBJ_BITMAP || !size) return 0;
         size->cx = p->image.width();
         size->cy = p->image.height();
         return 1;
@@ -804,17 +744,14 @@ int16_t CcDrawBitmap(CCHDC hdc, int32_t x, int32_t y, CCHGDI bmp) {
     return Guarded(0, [&]() -> int16_t {
         Dc *d = dc(hdc);
         Obj *p = obj(bmp);
-        if (!d || !p || p->kind != CC_OBJ_BITMAP)
-            return 0;
+        if (!d || !p || p->kind != CC_OBJ_BITMAP) return 0;
         Op op;
         op.kind = OpKind::Bitmap;
         op.rect = {x, y, x + p->image.width(), y + p->image.height()};
-        if (d->recording)
-            d->ops.push_back(op);
-        if (d->painter)
-            d->painter->drawImage(QPoint(x, y), p->image);
+        if (d->recording) d->ops.push_back(op);
+        if (d->painter) d->painter->drawImage(QPoint(x, y), p->image);
         return 1;
     });
 }
 
-} // extern "C"
+}  // extern "C"

@@ -18,14 +18,13 @@ namespace hoststate {
 
 using namespace cchost;
 
-
 struct Module {
     bool used = false;
     void *handle = nullptr;
     std::string path;
     std::vector<const CCMODEL *> models;
 };
-extern std::vector<Module> g_modules; // 0 none, 1 the program
+extern std::vector<Module> g_modules;  // 0 none, 1 the program
 extern CCHINST g_loading;
 extern std::string g_loadError;
 extern int16_t g_hostMode;
@@ -37,7 +36,7 @@ struct StdProps {
     CCCOLOR back = CC_RGB(255, 255, 255), fore = 0;
     bool enabled = true, visible = true;
     bool bold = false, italic = false, strike = false, under = false;
-    int fontSize = 900; // 1/100 point
+    int fontSize = 900;  // 1/100 point
 };
 
 struct Control {
@@ -93,6 +92,6 @@ void destroyStringsOf(uint16_t owner);
 void releaseModule(CCHINST hinst);
 void deliverPostedSoon();
 
-} // namespace hoststate
+}  // namespace hoststate
 
 #endif

@@ -32,8 +32,7 @@ CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
         void *h = nullptr;
         std::string path;
         for (auto &t : tries) {
-            if (t != file && access(t.c_str(), F_OK) != 0)
-                continue;
+            if (t != file && access(t.c_str(), F_OK) != 0) continue;
             h = dlopen(t.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (h) {
                 path = t;
@@ -42,8 +41,7 @@ CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
             g_loadError = dlerror();
         }
         if (!h) {
-            if (g_loadError.empty())
-                g_loadError = std::string(file) + ": not found";
+            if (g_loadError.empty()) g_loadError = std::string(file) + ": not found";
             return 0;
         }
         auto init = (int16_t(*)(uint16_t, int16_t))dlsym(h, "VBINITCC");
@@ -54,10 +52,8 @@ CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
         }
         size_t i = 2;
         for (; i < g_modules.size(); ++i)
-            if (!g_modules[i].used)
-                break;
-        if (i == g_modules.size())
-            g_modules.emplace_back();
+            if (!g_modules[i].used) break;
+        if (i == g_modules.size()) g_modules.emplace_back();
         Module &m = g_modules[i];
         m = Module{};
         m.used = true;
@@ -77,8 +73,7 @@ CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
         g_loading = prev;
         if (!ok || g_modules[hinst].models.empty()) {
             g_loadError = std::string(file) + (ok ? ": no control model registered" : ": the library refused to load");
-            if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT"))
-                ex();
+            if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT")) ex();
             releaseModule(hinst);
             return 0;
         }
@@ -87,24 +82,18 @@ CCHINST CcLoadControlLibrary(const char *file, int16_t fRuntime) {
 }
 
 const char *CcLoadError(void) {
-    return Guarded("", [&]() -> const char * {
-        return g_loadError.c_str();
-    });
+    return Guarded("", [&]() -> const char * { return g_loadError.c_str(); });
 }
 
 void CcFreeControlLibrary(CCHINST hinst) {
     Guarded([&] {
         Module *m = module(hinst);
-        if (!m)
-            return;
+        if (!m) return;
         for (size_t i = 1; i < g_ctls.size(); ++i)
-            if (g_ctls[i].used && g_ctls[i].hinst == hinst)
-                CcDestroyControl((HCTL)(i << 16));
+            if (g_ctls[i].used && g_ctls[i].hinst == hinst) CcDestroyControl((HCTL)(i << 16));
         void *h = m->handle;
-        if (auto term = (void (*)())dlsym(h, "VBTERMCC"))
-            term();
-        if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT"))
-            ex();
+        if (auto term = (void (*)())dlsym(h, "VBTERMCC")) term();
+        if (auto ex = (int16_t(*)())dlsym(h, "LIBEXIT")) ex();
         releaseModule(hinst);
     });
 }
@@ -112,13 +101,10 @@ void CcFreeControlLibrary(CCHINST hinst) {
 int16_t RegisterControlModel(CCHINST hinst, const CCMODEL *model) {
     return Guarded(0, [&]() -> int16_t {
         Module *m = module(hinst);
-        if (!m || !model || !model->pctlproc || !model->npszClassName || model->usVersion > CC_MODEL_VERSION)
-            return 0;
+        if (!m || !model || !model->pctlproc || !model->npszClassName || model->usVersion > CC_MODEL_VERSION) return 0;
         CCHINST other = 0;
-        if (const CCMODEL *dup = findModel(model->npszClassName, &other); dup && dup != model)
-            return 0;
-        if (std::find(m->models.begin(), m->models.end(), model) == m->models.end())
-            m->models.push_back(model);
+        if (const CCMODEL *dup = findModel(model->npszClassName, &other); dup && dup != model) return 0;
+        if (std::find(m->models.begin(), m->models.end(), model) == m->models.end()) m->models.push_back(model);
         return 1;
     });
 }
@@ -131,26 +117,20 @@ void *DerefControl(HCTL h) {
 }
 
 int16_t GetHostMode(void) {
-    return Guarded(0, [&]() -> int16_t {
-        return g_hostMode;
-    });
+    return Guarded(0, [&]() -> int16_t { return g_hostMode; });
 }
 
 void CcSetHostMode(int16_t mode) {
     Guarded([&] {
-        if (mode < 1 || mode > 3)
-            return;
+        if (mode < 1 || mode > 3) return;
         g_hostMode = mode;
         for (auto &c : g_ctls)
-            if (c.used)
-                applyVisibility(c);
+            if (c.used) applyVisibility(c);
     });
 }
 
 CCHINST GetHostInstance(void) {
-    return Guarded(0, [&]() -> CCHINST {
-        return 1;
-    });
+    return Guarded(0, [&]() -> CCHINST { return 1; });
 }
 
 int32_t SetErrorMessage(int32_t err, const char *text) {
@@ -170,14 +150,12 @@ int32_t CcGetModuleFileName(CCHINST hinst, char *buf, int32_t size) {
             } else {
                 char p[4096];
                 ssize_t n = readlink("/proc/self/exe", p, sizeof p - 1);
-                if (n > 0)
-                    s.assign(p, (size_t)n);
+                if (n > 0) s.assign(p, (size_t)n);
             }
         } else if (Module *m = module(hinst)) {
             s = m->path;
         }
-        if (!buf || size <= 0)
-            return 0;
+        if (!buf || size <= 0) return 0;
         int32_t n = std::min<int32_t>((int32_t)s.size(), size - 1);
         std::memcpy(buf, s.data(), (size_t)n);
         buf[n] = 0;
@@ -186,9 +164,7 @@ int32_t CcGetModuleFileName(CCHINST hinst, char *buf, int32_t size) {
 }
 
 void CcSetProgramFileName(const char *path) {
-    Guarded([&] {
-        g_programFile = path ? path : "";
-    });
+    Guarded([&] { g_programFile = path ? path : ""; });
 }
 
-} // extern "C"
+}  // extern "C"

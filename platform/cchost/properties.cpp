@@ -19,16 +19,15 @@ int16_t CcPropertyCount(HCTL h) {
 }
 
 static const char *const kStdNames[26] = {
-    "Name", "Index", "MousePointer", "BackColor", "ForeColor", "Left", "Top", "Width", "Height",
-    "Enabled", "Visible", nullptr, "Caption", "FontName", "FontBold", "FontItalic",
-    "FontStrikethru", "FontUnderline", "FontSize", nullptr, "DragMode", "DragIcon", "Tag",
-    nullptr, nullptr, "hWnd"};
+    "Name",     "Index",      "MousePointer",   "BackColor",     "ForeColor", "Left",    "Top",
+    "Width",    "Height",     "Enabled",        "Visible",       nullptr,     "Caption", "FontName",
+    "FontBold", "FontItalic", "FontStrikethru", "FontUnderline", "FontSize",  nullptr,   "DragMode",
+    "DragIcon", "Tag",        nullptr,          nullptr,         "hWnd"};
 
 const char *CcPropertyName(HCTL h, int16_t index) {
     return Guarded(nullptr, [&]() -> const char * {
         Control *c = ctl(h);
-        if (!c || index < 0 || index >= propCount(c->model))
-            return nullptr;
+        if (!c || index < 0 || index >= propCount(c->model)) return nullptr;
         const CCPROPINFO *p = c->model->npproplist[index];
         if (CC_IS_STD(p)) {
             int n = CC_STD_NUMBER(p);
@@ -40,12 +39,10 @@ const char *CcPropertyName(HCTL h, int16_t index) {
 
 int16_t CcFindProperty(HCTL h, const char *name) {
     return Guarded(-1, [&]() -> int16_t {
-        if (!name)
-            return -1;
+        if (!name) return -1;
         for (int i = 0, n = CcPropertyCount(h); i < n; ++i) {
             const char *pn = CcPropertyName(h, i);
-            if (pn && strcasecmp(pn, name) == 0)
-                return i;
+            if (pn && strcasecmp(pn, name) == 0) return i;
         }
         return -1;
     });
@@ -54,12 +51,10 @@ int16_t CcFindProperty(HCTL h, const char *name) {
 int16_t CcFindStdProperty(HCTL h, int16_t number) {
     return Guarded(-1, [&]() -> int16_t {
         Control *c = ctl(h);
-        if (!c)
-            return -1;
+        if (!c) return -1;
         for (int i = 0, n = propCount(c->model); i < n; ++i) {
             const CCPROPINFO *p = c->model->npproplist[i];
-            if (CC_IS_STD(p) && CC_STD_NUMBER(p) == number)
-                return i;
+            if (CC_IS_STD(p) && CC_STD_NUMBER(p) == number) return i;
         }
         return -1;
     });
@@ -91,31 +86,25 @@ static int32_t setStd(HCTL h, Control &c, int n, intptr_t v) {
     case CC_STD_HEIGHT: CcMoveWindow(hw, w->x, w->y, w->w, twipsToPx(v)); return 0;
     case CC_STD_ENABLED:
         c.sp.enabled = v != 0;
-        if (c.widget)
-            c.widget->setEnabled(c.sp.enabled);
+        if (c.widget) c.widget->setEnabled(c.sp.enabled);
         return 0;
     case CC_STD_VISIBLE:
         c.sp.visible = v != 0;
         applyVisibility(c);
         return 0;
-    case CC_STD_CAPTION:
-        CcSendMessage(hw, WM_SETTEXT, 0, (intptr_t)text);
-        return 0;
+    case CC_STD_CAPTION: CcSendMessage(hw, WM_SETTEXT, 0, (intptr_t)text); return 0;
     case CC_STD_FONTNAME: c.sp.fontName = text; break;
     case CC_STD_FONTBOLD: c.sp.bold = v != 0; break;
     case CC_STD_FONTITALIC: c.sp.italic = v != 0; break;
     case CC_STD_FONTSTRIKE: c.sp.strike = v != 0; break;
     case CC_STD_FONTUNDER: c.sp.under = v != 0; break;
     case CC_STD_FONTSIZE:
-        if (v <= 0)
-            return CC_ERR_NOPROP;
+        if (v <= 0) return CC_ERR_NOPROP;
         c.sp.fontSize = (int)v;
         break;
-    default:
-        return CC_ERR_READONLY;
+    default: return CC_ERR_READONLY;
     }
-    if (ctl(h))
-        rebuildFont(c, true);
+    if (ctl(h)) rebuildFont(c, true);
     return 0;
 }
 
@@ -152,32 +141,26 @@ static int32_t getStd(HCTL h, Control &c, int n, intptr_t *v) {
         *v = CreateStringHandle(owner, buf.c_str());
         return 0;
     }
-    default:
-        return CC_ERR_NOPROP;
+    default: return CC_ERR_NOPROP;
     }
 }
 
 int32_t CcSetProperty(HCTL h, int16_t index, int32_t element, intptr_t value) {
     return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
         Control *c = ctl(h);
-        if (!c)
-            return CC_ERR_NOCONTROL;
-        if (index < 0 || index >= propCount(c->model))
-            return CC_ERR_NOPROP;
+        if (!c) return CC_ERR_NOCONTROL;
+        if (index < 0 || index >= propCount(c->model)) return CC_ERR_NOPROP;
         const CCPROPINFO *p = c->model->npproplist[index];
-        if (CC_IS_STD(p))
-            return setStd(h, *c, CC_STD_NUMBER(p), value);
+        if (CC_IS_STD(p)) return setStd(h, *c, CC_STD_NUMBER(p), value);
         int32_t fl = p->fl;
-        if (!(fl & (CC_PF_SETDATA | CC_PF_SETMSG)))
-            return CC_ERR_READONLY;
+        if (!(fl & (CC_PF_SETDATA | CC_PF_SETMSG))) return CC_ERR_READONLY;
         if (fl & CC_PF_SETDATA) {
             uint8_t *where;
             if (dataSlot(*c, p, element, &where)) {
                 if ((fl & 0xFF) == CC_PT_TEXT) {
                     HSZ old;
                     std::memcpy(&old, where, 4);
-                    if (old)
-                        DestroyStringHandle(old);
+                    if (old) DestroyStringHandle(old);
                     HSZ nw = CreateStringHandle((uint16_t)(h >> 16), value ? (const char *)value : "");
                     std::memcpy(where, &nw, 4);
                 } else {
@@ -200,27 +183,22 @@ int32_t CcSetProperty(HCTL h, int16_t index, int32_t element, intptr_t value) {
 int32_t CcGetProperty(HCTL h, int16_t index, int32_t element, intptr_t *value) {
     return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
         Control *c = ctl(h);
-        if (!c)
-            return CC_ERR_NOCONTROL;
-        if (!value || index < 0 || index >= propCount(c->model))
-            return CC_ERR_NOPROP;
+        if (!c) return CC_ERR_NOCONTROL;
+        if (!value || index < 0 || index >= propCount(c->model)) return CC_ERR_NOPROP;
         *value = 0;
         const CCPROPINFO *p = c->model->npproplist[index];
-        if (CC_IS_STD(p))
-            return getStd(h, *c, CC_STD_NUMBER(p), value);
+        if (CC_IS_STD(p)) return getStd(h, *c, CC_STD_NUMBER(p), value);
         int32_t fl = p->fl;
         bool text = (fl & 0xFF) == CC_PT_TEXT;
         if ((fl & CC_PF_GETMSG) && !(fl & CC_PF_GETDATA)) {
             CCPROPDATA rec{0, element};
             int32_t r = (int32_t)CcSendMessage(c->hwnd, CC_WM_GETPROPERTY, (uintptr_t)index, (intptr_t)&rec);
-            if (r)
-                return r;
+            if (r) return r;
             *value = rec.value;
             return 0;
         }
         uint8_t *where;
-        if (!dataSlot(*c, p, element, &where))
-            return CC_ERR_WRITEONLY;
+        if (!dataSlot(*c, p, element, &where)) return CC_ERR_WRITEONLY;
         if (text) {
             HSZ s;
             std::memcpy(&s, where, 4);
@@ -238,10 +216,8 @@ int32_t CcGetPropertyText(HCTL h, int16_t index, int32_t element, char *buf, int
     return Guarded(CC_ERR_MEMORY, [&]() -> int32_t {
         intptr_t v = 0;
         int32_t r = CcGetProperty(h, index, element, &v);
-        if (buf && size > 0)
-            buf[0] = 0;
-        if (r)
-            return r;
+        if (buf && size > 0) buf[0] = 0;
+        if (r) return r;
         std::string s = textOfHsz((HSZ)v);
         DestroyStringHandle((HSZ)v);
         if (buf && size > 0) {
@@ -267,4 +243,4 @@ int32_t CcGetStdProperty(HCTL h, int16_t number, intptr_t *value) {
     });
 }
 
-} // extern "C"
+}  // extern "C"

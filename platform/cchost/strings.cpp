@@ -24,9 +24,7 @@ HSZ CreateStringHandle(uint16_t owner, const char *text) {
 }
 
 void DestroyStringHandle(HSZ h) {
-    Guarded([&] {
-        g_strings.erase(h);
-    });
+    Guarded([&] { g_strings.erase(h); });
 }
 
 const char *DerefStringHandle(HSZ h) {
@@ -44,18 +42,16 @@ char *LockStringHandle(HSZ h) {
 }
 
 void UnlockStringHandle(HSZ) {
-    Guarded([&] {
-    });
+    Guarded([&] {});
 }
 
 int32_t CcStringCount(uint16_t owner) {
     return Guarded(0, [&]() -> int32_t {
         int32_t n = 0;
         for (auto &kv : g_strings)
-            if ((kv.first >> 16) == owner)
-                ++n;
+            if ((kv.first >> 16) == owner) ++n;
         return n;
     });
 }
 
-} // extern "C"
+}  // extern "C"

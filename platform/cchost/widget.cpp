@@ -12,18 +12,16 @@ ControlWidget::ControlWidget(HCTL ctl, QWidget *parent) : QWidget(parent), ctl_(
     setAutoFillBackground(false);
     setMouseTracking(true);
     CCHWND hw = CcControlWindow(ctl);
-    if (Wnd *w = wnd(hw))
-        setGeometry(w->x, w->y, w->w, w->h);
+    if (Wnd *w = wnd(hw)) setGeometry(w->x, w->y, w->w, w->h);
     setControlWidget(ctl, this);
 }
 
 ControlWidget::~ControlWidget() {
-    if (ctl_)
-        CcDestroyControl(ctl_);
+    if (ctl_) CcDestroyControl(ctl_);
 }
 
-ControlWidget *ControlWidget::create(const char *className, CCHWND form, QWidget *parent,
-                                     int x, int y, int cx, int cy) {
+ControlWidget *ControlWidget::create(const char *className, CCHWND form, QWidget *parent, int x, int y, int cx,
+                                     int cy) {
     HCTL h = CcCreateControl(className, form, x, y, cx, cy);
     return h ? new ControlWidget(h, parent) : nullptr;
 }
@@ -35,8 +33,7 @@ void ControlWidget::raiseHostEvent(int event, const CCEVENTARGS &a) {
 void ControlWidget::paintEvent(QPaintEvent *) {
     CCHWND hw = CcControlWindow(ctl_);
     Wnd *w = wnd(hw);
-    if (!w)
-        return;
+    if (!w) return;
     QPainter p(this);
     CCHDC dc = newPainterDc(&p, false, width(), height(), hw);
     w->paintDc = dc;
@@ -48,18 +45,13 @@ void ControlWidget::paintEvent(QPaintEvent *) {
     CcDeleteDC(dc);
 }
 
-void ControlWidget::resizeEvent(QResizeEvent *) {
-    widgetResized(CcControlWindow(ctl_), x(), y(), width(), height());
-}
+void ControlWidget::resizeEvent(QResizeEvent *) { widgetResized(CcControlWindow(ctl_), x(), y(), width(), height()); }
 
-void ControlWidget::moveEvent(QMoveEvent *) {
-    widgetResized(CcControlWindow(ctl_), x(), y(), width(), height());
-}
+void ControlWidget::moveEvent(QMoveEvent *) { widgetResized(CcControlWindow(ctl_), x(), y(), width(), height()); }
 
 void ControlWidget::sendMouse(uint16_t msg, QMouseEvent *e) {
     CCHWND hw = CcControlWindow(ctl_);
-    if (!hw)
-        return;
+    if (!hw) return;
     uintptr_t keys = 0;
     Qt::MouseButtons b = e->buttons();
     if (b & Qt::LeftButton) keys |= CC_MK_LBUTTON;
@@ -89,4 +81,4 @@ void ControlWidget::mouseDoubleClickEvent(QMouseEvent *e) {
     sendMouse(buttonMsg(e->button(), WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK), e);
 }
 
-} // namespace cchost
+}  // namespace cchost

@@ -25,7 +25,8 @@ std::recursive_mutex &Lock();
 // LERR_MEMORY from a call that returns a status and ends a call that
 // returns nothing; Guarded(empty, body) gives empty from a call that returns
 // a length or a pointer.
-template <class F> auto Guarded(F body) -> decltype(body()) {
+template <class F>
+auto Guarded(F body) -> decltype(body()) {
     using R = decltype(body());
     static_assert(std::is_void_v<R> || std::is_same_v<R, LDSTATUS>, "a value export names its empty value");
     try {
@@ -34,7 +35,8 @@ template <class F> auto Guarded(F body) -> decltype(body()) {
         if constexpr (!std::is_void_v<R>) return LERR_MEMORY;
     }
 }
-template <class R, class F> R Guarded(R empty, F body) {
+template <class R, class F>
+R Guarded(R empty, F body) {
     try {
         return body();
     } catch (const std::bad_alloc &) {
@@ -50,12 +52,12 @@ struct ServerEntry {
 };
 struct Config {
     std::vector<ServerEntry> servers;
-    std::string localDir;   // data directory of the local machine ("" = none)
+    std::string localDir;  // data directory of the local machine ("" = none)
 };
 bool ParseConfig(std::string_view text, Config &out, std::string *error);
 std::string FormatConfig(const Config &cfg);
-std::string ConfigPath();              // $LEDRA_CONFIG or the default
-std::string IniPath();                 // "ledra.ini" beside the configuration
+std::string ConfigPath();  // $LEDRA_CONFIG or the default
+std::string IniPath();     // "ledra.ini" beside the configuration
 // Loads the configuration (cached while the file is unchanged).
 LDSTATUS LoadConfig(Config &out);
 
@@ -83,21 +85,34 @@ bool DecodeTextList(const void *data, size_t len, std::vector<std::string_view> 
 
 // ---- view designs ----
 struct ViewColumn {
-    uint16_t flags = 0;          // LCOL_SORTED, LCOL_EACH
+    uint16_t flags = 0;  // LCOL_SORTED, LCOL_EACH
     std::string item, title, formula, constant;
-    uint16_t width = 0;          // characters x 8
+    uint16_t width = 0;  // characters x 8
 };
-struct ViewFormat { std::vector<ViewColumn> columns; };
-std::string EncodeViewFormat(const ViewFormat &vf);          // the data after the type word
+struct ViewFormat {
+    std::vector<ViewColumn> columns;
+};
+std::string EncodeViewFormat(const ViewFormat &vf);  // the data after the type word
 bool DecodeViewFormat(const void *data, size_t len, ViewFormat &out);
 
 // ITEM (it exists), !ITEM (it does not), ITEM = "text".
-struct SelectTerm { std::string item; bool absent = false; bool hasValue = false; std::string value; };
-struct Selection { bool all = false; std::vector<SelectTerm> terms; };
+struct SelectTerm {
+    std::string item;
+    bool absent = false;
+    bool hasValue = false;
+    std::string value;
+};
+struct Selection {
+    bool all = false;
+    std::vector<SelectTerm> terms;
+};
 bool ParseSelection(std::string_view text, Selection &out);
 
 // ---- summaries ----
-struct SummaryItem { std::string name; std::string value; };  // value: type word + data
+struct SummaryItem {
+    std::string name;
+    std::string value;
+};  // value: type word + data
 // Builds a summary buffer; items that would pass 64 KiB keep their name with an empty value.
 std::string BuildSummary(const std::vector<SummaryItem> &items);
 
@@ -106,9 +121,16 @@ inline uint16_t Get16(const void *p) {
     const uint8_t *b = static_cast<const uint8_t *>(p);
     return uint16_t(b[0] | (b[1] << 8));
 }
-inline void Put16(std::string &s, uint16_t v) { s.push_back(char(v & 0xff)); s.push_back(char(v >> 8)); }
-inline void Put32(std::string &s, uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xff)); }
-inline void Put64(std::string &s, uint64_t v) { for (int i = 0; i < 8; ++i) s.push_back(char((v >> (8 * i)) & 0xff)); }
+inline void Put16(std::string &s, uint16_t v) {
+    s.push_back(char(v & 0xff));
+    s.push_back(char(v >> 8));
+}
+inline void Put32(std::string &s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
+}
+inline void Put64(std::string &s, uint64_t v) {
+    for (int i = 0; i < 8; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
+}
 std::string TypedValue(uint16_t type, std::string_view data);
 
 bool EqualNoCase(std::string_view a, std::string_view b);
@@ -121,25 +143,25 @@ struct SeedItem {
     std::string name;
     uint16_t type = LTYPE_TEXT;
     uint16_t flags = LITEM_SUMMARY;
-    std::vector<std::string> texts;   // text: [0]; text list: all; body: paragraphs
+    std::vector<std::string> texts;  // text: [0]; text list: all; body: paragraphs
     double number = 0;
 };
 struct SeedNote {
     uint16_t noteClass = LNOTE_CLASS_DOCUMENT;
-    std::string name;                 // design notes: "$TITLE"
-    std::string selection;            // views
-    ViewFormat format;                // views
+    std::string name;       // design notes: "$TITLE"
+    std::string selection;  // views
+    ViewFormat format;      // views
     std::vector<SeedItem> items;
 };
 struct SeedDatabase {
-    std::string path;                 // as written ("Quorvane\ZELDEFS.LDB")
+    std::string path;  // as written ("Quorvane\ZELDEFS.LDB")
     std::string title, info;
-    std::vector<SeedNote> notes;      // in the order written
+    std::vector<SeedNote> notes;  // in the order written
 };
 struct SeedServer {
-    std::string name;                 // as written; stored canonical
-    std::string dir;                  // folder below the root ("" = derived from the name)
-    bool local = false;               // also the local machine's data directory
+    std::string name;    // as written; stored canonical
+    std::string dir;     // folder below the root ("" = derived from the name)
+    bool local = false;  // also the local machine's data directory
     std::vector<SeedDatabase> databases;
 };
 struct SeedDescription {
@@ -152,13 +174,11 @@ std::string BuildBody(const std::vector<std::string> &paragraphs);
 // Creates the servers' folders and databases below root and writes the
 // configuration file (and the ini file beside it).  Existing databases are
 // refused.
-bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root,
-          std::string *error);
+bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root, std::string *error);
 // Opens a database file directly, without a server (the admin tool's way in).
 LDSTATUS OpenDatabaseFile(const std::string &file, LDBHANDLE *db);
 // Creates an empty database file (schema only).
-bool CreateDatabaseFile(const std::string &file, const std::string &title, const std::string &info,
-                        std::string *error);
+bool CreateDatabaseFile(const std::string &file, const std::string &title, const std::string &info, std::string *error);
 
 }  // namespace ledra
 

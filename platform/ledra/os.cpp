@@ -136,9 +136,8 @@ static bool IniVars(const std::map<std::string, std::string> **vars) {
     std::string path = IniPath();
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && path == g_ini.path && st.st_dev == g_ini.dev && st.st_ino == g_ini.ino &&
-        st.st_size == g_ini.size && st.st_mtim.tv_sec == g_ini.mtime.tv_sec &&
-        st.st_mtim.tv_nsec == g_ini.mtime.tv_nsec) {
+    if (exists && path == g_ini.path && st.st_dev == g_ini.dev && st.st_ino == g_ini.ino && st.st_size == g_ini.size &&
+        st.st_mtim.tv_sec == g_ini.mtime.tv_sec && st.st_mtim.tv_nsec == g_ini.mtime.tv_nsec) {
         *vars = &g_ini.vars;
         return true;
     }
@@ -280,8 +279,8 @@ extern "C" LDSTATUS NSGetServerList(const char *port, LMEMHANDLE *list) {
     });
 }
 
-extern "C" LDSTATUS OSPathNetConstruct(const char *port, const char *server, const char *file,
-                                       char *out, uint16_t size) {
+extern "C" LDSTATUS OSPathNetConstruct(const char *port, const char *server, const char *file, char *out,
+                                       uint16_t size) {
     return Guarded([&]() -> LDSTATUS {
         if (!file || !out || size == 0) return LERR_BAD_ARG;
         out[0] = '\0';
@@ -311,8 +310,7 @@ struct Converter {
 };
 }  // namespace
 
-extern "C" uint32_t OSCharsetTranslate(uint16_t mode, const char *in, uint32_t inLen, char *out,
-                                       uint32_t outSize) {
+extern "C" uint32_t OSCharsetTranslate(uint16_t mode, const char *in, uint32_t inLen, char *out, uint32_t outSize) {
     return Guarded(uint32_t(0), [&]() -> uint32_t {
         if (!in || !out || outSize == 0 || inLen == 0) {
             if (out && outSize) out[0] = '\0';
@@ -445,7 +443,10 @@ extern "C" LDSTATUS TimeUniversalToLocal(const LTIME *t, LTIMEPARTS *p) {
         int64_t micros = t->micros;
         int64_t secs = micros / 1000000;
         int64_t rem = micros % 1000000;
-        if (rem < 0) { rem += 1000000; --secs; }
+        if (rem < 0) {
+            rem += 1000000;
+            --secs;
+        }
         time_t tt = time_t(secs);
         struct tm lt;
         if (!localtime_r(&tt, &lt)) return LERR_BAD_ARG;
@@ -469,8 +470,8 @@ extern "C" LDSTATUS TimeDateToText(const LTIME *t, char *buf, uint16_t size, uin
         LTIMEPARTS p;
         if (LDSTATUS st = TimeUniversalToLocal(t, &p)) return st;
         char tmp[64];
-        int n = snprintf(tmp, sizeof tmp, "%04d/%02d/%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                         p.minute, p.second);
+        int n = snprintf(tmp, sizeof tmp, "%04d/%02d/%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                         p.second);
         return CopyOut(std::string(tmp, size_t(n)), buf, size, len);
     });
 }

@@ -293,8 +293,7 @@ LDSTATUS AddNote(LDBHANDLE db, const SeedNote &n) {
 
 }  // namespace
 
-bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root,
-          std::string *error) {
+bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root, std::string *error) {
     std::string cfgFile = Absolute(configPath), rootDir = Absolute(root);
     std::string cfgDir = cfgFile.substr(0, cfgFile.rfind('/'));
     if (!MakeDirs(cfgDir, error) || !MakeDirs(rootDir, error)) return false;
@@ -329,7 +328,10 @@ bool Seed(const SeedDescription &desc, const std::string &configPath, const std:
         }
         bool replaced = false;
         for (auto &old : cfg.servers)
-            if (SameName(old.canonical, e.canonical)) { old = e; replaced = true; }
+            if (SameName(old.canonical, e.canonical)) {
+                old = e;
+                replaced = true;
+            }
         if (!replaced) cfg.servers.push_back(e);
         if (s.local) cfg.localDir = e.dir;
     }
@@ -345,8 +347,8 @@ bool Seed(const SeedDescription &desc, const std::string &configPath, const std:
 
 }  // namespace ledra
 
-extern "C" LDSTATUS LedraAdminSeed(const char *description, const char *configPath, const char *rootDir,
-                                   char *error, uint16_t errorSize) {
+extern "C" LDSTATUS LedraAdminSeed(const char *description, const char *configPath, const char *rootDir, char *error,
+                                   uint16_t errorSize) {
     return ledra::Guarded([&]() -> LDSTATUS {
         std::string err;
         LDSTATUS st = LNOERROR;

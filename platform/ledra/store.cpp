@@ -21,7 +21,8 @@ namespace {
 
 // ---------------------------------------------------------------- handle tables
 
-template <class T> class Table {
+template <class T>
+class Table {
 public:
     uint32_t Add(std::unique_ptr<T> v) {
         size_t slot = 1;
@@ -45,7 +46,8 @@ public:
         slots_[h & 0xFFFF].value.reset();
         return true;
     }
-    template <class F> void ForEach(F f) {
+    template <class F>
+    void ForEach(F f) {
         for (size_t i = 1; i < slots_.size(); ++i)
             if (slots_[i].value) f((uint32_t(slots_[i].gen) << 16) | uint32_t(i), *slots_[i].value);
     }
@@ -178,10 +180,14 @@ const char kSchema[] =
 
 LDSTATUS SqlStatus(int rc) {
     switch (rc & 0xff) {
-    case SQLITE_OK: case SQLITE_DONE: case SQLITE_ROW: return LNOERROR;
-    case SQLITE_BUSY: case SQLITE_LOCKED: return LERR_DB_BUSY;
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW: return LNOERROR;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return LERR_DB_BUSY;
     case SQLITE_NOMEM: return LERR_MEMORY;
-    case SQLITE_CORRUPT: case SQLITE_NOTADB: return LERR_DB_CORRUPT;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return LERR_DB_CORRUPT;
     default: return LERR_DB_IO;
     }
 }
@@ -223,7 +229,8 @@ struct TxnEnd {
     }
 };
 
-template <class F> LDSTATUS WriteTxn(Db &db, F body) {
+template <class F>
+LDSTATUS WriteTxn(Db &db, F body) {
     ResetStatements(db);
     int rc = Exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return SqlStatus(rc);
@@ -265,8 +272,9 @@ void LoadViews(Db &db) {
     if (s) sqlite3_reset(s);  // a statement left on a row would pin an old snapshot
     if (version == db.designVersion) return;
     db.views.clear();
-    s = Stmt(db, "SELECT i.note, i.name, i.value FROM items i JOIN notes n ON n.id = i.note"
-                 " WHERE n.class = 8 ORDER BY i.note, i.seq");
+    s = Stmt(db,
+             "SELECT i.note, i.name, i.value FROM items i JOIN notes n ON n.id = i.note"
+             " WHERE n.class = 8 ORDER BY i.note, i.seq");
     if (!s) return;
     std::map<LNOTEID, std::pair<std::string, std::string>> raw;  // format, selection
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -283,7 +291,10 @@ void LoadViews(Db &db) {
                   DecodeViewFormat(r.first.data() + 2, r.first.size() - 2, v.fmt) && r.second.size() >= 2 &&
                   ParseSelection(std::string_view(r.second).substr(2), v.sel);
         for (size_t i = 0; i < v.fmt.columns.size(); ++i)
-            if (v.fmt.columns[i].flags & LCOL_SORTED) { v.keyCol = int(i); break; }
+            if (v.fmt.columns[i].flags & LCOL_SORTED) {
+                v.keyCol = int(i);
+                break;
+            }
         db.views.push_back(std::move(v));
     }
     db.designVersion = version;
@@ -394,9 +405,7 @@ LDSTATUS RebuildView(Db &db, const ViewDef &v) {
     return LNOERROR;
 }
 
-LDSTATUS BumpDesign(Db &db) {
-    return SqlStatus(Exec(db, "UPDATE meta SET value = value + 1 WHERE key='design'"));
-}
+LDSTATUS BumpDesign(Db &db) { return SqlStatus(Exec(db, "UPDATE meta SET value = value + 1 WHERE key='design'")); }
 
 // ---------------------------------------------------------------- objects
 
@@ -553,8 +562,8 @@ LDSTATUS TextArg(const char *text, uint32_t len, std::string_view &out) {
     return LNOERROR;
 }
 
-void Describe(const Note &n, const Item &it, LNOTEHANDLE h, LITEMBLOCK *item, uint16_t *type,
-              const void **value, uint32_t *valueLen) {
+void Describe(const Note &n, const Item &it, LNOTEHANDLE h, LITEMBLOCK *item, uint16_t *type, const void **value,
+              uint32_t *valueLen) {
     if (item) *item = LITEMBLOCK{h, it.uid};
     if (type) *type = it.Type();
     if (value) *value = it.raw.data();
@@ -631,8 +640,10 @@ bool ledra::CreateDatabaseFile(const std::string &file, const std::string &title
     if (rc == SQLITE_OK) rc = sqlite3_exec(sql, kSchema, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_stmt *s = nullptr;
-        rc = sqlite3_prepare_v2(sql, "INSERT INTO meta(key, value) VALUES('format','ledra 1'),('design',0),"
-                                     "('title',?),('info',?)", -1, &s, nullptr);
+        rc = sqlite3_prepare_v2(sql,
+                                "INSERT INTO meta(key, value) VALUES('format','ledra 1'),('design',0),"
+                                "('title',?),('info',?)",
+                                -1, &s, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, info.c_str(), -1, SQLITE_TRANSIENT);
@@ -736,7 +747,10 @@ extern "C" LDSTATUS LDBDbOpen(const char *netPath, LDBHANDLE *handle) {
         } else {
             const ServerEntry *e = nullptr;
             for (auto &s : cfg.servers)
-                if (SameName(s.canonical, server)) { e = &s; break; }
+                if (SameName(s.canonical, server)) {
+                    e = &s;
+                    break;
+                }
             if (!e) return LERR_SERVER_UNKNOWN;
             struct stat st;
             if (e->down || stat(e->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return LERR_SERVER_DOWN;
@@ -760,7 +774,8 @@ extern "C" LDSTATUS LDBDbClose(LDBHANDLE h) {
         DbHandle *d = g_dbs.Get(h);
         if (!d) return LERR_BAD_HANDLE;
         auto &staged = d->db->staged;
-        for (auto it = staged.begin(); it != staged.end();) it = it->second.owner == h ? staged.erase(it) : std::next(it);
+        for (auto it = staged.begin(); it != staged.end();)
+            it = it->second.owner == h ? staged.erase(it) : std::next(it);
         g_dbs.Remove(h);
         TrimOpen();
         return LNOERROR;
@@ -1083,8 +1098,7 @@ extern "C" LDSTATUS LDBItemInfoNextOf(LNOTEHANDLE note, LITEMBLOCK prev, const c
     });
 }
 
-extern "C" LDSTATUS LDBItemQueryName(LITEMBLOCK item, char *name, uint16_t size, uint16_t *nameLen,
-                                     uint16_t *flags) {
+extern "C" LDSTATUS LDBItemQueryName(LITEMBLOCK item, char *name, uint16_t size, uint16_t *nameLen, uint16_t *flags) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         Note *n = GetNote(item.note);
@@ -1145,9 +1159,7 @@ extern "C" LDSTATUS LDBItemSetTextFlagged(LNOTEHANDLE note, const char *name, co
 }
 
 extern "C" LDSTATUS LDBItemSetText(LNOTEHANDLE note, const char *name, const char *text, uint32_t len) {
-    return Guarded([&]() -> LDSTATUS {
-        return LDBItemSetTextFlagged(note, name, text, len, LITEM_SUMMARY);
-    });
+    return Guarded([&]() -> LDSTATUS { return LDBItemSetTextFlagged(note, name, text, len, LITEM_SUMMARY); });
 }
 
 extern "C" LDSTATUS LDBItemSetTimeValue(LNOTEHANDLE note, const char *name, const LTIME *t) {
@@ -1226,8 +1238,7 @@ extern "C" uint16_t LDBItemTextListCount(LNOTEHANDLE note, const char *name) {
     });
 }
 
-extern "C" uint16_t LDBItemTextListGet(LNOTEHANDLE note, const char *name, uint16_t index, char *buf,
-                                       uint16_t size) {
+extern "C" uint16_t LDBItemTextListGet(LNOTEHANDLE note, const char *name, uint16_t index, char *buf, uint16_t size) {
     return Guarded(uint16_t(0), [&]() -> uint16_t {
         LEDRA_LOCK();
         if (!buf || size == 0) return 0;
@@ -1277,8 +1288,8 @@ extern "C" LDSTATUS LDBListEntryText(const void *listData, uint32_t dataLen, uin
     });
 }
 
-extern "C" LDSTATUS LDBItemAdd(LNOTEHANDLE note, uint16_t flags, const char *name, uint16_t type,
-                               const void *value, uint32_t valueLen) {
+extern "C" LDSTATUS LDBItemAdd(LNOTEHANDLE note, uint16_t flags, const char *name, uint16_t type, const void *value,
+                               uint32_t valueLen) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         Note *n = GetNote(note);
@@ -1351,8 +1362,8 @@ extern "C" LDSTATUS LDBItemWalk(LNOTEHANDLE note, uint16_t flags, LITEMPROC proc
 
 // ================================================================ attachments and objects
 
-extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, const char *path,
-                                      const char *storedName, uint16_t encoding) {
+extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, const char *path, const char *storedName,
+                                      uint16_t encoding) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         Note *n = GetNote(note);
@@ -1374,7 +1385,10 @@ extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, co
         while (done < data.size()) {
             ssize_t r = read(fd, &data[done], data.size() - done);
             if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) { close(fd); return LERR_FILE_IO; }
+            if (r <= 0) {
+                close(fd);
+                return LERR_FILE_IO;
+            }
             done += size_t(r);
         }
         close(fd);
@@ -1411,7 +1425,10 @@ extern "C" LDSTATUS LDBNoteExtractFile(LITEMBLOCK item, const char *path) {
         while (done < data.size()) {
             ssize_t w = write(fd, data.data() + done, data.size() - done);
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) { close(fd); return LERR_FILE_IO; }
+            if (w <= 0) {
+                close(fd);
+                return LERR_FILE_IO;
+            }
             done += size_t(w);
         }
         return close(fd) == 0 ? LNOERROR : LERR_FILE_IO;
@@ -1520,8 +1537,8 @@ extern "C" LDSTATUS LDBDbWriteObject(LDBHANDLE dbh, uint32_t objectId, const voi
     });
 }
 
-extern "C" LDSTATUS LDBItemAppendObject(LNOTEHANDLE note, uint16_t flags, const char *name,
-                                        const void *descriptor, uint32_t len) {
+extern "C" LDSTATUS LDBItemAppendObject(LNOTEHANDLE note, uint16_t flags, const char *name, const void *descriptor,
+                                        uint32_t len) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         if (!descriptor || len < sizeof(LFILEOBJECT)) return LERR_BAD_ARG;
@@ -1534,8 +1551,8 @@ extern "C" LDSTATUS LDBItemAppendObject(LNOTEHANDLE note, uint16_t flags, const 
 
 // ================================================================ searches
 
-extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags, uint16_t classMask,
-                              LSEARCHPROC proc, void *ctx) {
+extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags, uint16_t classMask, LSEARCHPROC proc,
+                              void *ctx) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         Db *db = GetDb(dbh, false);
@@ -1701,8 +1718,7 @@ bool PosKey(const LCOLLPOS &pos, std::string &key) {
 bool PosIsStart(const LCOLLPOS &pos) { return pos.ordinal == 0 && pos.note == 0; }
 }  // namespace
 
-extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t flags, LCOLLPOS *pos,
-                                  uint32_t *matches) {
+extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t flags, LCOLLPOS *pos, uint32_t *matches) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         Coll *c = g_colls.Get(coll);
@@ -1711,8 +1727,9 @@ extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t fl
         if (!key || !pos) return LERR_BAD_ARG;
         if (matches) *matches = 0;
         size_t klen = strlen(key);
-        sqlite3_stmt *s = Stmt(*db, "SELECT note, (SELECT COUNT(*) FROM ventries WHERE view=?1 AND k=?2)"
-                                    " FROM ventries WHERE view=?1 AND k=?2 ORDER BY note LIMIT 1");
+        sqlite3_stmt *s = Stmt(*db,
+                               "SELECT note, (SELECT COUNT(*) FROM ventries WHERE view=?1 AND k=?2)"
+                               " FROM ventries WHERE view=?1 AND k=?2 ORDER BY note LIMIT 1");
         if (!s) return LERR_DB_IO;
         sqlite3_bind_int64(s, 1, c->view);
         sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
@@ -1737,8 +1754,8 @@ extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t fl
 }
 
 extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t skipNav, uint32_t skipCount,
-                                   uint16_t returnNav, uint32_t returnCount, uint32_t readMask,
-                                   LMEMHANDLE *buffer, uint32_t *numReturned, uint16_t *signal) {
+                                   uint16_t returnNav, uint32_t returnCount, uint32_t readMask, LMEMHANDLE *buffer,
+                                   uint32_t *numReturned, uint16_t *signal) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         if (buffer) *buffer = 0;
@@ -1761,10 +1778,12 @@ extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t ski
             offset = skipCount > 1 ? skipCount - 1 : 0;
             first = pos->ordinal ? pos->ordinal + skipCount : 0;
             s = skipCount == 0
-                    ? Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>=?3))"
-                                " ORDER BY k, note LIMIT -1 OFFSET ?4")
-                    : Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>?3))"
-                                " ORDER BY k, note LIMIT -1 OFFSET ?4");
+                    ? Stmt(*db,
+                           "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>=?3))"
+                           " ORDER BY k, note LIMIT -1 OFFSET ?4")
+                    : Stmt(*db,
+                           "SELECT k, note, summary FROM ventries WHERE view=?1 AND (k>?2 OR (k=?2 AND note>?3))"
+                           " ORDER BY k, note LIMIT -1 OFFSET ?4");
         } else {
             if (pos->ordinal == 0) return LERR_BAD_ARG;
             offset = pos->ordinal - 1 + skipCount;
@@ -1783,12 +1802,18 @@ extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t ski
         bool more = false;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            if (n >= returnCount) { more = true; break; }
+            if (n >= returnCount) {
+                more = true;
+                break;
+            }
             std::string entry;
             LNOTEID note = LNOTEID(sqlite3_column_int64(s, 1));
             if (readMask & LREAD_NOTEID) Put32(entry, note);
             if (readMask & LREAD_SUMMARY) entry += ColumnBlob(s, 2);
-            if (n > 0 && out.size() + entry.size() > limit) { more = true; break; }
+            if (n > 0 && out.size() + entry.size() > limit) {
+                more = true;
+                break;
+            }
             out += entry;
             lastKey = ColumnBlob(s, 0);
             lastNote = note;

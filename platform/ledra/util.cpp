@@ -40,7 +40,10 @@ bool Tokenize(std::string_view line, std::vector<Token> &out) {
     size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
         if (c == '#') break;
         Token t;
         if (c == '"') {
@@ -49,7 +52,10 @@ bool Tokenize(std::string_view line, std::vector<Token> &out) {
             bool closed = false;
             while (i < line.size()) {
                 char d = line[i++];
-                if (d == '"') { closed = true; break; }
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
                 if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) d = line[i++];
                 t.text.push_back(d);
             }
@@ -168,8 +174,8 @@ LDSTATUS LoadConfig(Config &out) {
     std::string path = ConfigPath();
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return LERR_CONFIG;
-    if (path == cachedPath && st.st_mtim.tv_sec == cachedTime.tv_sec &&
-        st.st_mtim.tv_nsec == cachedTime.tv_nsec && st.st_size == cachedSize) {
+    if (path == cachedPath && st.st_mtim.tv_sec == cachedTime.tv_sec && st.st_mtim.tv_nsec == cachedTime.tv_nsec &&
+        st.st_size == cachedSize) {
         out = cached;
         return LNOERROR;
     }
@@ -180,7 +186,10 @@ LDSTATUS LoadConfig(Config &out) {
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
         text.append(buf, n);
-        if (text.size() > (1u << 20)) { fclose(f); return LERR_CONFIG; }
+        if (text.size() > (1u << 20)) {
+            fclose(f);
+            return LERR_CONFIG;
+        }
     }
     fclose(f);
     Config cfg;
@@ -253,7 +262,7 @@ static bool SplitParts(std::string_view name, std::vector<std::string> &parts, b
         }
         if (part.empty() || part.find('=') != std::string_view::npos) return false;
         for (char c : part)
-            if (c == '\0' || c == '\r' || c == '\n' || c == ':' ) return false;
+            if (c == '\0' || c == '\r' || c == '\n' || c == ':') return false;
         parts.emplace_back(part);
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -265,7 +274,10 @@ bool ToCanonical(std::string_view name, std::string &out) {
     std::vector<std::string> parts;
     bool labels;
     if (name.empty() || name.size() >= LMAXNAME || !SplitParts(name, parts, labels)) return false;
-    if (parts.size() == 1) { out = parts[0]; return true; }
+    if (parts.size() == 1) {
+        out = parts[0];
+        return true;
+    }
     out = "CN=" + parts[0];
     for (size_t i = 1; i + 1 < parts.size(); ++i) out += "/OU=" + parts[i];
     out += "/O=" + parts.back();
@@ -403,7 +415,10 @@ bool ParseSelection(std::string_view text, Selection &out) {
     if (text.find('\n') != std::string_view::npos) return false;
     std::vector<Token> t;
     if (!Tokenize(text, t) || t.empty()) return false;
-    if (t.size() == 1 && !t[0].quoted && t[0].text == "all") { out.all = true; return true; }
+    if (t.size() == 1 && !t[0].quoted && t[0].text == "all") {
+        out.all = true;
+        return true;
+    }
     size_t i = 0;
     while (true) {
         if (i >= t.size() || (!t[i].quoted && (t[i].text == "=" || t[i].text == "&")) || t[i].text.empty())

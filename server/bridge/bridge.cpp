@@ -22,7 +22,7 @@ using namespace zelbridg;
 namespace {
 
 constexpr char kServerVar[] = "$QV_FormServer";
-constexpr size_t kMaxImage = 0xFFFF;   // images travel with a 16-bit length
+constexpr size_t kMaxImage = 0xFFFF;  // images travel with a 16-bit length
 constexpr size_t kPathMax = ZELB_PATH_WIDTH - 1;
 
 struct Row {
@@ -145,8 +145,7 @@ void PadFormdef(ZELIVBFORMDEF *out, const ZELFORMDEF &in) {
     PadField(out->FormID, sizeof out->FormID, in.FormID, strnlen(in.FormID, sizeof in.FormID));
     PadField(out->FormTitle, sizeof out->FormTitle, in.FormTitle, strnlen(in.FormTitle, sizeof in.FormTitle));
     PadField(out->AdmiName, sizeof out->AdmiName, in.AdmiName, strnlen(in.AdmiName, sizeof in.AdmiName));
-    PadField(out->AdmiContact, sizeof out->AdmiContact, in.AdmiContact,
-             strnlen(in.AdmiContact, sizeof in.AdmiContact));
+    PadField(out->AdmiContact, sizeof out->AdmiContact, in.AdmiContact, strnlen(in.AdmiContact, sizeof in.AdmiContact));
     PadField(out->NumberFormat, sizeof out->NumberFormat, in.NumberFormat,
              strnlen(in.NumberFormat, sizeof in.NumberFormat));
     PadField(out->NumberFrom, sizeof out->NumberFrom, in.NumberFrom, strnlen(in.NumberFrom, sizeof in.NumberFrom));
@@ -232,8 +231,7 @@ extern "C" int16_t ZELIVBSETSERVERNAME(const char *name) {
         if (text.empty()) return OSIniSetString(kServerVar, "") ? ZELS_EPLATFORM : ZELS_OK;
         char canon[ZELB_SERVERNAME_WIDTH];
         uint16_t len = 0;
-        if (NameToCanonical(text.c_str(), canon, sizeof canon, &len) || len >= sizeof canon)
-            return ZELS_EPLATFORM;
+        if (NameToCanonical(text.c_str(), canon, sizeof canon, &len) || len >= sizeof canon) return ZELS_EPLATFORM;
         canon[len] = '\0';
         if (strlen(canon) != len || strpbrk(canon, "\r\n")) return ZELS_EARG;
         return OSIniSetString(kServerVar, canon) ? ZELS_EPLATFORM : ZELS_OK;
@@ -253,9 +251,7 @@ int16_t PaddedId(int16_t (*get)(char *), char *out) {
 }
 }  // namespace
 
-extern "C" int16_t ZELIVBGETSERVERID(char *serverId) {
-    return PaddedId<ZELB_SERVERID_WIDTH>(ZELGETSERVERID, serverId);
-}
+extern "C" int16_t ZELIVBGETSERVERID(char *serverId) { return PaddedId<ZELB_SERVERID_WIDTH>(ZELGETSERVERID, serverId); }
 extern "C" int16_t ZELIVBGETNEWFORMID(char *formId) { return PaddedId<ZELB_NEWID_WIDTH>(ZELGETNEWFORMID, formId); }
 extern "C" int16_t ZELIVBGETNEWLAYOUTID(char *layoutId) {
     return PaddedId<ZELB_NEWID_WIDTH>(ZELGETNEWLAYOUTID, layoutId);
@@ -528,8 +524,7 @@ extern "C" int16_t ZELIVBGETSERVERLIST(int16_t index, char *name) {
     uint16_t len = 0;
     if (NameToAbbreviated(full, abbr, sizeof abbr, &len) == LNOERROR && len < sizeof abbr)
         PadField(name, ZELB_SERVERNAME_WIDTH, abbr, len);
-    else
-        PadField(name, ZELB_SERVERNAME_WIDTH, full);
+    else PadField(name, ZELB_SERVERNAME_WIDTH, full);
     return ZELS_OK;
 }
 

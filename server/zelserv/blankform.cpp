@@ -162,8 +162,7 @@ int16_t CopySubformScripts(LNOTEHANDLE document, const std::string &subform, LDB
 
 using namespace zelserv;
 
-extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, const char *dbPath,
-                                        ZELBLANKFORM *form) {
+extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, const char *dbPath, ZELBLANKFORM *form) {
     static const char kName[] = "ZELStartPutBlankform";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
@@ -272,10 +271,11 @@ extern "C" LDSTATUS ZELSCANFIELDS(uint16_t flags, const char *name, uint16_t nam
     else return LNOERROR;
     uint16_t type = 0;
     if (LDBItemInfo(ctx->subform, item.c_str(), nullptr, &type, nullptr, nullptr) != LNOERROR) {
-        type = uint16_t(static_cast<const unsigned char *>(value)[0] | (static_cast<const unsigned char *>(value)[1] << 8));
+        type = uint16_t(static_cast<const unsigned char *>(value)[0] |
+                        (static_cast<const unsigned char *>(value)[1] << 8));
     }
-    if (LDSTATUS st = LDBItemAdd(ctx->document, flags, numbered, type, static_cast<const char *>(value) + 2,
-                                 valueLen - 2))
+    if (LDSTATUS st =
+            LDBItemAdd(ctx->document, flags, numbered, type, static_cast<const char *>(value) + 2, valueLen - 2))
         ctx->failed = st;  // the walk goes on; the copy reports it
     return LNOERROR;
 }
@@ -300,8 +300,8 @@ extern "C" int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName) {
             ShowPlatformError(st, "LDBNoteOpen");
             return Fail(kName, 4, ZELS_EPLATFORM);
         }
-        static const char *const kCopied[] = {"$TITLE",      "$Info",       "$Fonts",       "$Body",
-                                              "$WindowTitle", "$Background", "$ACTIONS",     "$$ScriptName",
+        static const char *const kCopied[] = {"$TITLE",       "$Info",           "$Fonts",    "$Body",
+                                              "$WindowTitle", "$Background",     "$ACTIONS",  "$$ScriptName",
                                               "$$FormScript", "$$$FormScript_O", "$$Script_O"};
         LITEMBLOCK item;
         LDSTATUS st = LDBItemInfo(design.h, nullptr, &item, nullptr, nullptr, nullptr);

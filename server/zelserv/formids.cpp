@@ -31,8 +31,8 @@ void RetryPause::Lost(int attempt) {
     }
     int64_t lost = NowMicros() - start_;
     int64_t window = std::min(kCap, std::max(kFloor, 4 * lost) << (attempt - 1));
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<int64_t>(window / 4, window)(rng)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int64_t>(window / 4, window)(rng)));
     start_ = NowMicros();
 }
 

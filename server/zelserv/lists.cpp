@@ -538,7 +538,10 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
         }
         struct Release {
             LMEMHANDLE h;
-            ~Release() { OSHandleUnlock(h); OSHandleFree(h); }
+            ~Release() {
+                OSHandleUnlock(h);
+                OSHandleFree(h);
+            }
         } release{buf};
         auto *p = static_cast<const char *>(OSHandleLock(buf));
         size_t size = OSHandleSize(buf);

@@ -12,9 +12,9 @@
 namespace zelserv {
 
 struct ViewColumn {
-    std::string title;     // Shift-JIS
+    std::string title;  // Shift-JIS
     std::string itemName;
-    int16_t width = 0;     // characters
+    int16_t width = 0;  // characters
 };
 
 struct SummaryField {

@@ -81,9 +81,18 @@ int16_t BuildNumberFormat(const char *format, const char *insertPos, const char 
     r.pad = digits[0] == '0' ? '0' : ' ';
     std::string prefix(format, pct), suffix(tail);
     switch (insertPos[0]) {
-    case '0': r.head = serverId + prefix; r.tail = suffix; break;
-    case '1': r.head = prefix + serverId; r.tail = suffix; break;
-    case '2': r.head = prefix; r.tail = suffix + serverId; break;
+    case '0':
+        r.head = serverId + prefix;
+        r.tail = suffix;
+        break;
+    case '1':
+        r.head = prefix + serverId;
+        r.tail = suffix;
+        break;
+    case '2':
+        r.head = prefix;
+        r.tail = suffix + serverId;
+        break;
     default: return ZELS_ENUMBERING;
     }
     if (r.text().size() > kNumberMax) return ZELS_ENUMBERING;
@@ -236,11 +245,13 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
         }
         char current[20];
         NumberSettings s;
-        struct { const char *item; char *buf; size_t size; } reads[] = {
-            {"_QVCurrent", current, sizeof current},
-            {"_QVNumberFormat", s.format, sizeof s.format},
-            {"_QVNumberFrom", s.from, sizeof s.from},
-            {"_QVNumberTo", s.to, sizeof s.to},
+        struct {
+            const char *item;
+            char *buf;
+            size_t size;
+        } reads[] = {
+            {"_QVCurrent", current, sizeof current},           {"_QVNumberFormat", s.format, sizeof s.format},
+            {"_QVNumberFrom", s.from, sizeof s.from},          {"_QVNumberTo", s.to, sizeof s.to},
             {"_QVInsertPos", s.insertPos, sizeof s.insertPos},
         };
         int point = 14;
@@ -249,9 +260,9 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
             ++point;
         }
         char next[20];
-        int16_t rc = count == 0
-            ? CreateNewFormNumber(s, serverId, current, next)
-            : CreateNewFormNumberExt(s, serverId, current, count, out->pattern, &out->first, &out->last, next);
+        int16_t rc = count == 0 ? CreateNewFormNumber(s, serverId, current, next)
+                                : CreateNewFormNumberExt(s, serverId, current, count, out->pattern, &out->first,
+                                                         &out->last, next);
         if (rc) return Fail(name, 19, rc);
         if ((rc = SetItemText(note.h, "_QVCurrent", next))) return Fail(name, 20, rc);
         if (LDSTATUS st = LDBNoteUpdate(note.h, 0)) {
@@ -364,7 +375,11 @@ extern "C" int16_t ZELGETNUMBERFORMAT(const char *formId, char *format, char *fr
         return Fail(kName, 11, ZELS_EPLATFORM);
     }
     NumberSettings s;
-    struct { const char *item; char *buf; size_t size; } reads[] = {
+    struct {
+        const char *item;
+        char *buf;
+        size_t size;
+    } reads[] = {
         {"_QVNumberFormat", s.format, sizeof s.format},
         {"_QVNumberFrom", s.from, sizeof s.from},
         {"_QVNumberTo", s.to, sizeof s.to},

@@ -18,7 +18,7 @@ constexpr char kNumbersView[] = "$QVFormNumbers";
 constexpr char kLayoutList[] = "_QVAttachedLayout";
 constexpr char kContents[] = "_QVContents";
 constexpr char kLastUpdate[] = "_QVLastUpdateDT";
-constexpr size_t kPathMax = 300;     // converted layout paths
+constexpr size_t kPathMax = 300;  // converted layout paths
 // Object copy step.  Each step reopens the source object, so small steps
 // make a large copy slow.
 constexpr uint32_t kChunk = 1u << 20;
@@ -49,8 +49,8 @@ bool WellFormedId(const char *id) {
 }
 
 // The item's file descriptor when it is a well-formed file attachment.
-bool FileAttachment(LNOTEHANDLE note, const char *name, LITEMBLOCK *item, LFILEOBJECT *fo,
-                    const void **value = nullptr, uint32_t *valueLen = nullptr) {
+bool FileAttachment(LNOTEHANDLE note, const char *name, LITEMBLOCK *item, LFILEOBJECT *fo, const void **value = nullptr,
+                    uint32_t *valueLen = nullptr) {
     uint16_t type = 0;
     const void *v = nullptr;
     uint32_t len = 0;
@@ -199,8 +199,7 @@ int16_t UpdateNumberingSettings(LDBHANDLE num, LNOTEID id, const ZELFORMDEF *d, 
     if (int16_t rc = OpenNote(num, id, note)) return Fail(kName, 1, rc);
     if (onlyIfMissing) {
         char format[20];
-        if (GetItemText(note.h, "_QVNumberFormat", format, sizeof format) == ZELS_OK && format[0])
-            return note.Close();
+        if (GetItemText(note.h, "_QVNumberFormat", format, sizeof format) == ZELS_OK && format[0]) return note.Close();
     }
     const std::pair<const char *, const char *> texts[] = {{"_QVNumberFormat", d->NumberFormat},
                                                            {"_QVNumberFrom", d->NumberFrom},
@@ -504,8 +503,8 @@ extern "C" int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId,
     static const char kName[] = "ZELCopyLayout";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!srcFormId || !srcLayoutId || !dstFormId || !dstLayoutId || !*srcFormId || !*srcLayoutId ||
-            !*dstFormId || !*dstLayoutId) {
+        if (!srcFormId || !srcLayoutId || !dstFormId || !dstLayoutId || !*srcFormId || !*srcLayoutId || !*dstFormId ||
+            !*dstLayoutId) {
             return Fail(kName, 1, ZELS_EARG);
         }
         Trace("FormID [%s], LayoutID [%s]", srcFormId, srcLayoutId);
@@ -530,7 +529,8 @@ extern "C" int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId,
         }
         if (int16_t rc = CopyAttachedObject(db.h, src.h, srcLayoutId, dst.h, dstLayoutId)) return Fail(kName, 8, rc);
         if (!exists) {
-            if (LDSTATUS st = LDBItemAppendTextList(dst.h, kLayoutList, dstLayoutId, uint32_t(strlen(dstLayoutId)), 0)) {
+            if (LDSTATUS st =
+                    LDBItemAppendTextList(dst.h, kLayoutList, dstLayoutId, uint32_t(strlen(dstLayoutId)), 0)) {
                 ShowPlatformError(st, "LDBItemAppendTextList");
                 return Fail(kName, 9, ZELS_EPLATFORM);
             }
@@ -596,9 +596,9 @@ extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
             return Fail(kName, 8, ZELS_EPLATFORM);
         }
         for (size_t i = 0; i < kept.size(); ++i) {
-            LDSTATUS st = i == 0 ? LDBItemCreateTextList(note.h, kLayoutList, kept[i].data(), uint32_t(kept[i].size()))
-                                 : LDBItemAppendTextList(note.h, kLayoutList, kept[i].data(),
-                                                         uint32_t(kept[i].size()), 1);
+            LDSTATUS st = i == 0
+                              ? LDBItemCreateTextList(note.h, kLayoutList, kept[i].data(), uint32_t(kept[i].size()))
+                              : LDBItemAppendTextList(note.h, kLayoutList, kept[i].data(), uint32_t(kept[i].size()), 1);
             if (st) {
                 ShowPlatformError(st, i == 0 ? "LDBItemCreateTextList" : "LDBItemAppendTextList");
                 return Fail(kName, 9, ZELS_EPLATFORM);

@@ -159,8 +159,7 @@ int16_t SetItemText(LNOTEHANDLE note, const char *name, const char *text) {
 
 int16_t SetItemRaw(LNOTEHANDLE note, const char *name, const void *data, uint32_t len, bool summary) {
     if (!name || (!data && len)) return ZELS_EARG;
-    LDSTATUS st = LDBItemSetTextFlagged(note, name, static_cast<const char *>(data), len,
-                                        summary ? LITEM_SUMMARY : 0);
+    LDSTATUS st = LDBItemSetTextFlagged(note, name, static_cast<const char *>(data), len, summary ? LITEM_SUMMARY : 0);
     if (st) {
         ShowPlatformError(st, "LDBItemSetText");
         return ZELS_EPLATFORM;

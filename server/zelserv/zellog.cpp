@@ -31,7 +31,9 @@ void Now(long &sec, long &ms) {
 
 void DefaultSink(const char *text, const char *caption, void *) {
     std::string line = std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n";
-    struct pollfd p{STDERR_FILENO, POLLOUT, 0};
+    struct pollfd p {
+        STDERR_FILENO, POLLOUT, 0
+    };
     if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
         ssize_t w = write(STDERR_FILENO, line.data(), line.size());
         (void)w;
@@ -103,7 +105,10 @@ extern "C" int16_t PUTMESSAGETOLOG(const char *line) {
     while (done < text.size()) {
         ssize_t w = write(fd, text.data() + done, text.size() - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) { ok = false; break; }
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
         done += size_t(w);
     }
     if (close(fd) != 0) ok = false;

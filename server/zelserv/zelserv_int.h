@@ -24,8 +24,8 @@
 namespace zelserv {
 
 // ---- trace log ----
-bool Tracing();                   // ZELILOGF was defined when the library was loaded
-void SetTracing(bool on);         // tests only
+bool Tracing();            // ZELILOGF was defined when the library was loaded
+void SetTracing(bool on);  // tests only
 // One line of the trace log when tracing ("FormID [%s]").
 void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void TraceStart(const char *name);  // "==> Starting " + name, when tracing
@@ -91,7 +91,8 @@ inline constexpr char kCollCloseCaption[] = "LIXCloseCollection";
 // once, shows the box under caption when that fails and gives 1.  The close
 // on the way out of a failure is silent; the first failure is the one
 // reported.  A holder that was given up or closed holds 0.
-template <LDSTATUS (*CloseFn)(uint32_t), const char *DefaultCaption> class Held {
+template <LDSTATUS (*CloseFn)(uint32_t), const char *DefaultCaption>
+class Held {
 public:
     uint32_t h = 0;
 
@@ -127,7 +128,8 @@ inline int16_t Fail(const char *name, int point, int16_t rc) {
 
 // ---- exports ----
 // Runs an export's body; running out of memory anywhere in it gives 13.
-template <class F> int16_t Guarded(F body) {
+template <class F>
+int16_t Guarded(F body) {
     try {
         return body();
     } catch (const std::bad_alloc &) {

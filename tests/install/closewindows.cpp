@@ -15,8 +15,7 @@ namespace {
 
 void failOnModal() {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal)
-        return;
+    if (!modal) return;
     auto *box = qobject_cast<QMessageBox *>(modal);
     std::printf("modal: %s: %s\n", qPrintable(modal->windowTitle()), box ? qPrintable(box->text()) : "");
     std::fflush(stdout);
@@ -32,8 +31,7 @@ void closeWindows() {
             shown.push_back(w);
         }
     std::fflush(stdout);
-    for (QWidget *w : shown)
-        w->close();
+    for (QWidget *w : shown) w->close();
 }
 
 void arm() {
@@ -43,6 +41,6 @@ void arm() {
     QTimer::singleShot(500, closeWindows);
 }
 
-} // namespace
+}  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(arm)

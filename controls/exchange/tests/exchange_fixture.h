@@ -56,8 +56,7 @@ public:
         std::snprintf(n, sizeof n, "%04d", (int)items.size());
         tok(tag);
         tok(n);
-        for (auto &i : items)
-            tok(i);
+        for (auto &i : items) tok(i);
     }
     size_t size() const { return data.size(); }
     void setOffset(size_t at, size_t value) {
@@ -72,13 +71,13 @@ inline std::vector<char> build(const Input &in) {
     Bytes b;
     const char *tags[] = {"AA", "AB", "AC", "AD", "AE", "AF"};
     int nh = in.withRoute ? 6 : 5;
-    for (int i = 0; i < nh; ++i)
-        b.rec(tags[i], {"0000000000"});
+    for (int i = 0; i < nh; ++i) b.rec(tags[i], {"0000000000"});
     if (in.withFields) {
         b.setOffset(8, b.size());
         b.rec("30", {std::to_string(in.fields.size()), in.status, in.number});
         for (auto &f : in.fields) {
-            std::vector<std::string> items{f.name, std::to_string(f.values.size()), f.type, f.length, f.min, f.max, f.access};
+            std::vector<std::string> items{f.name,  std::to_string(f.values.size()), f.type, f.length, f.min, f.max,
+                                           f.access};
             items.insert(items.end(), f.values.begin(), f.values.end());
             b.rec("32", items);
         }
@@ -98,16 +97,14 @@ inline std::vector<char> build(const Input &in) {
     b.rec("A9", {});
     b.setOffset(84, b.size());
     b.rec("B0", {std::to_string(in.buttons.size())});
-    for (auto &bt : in.buttons)
-        b.rec("B1", {std::to_string(bt.action), bt.caption});
+    for (auto &bt : in.buttons) b.rec("B1", {std::to_string(bt.action), bt.caption});
     b.rec("B2", {in.window});
     b.rec("B3", {in.message});
     b.rec("B9", {});
     if (in.withRoute) {
         b.setOffset(103, b.size());
         b.rec("E0", {std::to_string(in.routes.size())});
-        for (auto &r : in.routes)
-            b.rec("E1", {r});
+        for (auto &r : in.routes) b.rec("E1", {r});
         b.rec("E9", {});
     }
     return b.data;
@@ -117,10 +114,8 @@ inline std::vector<char> build(const Input &in) {
 inline bool replaceToken(std::vector<char> &b, const std::string &from, const std::string &to, int nth = 0) {
     std::string s(b.begin(), b.end()), whole = std::string(1, '\0') + from + std::string(1, '\0');
     size_t at = s.find(whole);
-    for (int i = 0; i < nth && at != std::string::npos; ++i)
-        at = s.find(whole, at + 1);
-    if (at == std::string::npos)
-        return false;
+    for (int i = 0; i < nth && at != std::string::npos; ++i) at = s.find(whole, at + 1);
+    if (at == std::string::npos) return false;
     s.replace(at + 1, from.size(), to);
     b.assign(s.begin(), s.end());
     return true;
@@ -147,10 +142,10 @@ struct ResultDoc {
     std::string index, name, file, attribute, action;
 };
 struct Result {
-    std::string error;                 // empty when the file parsed
+    std::string error;  // empty when the file parsed
     std::vector<std::string> headerTags;
     std::map<std::string, long> offsets;
-    long c1Count = -1;                 // the first item of "C0"
+    long c1Count = -1;  // the first item of "C0"
     int finish = -1;
     std::vector<ResultField> fields;
     long docCount = -1;
@@ -176,8 +171,7 @@ inline Result parse(const std::vector<char> &bytes) {
     }
     auto indexAt = [&](long off) -> long {
         for (size_t i = 0; i < at.size(); ++i)
-            if ((long)at[i] == off)
-                return (long)i;
+            if ((long)at[i] == off) return (long)i;
         return -1;
     };
     size_t p = 0;
@@ -246,6 +240,6 @@ inline Result parse(const std::vector<char> &bytes) {
     return r;
 }
 
-} // namespace xtest
+}  // namespace xtest
 
 #endif

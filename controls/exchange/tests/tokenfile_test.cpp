@@ -34,14 +34,16 @@ std::string fileWith(const std::string &bytes) {
 }
 
 TEST(ExchangePath, DerivedFromProgramName) {
-    struct Case { const char *program, *expect; };
+    struct Case {
+        const char *program, *expect;
+    };
     const Case cases[] = {
         {"/app/ORDER.EXE", "/app/ORDER.QVB"},
         {"/app/order", "/app/order.QVB"},
-        {"/a.b/PROG.EXE", "/a.b/PROG.QVB"},   // dots in directories never count
+        {"/a.b/PROG.EXE", "/a.b/PROG.QVB"},  // dots in directories never count
         {"/a.b/prog", "/a.b/prog.QVB"},
-        {"/app/order.exe", nullptr},          // case matters
-        {"/app/x.y.EXE", nullptr},            // the first dot of the name decides
+        {"/app/order.exe", nullptr},  // case matters
+        {"/app/x.y.EXE", nullptr},    // the first dot of the name decides
         {"/app/ORDER.EXE2", nullptr},
         {"/app/", nullptr},
     };
@@ -62,19 +64,23 @@ TEST(ExchangePath, ReplaceExtensionUsesFirstDotOfWholeText) {
     EXPECT_NE(ReplaceExtension(dest, sizeof dest, "NODOT", "QVB", "EXE"), 0);
     EXPECT_EQ(ReplaceExtension(dest, sizeof dest, "C:\\APP\\ORDER.EXE", "QVB", "EXE"), 0);
     EXPECT_STREQ(dest, "C:\\APP\\ORDER.QVB");
-    EXPECT_NE(ReplaceExtension(dest, 8, "LONGNAME.EXE", "QVB", "EXE"), 0); // no room
+    EXPECT_NE(ReplaceExtension(dest, 8, "LONGNAME.EXE", "QVB", "EXE"), 0);  // no room
 }
 
 TEST(TokenReader, ReadsTokensAndEndsWithEmptyOnes) {
     TokenFile rd;
-    ASSERT_TRUE(rd.openRead(fileWith(std::string("AA\0" "0001\0" "\0" "x\0", 11)).c_str()));
+    ASSERT_TRUE(rd.openRead(fileWith(std::string("AA\0"
+                                                 "0001\0"
+                                                 "\0"
+                                                 "x\0",
+                                                 11))
+                                .c_str()));
     EXPECT_STREQ(rd.next(), "AA");
     EXPECT_STREQ(rd.next(), "0001");
     EXPECT_STREQ(rd.next(), "");
     EXPECT_FALSE(rd.atEnd());
     EXPECT_STREQ(rd.next(), "x");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_STREQ(rd.next(), "");
+    for (int i = 0; i < 3; ++i) EXPECT_STREQ(rd.next(), "");
     EXPECT_TRUE(rd.atEnd());
     EXPECT_FALSE(rd.failed());
 }
@@ -93,18 +99,25 @@ TEST(TokenReader, TokenAcrossWindowIsReadWhole) {
 }
 
 TEST(TokenReader, MalformedStreamsFailInsteadOfOverrunning) {
-    struct Case { const char *what; std::string bytes; int goodTokens; };
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int goodTokens;
+    };
     const Case cases[] = {
         {"token of 1024 bytes", std::string(1024, 'x') + std::string(1, '\0'), 0},
         {"token of 5000 bytes after one", std::string("ok\0", 3) + std::string(5000, 'y') + std::string(1, '\0'), 1},
-        {"unterminated last token", std::string("AA\0" "00", 5), 1},
+        {"unterminated last token",
+         std::string("AA\0"
+                     "00",
+                     5),
+         1},
         {"no NUL at all", "abc", 0},
     };
     for (const Case &c : cases) {
         TokenFile rd;
         ASSERT_TRUE(rd.openRead(fileWith(c.bytes).c_str()));
-        for (int i = 0; i < c.goodTokens; ++i)
-            EXPECT_STRNE(rd.next(), "") << c.what;
+        for (int i = 0; i < c.goodTokens; ++i) EXPECT_STRNE(rd.next(), "") << c.what;
         EXPECT_STREQ(rd.next(), "") << c.what;
         EXPECT_TRUE(rd.failed()) << c.what;
         EXPECT_STREQ(rd.next(), "") << c.what;
@@ -125,16 +138,27 @@ TEST(TokenReader, SeekBeyondEndGivesEmptyTokens) {
 TEST(TokenReader, DefinitionDelimitersEndTokensUpToFirstNul) {
     TokenFile rd;
     rd.setDefinitionDelimiters(true);
-    ASSERT_TRUE(rd.openRead(fileWith(std::string("30\x11" "0001\x11" "2\0" "a\x11" "b\0", 14)).c_str()));
+    ASSERT_TRUE(rd.openRead(fileWith(std::string("30\x11"
+                                                 "0001\x11"
+                                                 "2\0"
+                                                 "a\x11"
+                                                 "b\0",
+                                                 14))
+                                .c_str()));
     EXPECT_STREQ(rd.next(), "30");
     EXPECT_STREQ(rd.next(), "0001");
     EXPECT_STREQ(rd.next(), "2");
-    EXPECT_STREQ(rd.next(), "a\x11" "b"); // after the first NUL nothing is converted
+    EXPECT_STREQ(rd.next(),
+                 "a\x11"
+                 "b");  // after the first NUL nothing is converted
 }
 
 TEST(TokenReader, TextModeEndsAtControlZ) {
     // The end-of-data byte past the first window, and a seek beyond it.
-    std::string bytes = std::string(1500, 'x') + std::string("\0AB\0\x1A" "CD\0", 9);
+    std::string bytes = std::string(1500, 'x') + std::string(
+                                                     "\0AB\0\x1A"
+                                                     "CD\0",
+                                                     9);
     bytes[700] = '\0';
     TokenFile rd;
     rd.setTextMode(true);
@@ -146,10 +170,12 @@ TEST(TokenReader, TextModeEndsAtControlZ) {
     EXPECT_TRUE(rd.atEnd());
     rd.seekTo(1506);
     EXPECT_STREQ(rd.next(), "");
-    TokenFile raw; // bytes as they are without text mode
+    TokenFile raw;  // bytes as they are without text mode
     ASSERT_TRUE(raw.openRead(fileWith(bytes).c_str()));
     raw.seekTo(1504);
-    EXPECT_STREQ(raw.next(), "\x1A" "CD");
+    EXPECT_STREQ(raw.next(),
+                 "\x1A"
+                 "CD");
 }
 
 TEST(TokenWriter, BuffersTokensPatchesInPlaceAndRefusesLongerOnes) {
@@ -161,8 +187,8 @@ TEST(TokenWriter, BuffersTokensPatchesInPlaceAndRefusesLongerOnes) {
     std::string big(1023, 'L'), fits(1020, 'f');
     EXPECT_TRUE(w.put("AC"));
     EXPECT_TRUE(w.put("0000000000"));
-    EXPECT_TRUE(w.put(fits));   // forces a flush of the first two
-    EXPECT_TRUE(w.put(big));    // the longest token: a buffer of its own
+    EXPECT_TRUE(w.put(fits));  // forces a flush of the first two
+    EXPECT_TRUE(w.put(big));   // the longest token: a buffer of its own
     EXPECT_TRUE(w.put("end"));
     EXPECT_EQ(w.writeOffset(), (int32_t)(3 + 11 + 1021 + 1024 + 4));
     EXPECT_TRUE(w.flush());
@@ -174,18 +200,32 @@ TEST(TokenWriter, BuffersTokensPatchesInPlaceAndRefusesLongerOnes) {
     EXPECT_FALSE(w.flush());
     close(fd);
     std::vector<char> got = xtest::readFile(p);
-    std::string expect = std::string("AC\0" "0000000123\0", 14) + fits + std::string(1, '\0') + big +
-                         std::string(1, '\0') + "end" + std::string(1, '\0');
+    std::string expect = std::string(
+                             "AC\0"
+                             "0000000123\0",
+                             14) +
+                         fits + std::string(1, '\0') + big + std::string(1, '\0') + "end" + std::string(1, '\0');
     EXPECT_EQ(std::string(got.begin(), got.end()), expect);
 }
 
 TEST(Numbers, DecimalAndHex) {
-    struct Case { const char *text; int32_t value; bool overflow; };
+    struct Case {
+        const char *text;
+        int32_t value;
+        bool overflow;
+    };
     const Case cases[] = {
-        {"0005", 5, false}, {"  -12x", -12, false}, {"+7", 7, false}, {"", 0, false},
-        {"abc", 0, false}, {"12 34", 12, false}, {"2147483647", 2147483647, false},
-        {"2147483648", 2147483647, true}, {"-2147483648", INT32_MIN, false},
-        {"99999999999999999999", 2147483647, true}, {"-99999999999", INT32_MIN, true},
+        {"0005", 5, false},
+        {"  -12x", -12, false},
+        {"+7", 7, false},
+        {"", 0, false},
+        {"abc", 0, false},
+        {"12 34", 12, false},
+        {"2147483647", 2147483647, false},
+        {"2147483648", 2147483647, true},
+        {"-2147483648", INT32_MIN, false},
+        {"99999999999999999999", 2147483647, true},
+        {"-99999999999", INT32_MIN, true},
     };
     for (const Case &c : cases) {
         bool of = !c.overflow;
@@ -205,4 +245,4 @@ TEST(Numbers, CutNeverSplitsDoubleByteCharacter) {
     EXPECT_EQ(CutSjis(t, 15), t);
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,10 @@ struct DefField {
     std::vector<std::string> values;
 };
 
-template <size_t N> void put(char (&dst)[N], const std::string &s) { std::snprintf(dst, N, "%s", s.c_str()); }
+template <size_t N>
+void put(char (&dst)[N], const std::string &s) {
+    std::snprintf(dst, N, "%s", s.c_str());
+}
 
 // A definition file as the designer writes it.
 void writeDefinition(const std::string &path, const std::vector<DefField> &fields, bool withNode = true) {
@@ -34,8 +37,7 @@ void writeDefinition(const std::string &path, const std::vector<DefField> &field
     put(h.szTitle, "Order");
     put(h.szStartNode, "S");
     h.sNumField = (int16_t)fields.size();
-    for (auto &f : fields)
-        h.sNumInitialFieldValue = (int16_t)(h.sNumInitialFieldValue + f.values.size());
+    for (auto &f : fields) h.sNumInitialFieldValue = (int16_t)(h.sNumInitialFieldValue + f.values.size());
     h.sNumNode = withNode ? 1 : 0;
     ASSERT_EQ(ZELDBEGINPUT(&h), 0);
     int16_t v = 0;
@@ -85,9 +87,8 @@ int16_t pick(CCOPENFILE *ofn, void *user) {
         f += std::strlen(f) + 1;
     }
     p->mustExist = ofn->mustExist;
-    EXPECT_EQ(chdir("/"), 0); // the dialog wanders off
-    if (p->answer.empty())
-        return 0;
+    EXPECT_EQ(chdir("/"), 0);  // the dialog wanders off
+    if (p->answer.empty()) return 0;
     std::snprintf(ofn->file, (size_t)ofn->fileSize, "%s", p->answer.c_str());
     return 1;
 }
@@ -130,13 +131,15 @@ TEST_F(DesignTime, DefinitionGivesTheFieldProperties) {
     EXPECT_EQ(picker.mustExist, 1);
     ASSERT_NE(create(), 0u) << "design mode reads no file";
     const CCMODEL *m = CcControlModel(ctl);
-    struct Case { int index; const char *name; int32_t flags; };
+    struct Case {
+        int index;
+        const char *name;
+        int32_t flags;
+    };
     for (Case c : {Case{27, "CNAME", 0x4C01}, Case{28, "QTY", 0x4D01}, Case{29, "DAY", 0x4C01},
                    Case{30, "CODE", 0x4C01}, Case{31, nullptr, 0x4C01}}) {
-        if (c.name)
-            EXPECT_STREQ(m->npproplist[c.index]->npszName, c.name);
-        else
-            EXPECT_EQ((const char *)m->npproplist[c.index]->npszName, nullptr);
+        if (c.name) EXPECT_STREQ(m->npproplist[c.index]->npszName, c.name);
+        else EXPECT_EQ((const char *)m->npproplist[c.index]->npszName, nullptr);
         EXPECT_EQ((int32_t)m->npproplist[c.index]->fl, c.flags) << c.index;
     }
     EXPECT_EQ(text("CNAME"), "");
@@ -147,40 +150,54 @@ TEST_F(DesignTime, RunInsideTheDesignEnvironment) {
     std::vector<char> before = xtest::readFile(definition);
     ASSERT_TRUE(loadDesign()) << CcLoadError();
     CcSetHostMode(2);
-    ASSERT_NE(create(), 0u) << [] { char b[128]; CcCreateError(b, sizeof b); return std::string(b); }();
+    ASSERT_NE(create(), 0u) << [] {
+        char b[128];
+        CcCreateError(b, sizeof b);
+        return std::string(b);
+    }();
     EXPECT_EQ(text("CNAME"), "Taro");
     EXPECT_EQ(text("QTY", 2), "3");
     EXPECT_EQ(text("CODE"), "0042");
     EXPECT_EQ(getInt("TQFormStatus"), 0);
     EXPECT_EQ(text("TQFormNumber"), "");
-    struct Step { const char *prop; int32_t element; const char *value; intptr_t rc; };
-    for (Step s : {Step{"DAY", 0, "19691231235959", 8},   // default range, length 14
-                   Step{"DAY", 0, "20000101000000", 0}, Step{"DAY", 0, "20000101", 9},
-                   Step{"QTY", 1, "100", 4}, Step{"QTY", 1, "50", 0},
-                   Step{"CODE", 0, "123", 22}, Step{"CODE", 0, "1234", 0}, Step{"CNAME", 0, "", 0}})
+    struct Step {
+        const char *prop;
+        int32_t element;
+        const char *value;
+        intptr_t rc;
+    };
+    for (Step s :
+         {Step{"DAY", 0, "19691231235959", 8},  // default range, length 14
+          Step{"DAY", 0, "20000101000000", 0}, Step{"DAY", 0, "20000101", 9}, Step{"QTY", 1, "100", 4},
+          Step{"QTY", 1, "50", 0}, Step{"CODE", 0, "123", 22}, Step{"CODE", 0, "1234", 0}, Step{"CNAME", 0, "", 0}})
         EXPECT_EQ(assign(s.prop, s.element, s.value), s.rc) << s.prop << " = " << s.value;
     CcSetProperty(ctl, idx("TQFieldName"), 0, (intptr_t) "QTY");
     EXPECT_EQ(setInt("TQAttAction", 1), 0);
     EXPECT_EQ(getInt("TQAttAttribute"), 5);
     // Finishing only tries things out; the end dialog offers Cancel alone.
-    for (int v = 1; v <= 4; ++v)
-        EXPECT_EQ(setInt("TQFinished", v), 0) << v;
+    for (int v = 1; v <= 4; ++v) EXPECT_EQ(setInt("TQFinished", v), 0) << v;
     EXPECT_EQ(setInt("TQFinished", 5), 24);
     std::string message;
     int16_t shown = 0;
-    struct Seen { std::string *message; int16_t *shown; } seen{&message, &shown};
-    CcSetDialogHook([](CCHWND dlg, const char *, void *user) {
-        auto *s = static_cast<Seen *>(user);
-        char b[512];
-        CcGetDlgItemText(dlg, 1001, b, sizeof b);
-        *s->message = b;
-        for (int id = 1002; id <= 1007; ++id)
-            *s->shown = (int16_t)(*s->shown + (CcShowWindow(CcGetDlgItem(dlg, id), 0) != 0));
-        CcDlgClickButton(dlg, 2);
-    }, &seen);
+    struct Seen {
+        std::string *message;
+        int16_t *shown;
+    } seen{&message, &shown};
+    CcSetDialogHook(
+        [](CCHWND dlg, const char *, void *user) {
+            auto *s = static_cast<Seen *>(user);
+            char b[512];
+            CcGetDlgItemText(dlg, 1001, b, sizeof b);
+            *s->message = b;
+            for (int id = 1002; id <= 1007; ++id)
+                *s->shown = (int16_t)(*s->shown + (CcShowWindow(CcGetDlgItem(dlg, id), 0) != 0));
+            CcDlgClickButton(dlg, 2);
+        },
+        &seen);
     EXPECT_EQ(setInt("TQFinished", 6), -1);
-    EXPECT_EQ(message, "You can select only [Cancel] button during the form design time.\n"
-                       "You can select various buttons during the execution time.");
+    EXPECT_EQ(message,
+              "You can select only [Cancel] button during the form design time.\n"
+              "You can select various buttons during the execution time.");
     EXPECT_EQ(shown, 0);
     CcDestroyControl(ctl);
     CcDispatchPosted();
@@ -192,25 +209,37 @@ TEST_F(DesignTime, RunInsideTheDesignEnvironment) {
 TEST_F(DesignTime, ChangedDefinitionKeepsWhatLoadingFound) {
     writeDefinition(definition, fields);
     ASSERT_TRUE(loadDesign()) << CcLoadError();
-    writeDefinition(definition, {{"QTY", "STRING", 1, 0, "", "", {"x"}}, {"CNAME", "INTEGER", 2, 0, "", "", {"7", "8"}}});
+    writeDefinition(definition,
+                    {{"QTY", "STRING", 1, 0, "", "", {"x"}}, {"CNAME", "INTEGER", 2, 0, "", "", {"7", "8"}}});
     CcSetHostMode(2);
     ASSERT_NE(create(), 0u);
-    EXPECT_EQ(text("CNAME"), "x");       // values by position; the first property stays single
+    EXPECT_EQ(text("CNAME"), "x");  // values by position; the first property stays single
     EXPECT_EQ(text("QTY", 0), "7");
     EXPECT_EQ(text("QTY", 2), "");
-    EXPECT_EQ(assign("QTY", 2, "5"), 0); // still an array of 3, an INTEGER
+    EXPECT_EQ(assign("QTY", 2, "5"), 0);  // still an array of 3, an INTEGER
     EXPECT_EQ(assign("QTY", 1, "x"), 3);
 }
 
 TEST_F(DesignTime, LoadingRefused) {
-    struct Case { const char *what; std::vector<DefField> fields; std::string pick; const char *box; };
+    struct Case {
+        const char *what;
+        std::vector<DefField> fields;
+        std::string pick;
+        const char *box;
+    };
     std::vector<DefField> many(101, {"F", "STRING", 1, 0, "", "", {}});
     const Case cases[] = {
         {"cancelled", fields, "", "VB_Init_CC|ZEL7001I Form defintion file not selected."},
         {"missing", fields, dir + "/NONE.FMD", "ZELCFORM.VBX|ZEL7007E Cannot open temporary file."},
         {"fields", many, definition, "ZELCFORM.VBX|ZEL7015E Number of defined fields exceeds maximum number."},
-        {"array", {{"A", "STRING", 51, 0, "", "", {}}}, definition, "ZELCFORM.VBX|ZEL7017E Size of array exceeds maximum size."},
-        {"type", {{"A", "NUMBER", 1, 0, "", "", {}}}, definition, "ZELCFORM.VBX|ZEL7019E Specified field type invalid."},
+        {"array",
+         {{"A", "STRING", 51, 0, "", "", {}}},
+         definition,
+         "ZELCFORM.VBX|ZEL7017E Size of array exceeds maximum size."},
+        {"type",
+         {{"A", "NUMBER", 1, 0, "", "", {}}},
+         definition,
+         "ZELCFORM.VBX|ZEL7019E Specified field type invalid."},
     };
     for (const Case &c : cases) {
         writeDefinition(definition, c.fields);
@@ -227,8 +256,7 @@ TEST_F(DesignTime, DefinitionWithoutFields) {
         ASSERT_TRUE(loadDesign()) << CcLoadError();
         ASSERT_NE(create(), 0u);
         const CCMODEL *m = CcControlModel(ctl);
-        for (int i = 27; i <= 126; ++i)
-            EXPECT_EQ((const char *)m->npproplist[i]->npszName, nullptr) << i;
+        for (int i = 27; i <= 126; ++i) EXPECT_EQ((const char *)m->npproplist[i]->npszName, nullptr) << i;
         CcDestroyControl(ctl);
         unload();
     }
@@ -250,7 +278,7 @@ TEST_F(DesignTime, PickedExchangeFile) {
 
     picker.answer = exchange;
     ASSERT_TRUE(loadDesign()) << CcLoadError();
-    ASSERT_NE(create(), 0u);             // read even in design mode
+    ASSERT_NE(create(), 0u);  // read even in design mode
     EXPECT_EQ(text("QTY"), "1");
     EXPECT_EQ(setInt("TQFinished", 1), 17);
     EXPECT_EQ(assign("CUST", 0, "Suzuk"), 0);
@@ -259,7 +287,7 @@ TEST_F(DesignTime, PickedExchangeFile) {
     CcDestroyControl(ctl);
     CcDispatchPosted();
     EXPECT_TRUE(g_got.empty());
-    EXPECT_EQ(xtest::readFile(exchange), before); // validated, never written
+    EXPECT_EQ(xtest::readFile(exchange), before);  // validated, never written
 }
 
-} // namespace
+}  // namespace

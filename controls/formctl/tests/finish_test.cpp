@@ -30,13 +30,16 @@ int modeOf(const std::string &file) {
 }
 
 TEST_F(LayoutProgram, FinishValuesAllowedByStatus) {
-    struct Case { const char *status; int value; intptr_t rc; int finish; };
+    struct Case {
+        const char *status;
+        int value;
+        intptr_t rc;
+        int finish;
+    };
     const Case cases[] = {
-        {"SAVED", 3, 24, 0}, {"SAVED", 2, 0, 2},
-        {"ACTIVE", 3, 0, 3},                     // only two buttons listed: action 0
+        {"SAVED", 3, 24, 0}, {"SAVED", 2, 0, 2},   {"ACTIVE", 3, 0, 3},  // only two buttons listed: action 0
         {"ACTIVE", 4, 0, 4}, {"ACTIVE", 5, 24, 0}, {"ACTIVE", 0, 24, 0}, {"ACTIVE", 7, 24, 0},
-        {"BLANK", 4, 24, 0}, {"BLANK", 3, 0, 3},
-        {"OTHER", 4, 0, 4},                      // no status: 1 to 4, action 0
+        {"BLANK", 4, 24, 0}, {"BLANK", 3, 0, 3},   {"OTHER", 4, 0, 4},  // no status: 1 to 4, action 0
     };
     for (const Case &c : cases) {
         input.status = c.status;
@@ -63,18 +66,18 @@ TEST_F(LayoutProgram, FinishValuesAllowedByStatus) {
 
 TEST_F(LayoutProgram, RequiredAndProtectedFieldsByAction) {
     input.buttons = {{2, "Approve"}, {3, "Reject"}};
-    input.fields = {{"A", "STRING", "", "", "", "RO", {""}},   // code 4
+    input.fields = {{"A", "STRING", "", "", "", "RO", {""}},    // code 4
                     {"B", "STRING", "", "", "", "PO", {"x"}}};  // code 6
     ASSERT_TRUE(load()) << CcLoadError();
     ASSERT_NE(create(), 0u);
     std::vector<char> before = xtest::readFile(exchange);
-    EXPECT_EQ(assign("B", 0, "y"), 0);          // editable while the form is ACTIVE
-    EXPECT_EQ(setInt("TQFinished", 1), 17);     // A is required when approving
+    EXPECT_EQ(assign("B", 0, "y"), 0);       // editable while the form is ACTIVE
+    EXPECT_EQ(setInt("TQFinished", 1), 17);  // A is required when approving
     EXPECT_EQ(text("TQFieldName"), "A");
     EXPECT_EQ(assign("A", 0, "v"), 0);
-    EXPECT_EQ(setInt("TQFinished", 1), 16);     // B may not change when approving
+    EXPECT_EQ(setInt("TQFinished", 1), 16);  // B may not change when approving
     EXPECT_EQ(text("TQFieldName"), "B");
-    EXPECT_EQ(text("B"), "");                   // the change is taken back
+    EXPECT_EQ(text("B"), "");  // the change is taken back
     EXPECT_EQ(xtest::readFile(exchange), before);
     EXPECT_EQ(setInt("TQFinished", 1), 0);
     xtest::Result r = result();
@@ -82,7 +85,7 @@ TEST_F(LayoutProgram, RequiredAndProtectedFieldsByAction) {
     EXPECT_EQ(r.finish, 1);
     ASSERT_EQ(r.fields.size(), 2u);
     EXPECT_EQ(r.fields[0].values, std::vector<std::string>{"v"});
-    EXPECT_EQ(r.fields[1].name, "B");           // keeps its mark, element unchanged
+    EXPECT_EQ(r.fields[1].name, "B");  // keeps its mark, element unchanged
     EXPECT_EQ(r.fields[1].values, std::vector<std::string>{"\x11"});
     CcDestroyControl(ctl);
     unload();
@@ -96,9 +99,12 @@ TEST_F(LayoutProgram, RequiredAndProtectedFieldsByAction) {
 
 TEST_F(LayoutProgram, ActionsWithoutFieldChecks) {
     input.buttons = {{4, "Save"}, {5, "Later"}};
-    input.fields.push_back({"MUST", "STRING", "", "", "", "RR", {""}}); // required, empty
+    input.fields.push_back({"MUST", "STRING", "", "", "", "RR", {""}});  // required, empty
     input.docs = {{"plan", dir + "/plan.txt", ""}};
-    struct Case { int value; bool whole; };
+    struct Case {
+        int value;
+        bool whole;
+    };
     for (Case c : {Case{1, true}, Case{2, false}}) {
         ASSERT_TRUE(load()) << CcLoadError();
         ASSERT_NE(create(), 0u);
@@ -119,8 +125,8 @@ TEST_F(LayoutProgram, ActionsWithoutFieldChecks) {
 
 struct DialogScript {
     int16_t press = 2;
-    std::vector<std::string> texts;   // 1001, 2, then 1002..1007
-    std::vector<bool> shown;          // 1002..1007
+    std::vector<std::string> texts;  // 1001, 2, then 1002..1007
+    std::vector<bool> shown;         // 1002..1007
 };
 
 void script(CCHWND dlg, const char *name, void *user) {
@@ -130,17 +136,16 @@ void script(CCHWND dlg, const char *name, void *user) {
         CcGetDlgItemText(dlg, id, buf, sizeof buf);
         s->texts.push_back(buf);
     }
-    for (int id = 1002; id <= 1007; ++id)
-        s->shown.push_back(CcShowWindow(CcGetDlgItem(dlg, id), 1) != 0);
+    for (int id = 1002; id <= 1007; ++id) s->shown.push_back(CcShowWindow(CcGetDlgItem(dlg, id), 1) != 0);
     EXPECT_STREQ(name, "ZELV_End_Dialog");
-    CcDlgClickButton(dlg, 1001); // the message gives the focus back, and goes on
+    CcDlgClickButton(dlg, 1001);  // the message gives the focus back, and goes on
     CcDlgClickButton(dlg, s->press);
 }
 
 TEST_F(LayoutProgram, EndDialogAsksForTheButton) {
     input.buttons = {{1, "Issue"}, {3, "Reject"}, {2, "Approve"}};
     input.message = "Choose one.";
-    input.fields[0].access = "OR"; // code 2: required when rejecting
+    input.fields[0].access = "OR";  // code 2: required when rejecting
     input.fields[0].values = {""};
     ASSERT_TRUE(load()) << CcLoadError();
     ASSERT_NE(create(), 0u);
@@ -148,14 +153,14 @@ TEST_F(LayoutProgram, EndDialogAsksForTheButton) {
     DialogScript cancel;
     CcSetDialogHook(script, &cancel);
     EXPECT_EQ(setInt("TQFinished", 6), -1);
-    EXPECT_EQ(cancel.texts, (std::vector<std::string>{"Choose one.", "Cancel", "Issue", "Reject", "Approve",
-                                                      "Button3", "Button4", "Button5"}));
+    EXPECT_EQ(cancel.texts, (std::vector<std::string>{"Choose one.", "Cancel", "Issue", "Reject", "Approve", "Button3",
+                                                      "Button4", "Button5"}));
     EXPECT_EQ(cancel.shown, (std::vector<bool>{true, true, true, false, false, false}));
     EXPECT_EQ(xtest::readFile(exchange), before);
 
     DialogScript reject{1003, {}, {}};
     CcSetDialogHook(script, &reject);
-    EXPECT_EQ(setInt("TQFinished", 6), 17); // button 2's action 3 checks the rules
+    EXPECT_EQ(setInt("TQFinished", 6), 17);  // button 2's action 3 checks the rules
     EXPECT_EQ(text("TQFieldName"), "CUST");
     DialogScript approve{1004, {}, {}};
     CcSetDialogHook(script, &approve);
@@ -167,15 +172,21 @@ TEST_F(LayoutProgram, EndDialogAsksForTheButton) {
 // and for a form without status the action 0.
 TEST_F(LayoutProgram, EndDialogOffersOnlyWhatTheStatusAllows) {
     input.buttons = {{1, "Issue"}, {2, "Approve"}, {3, "Reject"}, {4, "Save"}};
-    input.fields[0].access = "RO"; // code 4: required when approving, not under action 0
+    input.fields[0].access = "RO";  // code 4: required when approving, not under action 0
     input.fields[0].values = {""};
-    struct Case { const char *status; int16_t press; std::vector<bool> shown; intptr_t rc; int finish; };
+    struct Case {
+        const char *status;
+        int16_t press;
+        std::vector<bool> shown;
+        intptr_t rc;
+        int finish;
+    };
     const Case cases[] = {
-        {"SAVED", 1005, {true, true, false, false, false, false}, -1, 0},   // button 4: not offered
+        {"SAVED", 1005, {true, true, false, false, false, false}, -1, 0},  // button 4: not offered
         {"SAVED", 1003, {true, true, false, false, false, false}, 0, 2},
         {"BLANK", 1004, {true, true, true, false, false, false}, 0, 3},
         {"ACTIVE", 1005, {true, true, true, true, false, false}, 0, 4},
-        {"OTHER", 1003, {true, true, true, true, false, false}, 0, 2},      // action 0: CUST optional
+        {"OTHER", 1003, {true, true, true, true, false, false}, 0, 2},  // action 0: CUST optional
     };
     for (const Case &c : cases) {
         input.status = c.status;
@@ -229,8 +240,7 @@ TEST_F(LayoutProgram, UnwritableResultGives23) {
 }
 
 TEST_F(LayoutProgram, AttachedDocuments) {
-    for (const char *f : {"/d0.txt", "/d1.txt", "/d2.txt"})
-        xtest::writeFile(dir + f, {'x'});
+    for (const char *f : {"/d0.txt", "/d1.txt", "/d2.txt"}) xtest::writeFile(dir + f, {'x'});
     input.docs = {{"d0", dir + "/d0.txt", ""}, {"d1", dir + "/d1.txt", "NODEL"}, {"d2", dir + "/d2.txt", "NOEDIT"}};
     ASSERT_TRUE(load()) << CcLoadError();
     ASSERT_NE(create(), 0u);
@@ -245,14 +255,14 @@ TEST_F(LayoutProgram, AttachedDocuments) {
         CcSetProperty(ctl, idx("TQAddADocAttribute"), 0, attribute);
         return setInt("TQADocAction", 16);
     };
-    EXPECT_EQ(setInt("TQADocAction", 1), 12); // NODEL
-    EXPECT_EQ(setInt("TQADocAction", 2), 12); // NOEDIT
+    EXPECT_EQ(setInt("TQADocAction", 1), 12);  // NODEL
+    EXPECT_EQ(setInt("TQADocAction", 2), 12);  // NOEDIT
     EXPECT_EQ(add("n", "", 0), 11);
-    EXPECT_EQ(text("TQAddADocName"), "");     // a refused addition clears both
+    EXPECT_EQ(text("TQAddADocName"), "");  // a refused addition clears both
     EXPECT_EQ(add("", "/f", 0), 11);
     EXPECT_EQ(text("TQAddADocFile"), "");
     EXPECT_EQ(add("n1", "/f1", 3), 0);
-    EXPECT_EQ(text("TQAddADocName"), "n1");   // kept after an addition
+    EXPECT_EQ(text("TQAddADocName"), "n1");  // kept after an addition
     EXPECT_EQ(getInt("TQADocNumber"), 4);
     EXPECT_EQ(setInt("TQADocAction", 17), 10);
     EXPECT_EQ(setInt("TQADocAction", -1), 10);
@@ -265,8 +275,7 @@ TEST_F(LayoutProgram, AttachedDocuments) {
     EXPECT_EQ(add("n3", "/f3", 2), 0);
     EXPECT_EQ(setInt("TQADocAction", 3), 0);  // n2, added now: no trace
     EXPECT_EQ(text("TQADocName", 3), "n3");
-    for (int i = 5; i <= 16; ++i)
-        EXPECT_EQ(add(("m" + std::to_string(i)).c_str(), "/m", 0), 0) << i;
+    for (int i = 5; i <= 16; ++i) EXPECT_EQ(add(("m" + std::to_string(i)).c_str(), "/m", 0), 0) << i;
     EXPECT_EQ(getInt("TQADocNumber"), 16);
     EXPECT_EQ(add("full", "/x", 0), 21);
     EXPECT_EQ(setInt("TQADocAction", 15), 0);
@@ -281,15 +290,14 @@ TEST_F(LayoutProgram, AttachedDocuments) {
     EXPECT_EQ(setInt("TQFinished", 1), 0);
     xtest::Result r = result();
     ASSERT_EQ(r.error, "");
-    ASSERT_EQ(r.docs.size(), 16u);             // 3 from the input, 13 added
+    ASSERT_EQ(r.docs.size(), 16u);  // 3 from the input, 13 added
     EXPECT_EQ(r.docCount, 16);
     const xtest::ResultDoc &first = r.docs.back(), &second = r.docs[r.docs.size() - 2];
     EXPECT_EQ(first.index + "|" + first.name + "|" + first.attribute + "|" + first.action, "0|d0||DEL");
     EXPECT_EQ(second.index + "|" + second.name + "|" + second.attribute + "|" + second.action, "1|d1|NODEL|EDIT");
     const xtest::ResultDoc &n1 = r.docs[r.docs.size() - 4];
     EXPECT_EQ(n1.index + "|" + n1.name + "|" + n1.file + "|" + n1.attribute + "|" + n1.action, "|n1|/f1|NOEDIT|ADD");
-    for (auto &d : r.docs)
-        EXPECT_NE(d.name, "n2");
+    for (auto &d : r.docs) EXPECT_NE(d.name, "n2");
     CcDestroyControl(ctl);
     EXPECT_TRUE(writable(dir + "/d2.txt"));
 }
@@ -303,7 +311,11 @@ TEST_F(LayoutProgram, NoEditModeComesBackOnEveryEndOfAControl) {
     input.docs = {{"d", doc, "NOEDIT"}, {"e", dir + "/e.txt", ""}};
     ASSERT_TRUE(load()) << CcLoadError();
     const std::vector<char> good = xtest::build(input);
-    struct Case { const char *what, *from, *to; int nth; size_t cut; };
+    struct Case {
+        const char *what, *from, *to;
+        int nth;
+        size_t cut;
+    };
     const Case cases[] = {
         {"second document", "A1", "AX", 1, 0},
         {"log", "90", "9X", 0, 0},
@@ -340,7 +352,11 @@ TEST_F(LayoutProgram, OverlongDocumentNamesAndPathsAreRefused) {
     ASSERT_EQ(chmod(path255.c_str(), 0640), 0);
     struct stat before;
     ASSERT_EQ(stat(path255.c_str(), &before), 0);
-    struct Case { const char *what; std::string name, file; int16_t err; };
+    struct Case {
+        const char *what;
+        std::string name, file;
+        int16_t err;
+    };
     const Case cases[] = {
         {"name of 128 bytes", std::string(128, 'n'), path255, 22003},
         {"path of 256 bytes", "d", path255 + "x", 22003},
@@ -441,7 +457,10 @@ TEST_F(LayoutProgram, AttributeLookupByFieldName) {
     input.fields[1].access = "PR";
     ASSERT_TRUE(load()) << CcLoadError();
     ASSERT_NE(create(), 0u);
-    struct Case { const char *name; intptr_t rc, attribute; };
+    struct Case {
+        const char *name;
+        intptr_t rc, attribute;
+    };
     for (Case c : {Case{"QTY", 0, 3}, Case{"CUST", 0, 5}, Case{"cust", 18, 5}, Case{"", 14, 5}, Case{"NONE", 18, 5}}) {
         CcSetProperty(ctl, idx("TQFieldName"), 0, (intptr_t)c.name);
         EXPECT_EQ(setInt("TQAttAction", 1), c.rc) << c.name;
@@ -449,4 +468,4 @@ TEST_F(LayoutProgram, AttributeLookupByFieldName) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -106,9 +106,17 @@ TEST_F(FormLib, SavedFormProtectsEveryField) {
 
 // Inputs that loading refuses, each with the number it reports.
 TEST_F(FormLib, LoadingRefusesBadDefinitions) {
-    struct Case { const char *what; void (*edit)(xtest::Input &); int16_t err; };
+    struct Case {
+        const char *what;
+        void (*edit)(xtest::Input &);
+        int16_t err;
+    };
     const Case cases[] = {
-        {"101 fields", [](xtest::Input &in) { in.fields.assign(101, xtest::Field{"F", "STRING", "", "", "", "OO", {""}}); }, ERR_FIELDS},
+        {"101 fields",
+         [](xtest::Input &in) {
+             in.fields.assign(101, xtest::Field{"F", "STRING", "", "", "", "OO", {""}});
+         },
+         ERR_FIELDS},
         {"array of 51", [](xtest::Input &in) { in.fields[1].values.assign(51, ""); }, ERR_ARRAY},
         {"type word", [](xtest::Input &in) { in.fields[0].type = "TEXT"; }, ERR_TYPE},
         {"16-byte field name", [](xtest::Input &in) { in.fields[0].name = "ABCDEFGHIJKLMNOP"; }, ERR_FORMAT},
@@ -116,11 +124,9 @@ TEST_F(FormLib, LoadingRefusesBadDefinitions) {
     };
     for (const Case &c : cases) {
         xtest::Input in = twoFields();
-        if (c.edit)
-            c.edit(in);
+        if (c.edit) c.edit(in);
         std::vector<char> bytes = xtest::build(in);
-        if (!c.edit)
-            std::memcpy(bytes.data() + 65, "0000000000", 10);
+        if (!c.edit) std::memcpy(bytes.data() + 65, "0000000000", 10);
         xtest::writeFile(path, bytes);
         EXPECT_EQ(LoadDefsFromExchangeFile(Lib()), c.err) << c.what;
         EXPECT_EQ(Lib().numFields, 0) << c.what;
@@ -131,13 +137,24 @@ TEST_F(FormLib, LoadingRefusesBadDefinitions) {
 
 // Damaged files: every one gives the format error, none reads out of bounds.
 TEST_F(FormLib, DamagedFilesGiveFormatError) {
-    struct Case { const char *what; std::string from, to; };
+    struct Case {
+        const char *what;
+        std::string from, to;
+    };
     const Case cases[] = {
         {"negative field count", "2", "-2"},
-        {"huge route count", "E0\0" "0001\0" "1"s, ""},
+        {"huge route count",
+         "E0\0"
+         "0001\0"
+         "1"s,
+         ""},
         {"negative array size", "3", "-3"},
         {"count not 7 + size", "0010", "0011"},
-        {"button count above 6", "B0\0" "0001\0" "2"s, ""},
+        {"button count above 6",
+         "B0\0"
+         "0001\0"
+         "2"s,
+         ""},
         {"1024-byte value", "Sato", std::string(1024, 's')},
     };
     for (const Case &c : cases) {
@@ -159,33 +176,31 @@ TEST_F(FormLib, DamagedFilesGiveFormatError) {
         // only where the change lies after every section start.
         xtest::writeFile(path, b);
         int16_t e = LoadDefsFromExchangeFile(Lib());
-        if (!e)
-            e = ReadInputSections(Lib(), d, 7);
+        if (!e) e = ReadInputSections(Lib(), d, 7);
         EXPECT_EQ(e, ERR_FORMAT) << c.what;
     }
 }
 
 TEST_F(FormLib, OffsetsOutsideTheFileAndTruncatedFiles) {
     std::vector<char> good = xtest::build(twoFields());
-    struct Case { const char *what; size_t at; const char *offset; size_t cut; };
+    struct Case {
+        const char *what;
+        size_t at;
+        const char *offset;
+        size_t cut;
+    };
     const Case cases[] = {
-        {"fields beyond the end", 8, "0099999999", 0},
-        {"buttons beyond the end", 84, "2147483647", 0},
-        {"negative offset", 8, "-000000001", 0},
-        {"offset above 32 bits", 84, "9999999999", 0},
-        {"cut in the route section", 0, nullptr, 6},
-        {"cut inside the last token", 0, nullptr, 1},
+        {"fields beyond the end", 8, "0099999999", 0}, {"buttons beyond the end", 84, "2147483647", 0},
+        {"negative offset", 8, "-000000001", 0},       {"offset above 32 bits", 84, "9999999999", 0},
+        {"cut in the route section", 0, nullptr, 6},   {"cut inside the last token", 0, nullptr, 1},
     };
     for (const Case &c : cases) {
         std::vector<char> b = good;
-        if (c.offset)
-            std::memcpy(b.data() + c.at, c.offset, 10);
-        if (c.cut)
-            b.resize(b.size() - c.cut);
+        if (c.offset) std::memcpy(b.data() + c.at, c.offset, 10);
+        if (c.cut) b.resize(b.size() - c.cut);
         xtest::writeFile(path, b);
         int16_t e = LoadDefsFromExchangeFile(Lib());
-        if (!e)
-            e = ReadInputSections(Lib(), d, 7);
+        if (!e) e = ReadInputSections(Lib(), d, 7);
         EXPECT_EQ(e, ERR_FORMAT) << c.what;
     }
 }
@@ -198,7 +213,7 @@ TEST_F(FormLib, RouteRecordBeforeLogEndsTheHeader) {
     b.rec("AD", {"0000000057"});
     b.rec("AE", {"0000000057"});
     xtest::writeFile(path, b.data);
-    EXPECT_EQ(LoadDefsFromExchangeFile(Lib()), ERR_FORMAT); // "AD" and "AE" were never seen
+    EXPECT_EQ(LoadDefsFromExchangeFile(Lib()), ERR_FORMAT);  // "AD" and "AE" were never seen
     EXPECT_TRUE(Lib().hasRoute);
 }
 
@@ -210,8 +225,7 @@ TEST_F(FormLib, ResultCarriesChangedElementsOnly) {
     FormLibraryState &l = Lib();
     setString(&d->values[1][1], 7, "42");
     l.fields[1].changed[1] = 1;
-    for (int i : {0, 1, 3})
-        l.fieldChanged[i] = true;
+    for (int i : {0, 1, 3}) l.fieldChanged[i] = true;
     l.fields[0].changed[0] = 1;
     l.fields[3].changed[0] = 1;
     setString(&d->route, 7, "back to start");
@@ -231,7 +245,7 @@ TEST_F(FormLib, ResultCarriesChangedElementsOnly) {
     EXPECT_EQ(r.fields[2].name, "MEMO");
     EXPECT_TRUE(r.route);
     EXPECT_EQ(r.routeText, "back to start");
-    EXPECT_EQ(r.offsets["AD"], 0); // no documents: no section
+    EXPECT_EQ(r.offsets["AD"], 0);  // no documents: no section
 }
 
 TEST_F(FormLib, ResultWithoutChangesOrRoute) {
@@ -250,11 +264,21 @@ TEST_F(FormLib, ResultWithoutChangesOrRoute) {
     std::string expect;
     for (const char *t : {"AA", "AB", "AC", "AD", "AE"}) {
         expect += t;
-        expect += std::string("\0" "0001\0", 6);
+        expect += std::string(
+            "\0"
+            "0001\0",
+            6);
         expect += std::string(t) == "AC" ? "0000000095" : "0000000000";
         expect += '\0';
     }
-    expect += std::string("C0\0" "0002\0" "0000\0" "4\0" "C9\0" "0000\0", 23);
+    expect += std::string(
+        "C0\0"
+        "0002\0"
+        "0000\0"
+        "4\0"
+        "C9\0"
+        "0000\0",
+        23);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expect);
 }
 
@@ -267,7 +291,7 @@ TEST_F(FormLib, DocumentsLastFirstWithEditedFilesReported) {
     ASSERT_EQ(loadAndRead(in), 0);
     struct stat st;
     ASSERT_EQ(stat(a.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0222, 0u); // NOEDIT: read-only while the form is open
+    EXPECT_EQ(st.st_mode & 0222, 0u);  // NOEDIT: read-only while the form is open
     FormLibraryState &l = Lib();
     l.entries[2] = {"C", dir + "/c.txt", kAttrNoDel, kActAdd, false};
     l.numEntries = 3;
@@ -288,7 +312,7 @@ TEST_F(FormLib, DocumentsLastFirstWithEditedFilesReported) {
     EXPECT_EQ(r.docs[2].action, "");
     ReleaseControlData(l, d);
     ASSERT_EQ(stat(a.c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & 0200, 0u); // writable again
+    EXPECT_NE(st.st_mode & 0200, 0u);  // writable again
 }
 
 TEST_F(FormLib, ResultOnlyWritesHeaderAndResultRecord) {
@@ -302,7 +326,7 @@ TEST_F(FormLib, ResultOnlyWritesHeaderAndResultRecord) {
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.fields.empty());
     EXPECT_EQ(r.offsets["AD"], 0);
-    EXPECT_EQ(r.offsets["AF"], 0); // the route record stays, with zeros
+    EXPECT_EQ(r.offsets["AF"], 0);  // the route record stays, with zeros
     EXPECT_EQ(r.headerTags.size(), 6u);
 }
 
@@ -326,4 +350,4 @@ TEST_F(FormLib, FailedWriteKeepsTheInputAndReportsFailure) {
     EXPECT_FALSE(WriteResult(Lib(), d, 1, false));
 }
 
-} // namespace
+}  // namespace

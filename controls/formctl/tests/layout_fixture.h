@@ -19,13 +19,17 @@
 
 namespace layout {
 
-struct Posted { CCHWND hwnd; uint16_t msg; uintptr_t wp; intptr_t lp; };
+struct Posted {
+    CCHWND hwnd;
+    uint16_t msg;
+    uintptr_t wp;
+    intptr_t lp;
+};
 inline std::vector<Posted> g_got;
 inline std::vector<std::string> g_boxes;
 
 inline intptr_t formProc(CCHWND h, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    if (msg == 0x0C01)
-        g_got.push_back({h, msg, wp, lp});
+    if (msg == 0x0C01) g_got.push_back({h, msg, wp, lp});
     return CcDefFormProc(h, msg, wp, lp);
 }
 
@@ -41,8 +45,7 @@ protected:
         static char name[] = "formctl_layout_tests";
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance()) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
             new QApplication(argc, argv);
         }
         char t[] = "/tmp/formctl_prog_XXXXXX";
@@ -63,8 +66,7 @@ protected:
                         {"SEAL", "ALPHA", "", "", "", "PP", {"Ok"}}};
     }
     void TearDown() override {
-        if (hinst)
-            CcFreeControlLibrary(hinst);
+        if (hinst) CcFreeControlLibrary(hinst);
         CcDestroyWindow(form);
         CcSetProgramFileName(nullptr);
         CcSetMessageBoxHook(nullptr, nullptr);
@@ -78,8 +80,7 @@ protected:
         return hinst != 0;
     }
     void unload() {
-        if (hinst)
-            CcFreeControlLibrary(hinst);
+        if (hinst) CcFreeControlLibrary(hinst);
         hinst = 0;
     }
     intptr_t setInt(const char *prop, intptr_t value) {
@@ -100,7 +101,7 @@ protected:
         return v;
     }
     intptr_t assign(const char *prop, int32_t element, const char *text) {
-        EXPECT_EQ(CcSetProperty(ctl, idx(prop), element, (intptr_t)text), 0) << prop; // never an error
+        EXPECT_EQ(CcSetProperty(ctl, idx(prop), element, (intptr_t)text), 0) << prop;  // never an error
         return rc();
     }
     std::string text(const char *prop, int32_t element = 0) {
@@ -115,6 +116,6 @@ protected:
     HCTL ctl = 0;
 };
 
-} // namespace layout
+}  // namespace layout
 
 #endif

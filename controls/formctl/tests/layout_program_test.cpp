@@ -39,17 +39,19 @@ TEST_F(LayoutProgram, ModelAndProperties) {
     EXPECT_EQ((int)m->nDefProp, 2);
     EXPECT_EQ((int)m->nValueProp, 0xFF);
     ASSERT_EQ(CcPropertyCount(ctl), 129);
-    struct Case { int16_t index; const char *name; int32_t flags; };
-    const Case cases[] = {{13, "TQRC", 0x6C02}, {14, "TQFinished", 0x0E02}, {17, "TQFieldName", 0x2A01},
-                          {25, "TQADocName", 0x4D01}, {27, "CUST", 0x4C01}, {28, "QTY", 0x4D01},
-                          {30, "SEAL", 0x4C01}, {31, nullptr, 0x4C01}, {126, nullptr, 0x4C01},
+    struct Case {
+        int16_t index;
+        const char *name;
+        int32_t flags;
+    };
+    const Case cases[] = {{13, "TQRC", 0x6C02},        {14, "TQFinished", 0x0E02}, {17, "TQFieldName", 0x2A01},
+                          {25, "TQADocName", 0x4D01},  {27, "CUST", 0x4C01},       {28, "QTY", 0x4D01},
+                          {30, "SEAL", 0x4C01},        {31, nullptr, 0x4C01},      {126, nullptr, 0x4C01},
                           {127, "TQNumOfLog", 0x2C02}, {128, "TQRoute", 0x2A01}};
     for (const Case &c : cases) {
         const CCPROPINFO *p = m->npproplist[c.index];
-        if (c.name)
-            EXPECT_STREQ((const char *)p->npszName, c.name) << c.index;
-        else
-            EXPECT_EQ((const char *)p->npszName, nullptr) << c.index;
+        if (c.name) EXPECT_STREQ((const char *)p->npszName, c.name) << c.index;
+        else EXPECT_EQ((const char *)p->npszName, nullptr) << c.index;
         EXPECT_EQ((int32_t)p->fl, c.flags) << c.index;
     }
     EXPECT_EQ(CC_STD_NUMBER(m->npproplist[12]), 2);
@@ -60,12 +62,17 @@ TEST_F(LayoutProgram, ModelAndProperties) {
 TEST_F(LayoutProgram, EveryAssignmentLeavesItsCode) {
     ASSERT_TRUE(load()) << CcLoadError();
     ASSERT_NE(create(), 0u);
-    struct Step { const char *prop; int32_t element; const char *value; intptr_t rc; };
+    struct Step {
+        const char *prop;
+        int32_t element;
+        const char *value;
+        intptr_t rc;
+    };
     const Step steps[] = {
-        {"CUST", 0, "Sato", 22},               // fixed length 5
+        {"CUST", 0, "Sato", 22},  // fixed length 5
         {"CUST", 0, "Tanak", 0},
         {"QTY", 1, "42", 0},
-        {"QTY", 3, "5", 15},                   // beyond the array
+        {"QTY", 3, "5", 15},  // beyond the array
         {"QTY", -1, "5", 15},
         {"QTY", 2, "100", 4},
         {"QTY", 2, "0", 5},
@@ -73,7 +80,7 @@ TEST_F(LayoutProgram, EveryAssignmentLeavesItsCode) {
         {"DAY", 0, "20000101", 9},
         {"DAY", 0, "19990614235959", 8},
         {"DAY", 0, "20000101000000", 0},
-        {"SEAL", 0, "Ok", 0},                  // unchanged value: no protection check
+        {"SEAL", 0, "Ok", 0},  // unchanged value: no protection check
         {"SEAL", 0, "No", 16},
         {"TQFormStatus", 0, nullptr, 13},
         {"TQRC", 0, nullptr, 13},
@@ -96,7 +103,7 @@ TEST_F(LayoutProgram, EveryAssignmentLeavesItsCode) {
     EXPECT_EQ(rc(), 15);
     EXPECT_EQ(text("SEAL"), "Ok");
     // Property slots after the last field are ignored.
-    EXPECT_EQ(CcSetProperty(ctl, 40, 0, (intptr_t)"x"), 0);
+    EXPECT_EQ(CcSetProperty(ctl, 40, 0, (intptr_t) "x"), 0);
     EXPECT_EQ(rc(), 0);
 }
 
@@ -111,12 +118,12 @@ TEST_F(LayoutProgram, UnfinishedProgramLeavesCloseResultAndNotifies) {
     xtest::Result r = xtest::parse(xtest::readFile(exchange));
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.headerTags.size(), 6u);
-    EXPECT_EQ(r.finish, 4);                 // close value of an ACTIVE form
+    EXPECT_EQ(r.finish, 4);  // close value of an ACTIVE form
     EXPECT_EQ(r.c1Count, 0);
     EXPECT_TRUE(r.fields.empty());
     EXPECT_EQ(r.offsets["AD"], 0);
     EXPECT_EQ(r.offsets["AF"], 0);
-    EXPECT_TRUE(g_got.empty());             // posted, not sent
+    EXPECT_TRUE(g_got.empty());  // posted, not sent
     CcDispatchPosted();
     ASSERT_EQ(g_got.size(), 1u);
     EXPECT_EQ(g_got[0].hwnd, form);
@@ -158,7 +165,10 @@ TEST_F(LayoutProgram, CallerInAnotherProcessListensOnItsEndpoint) {
     std::string ep = rt + "/quorvane/wnd-7ABC";
     std::strcpy(sa.sun_path, ep.c_str());
     ASSERT_EQ(bind(s, (sockaddr *)&sa, sizeof sa), 0);
-    struct Case { const char *window; bool delivered; };
+    struct Case {
+        const char *window;
+        bool delivered;
+    };
     for (Case c : {Case{"7abc", true}, Case{"7ABD", false}, Case{"0", false}}) {
         input.window = c.window;
         ASSERT_TRUE(load()) << CcLoadError();
@@ -181,11 +191,17 @@ TEST_F(LayoutProgram, CallerInAnotherProcessListensOnItsEndpoint) {
 }
 
 TEST_F(LayoutProgram, LoadRefusedWithMessage) {
-    struct Case { const char *what; void (*edit)(xtest::Input &); const char *text; };
+    struct Case {
+        const char *what;
+        void (*edit)(xtest::Input &);
+        const char *text;
+    };
     const Case cases[] = {
         {"type", [](xtest::Input &in) { in.fields[0].type = "NUMBER"; }, "ZEL7019E Specified field type invalid."},
-        {"array", [](xtest::Input &in) { in.fields[1].values.assign(51, ""); }, "ZEL7017E Size of array exceeds maximum size."},
-        {"fields", [](xtest::Input &in) { in.fields.assign(101, in.fields[0]); }, "ZEL7015E Number of defined fields exceeds maximum number."},
+        {"array", [](xtest::Input &in) { in.fields[1].values.assign(51, ""); },
+         "ZEL7017E Size of array exceeds maximum size."},
+        {"fields", [](xtest::Input &in) { in.fields.assign(101, in.fields[0]); },
+         "ZEL7015E Number of defined fields exceeds maximum number."},
     };
     for (const Case &c : cases) {
         xtest::Input keep = input;
@@ -196,7 +212,7 @@ TEST_F(LayoutProgram, LoadRefusedWithMessage) {
         input = keep;
     }
     g_boxes.clear();
-    CcSetProgramFileName((dir + "/OTHER.EXE").c_str()); // its exchange file does not exist
+    CcSetProgramFileName((dir + "/OTHER.EXE").c_str());  // its exchange file does not exist
     EXPECT_EQ(CcLoadControlLibrary("libzelcform.so", 1), 0);
     EXPECT_EQ(g_boxes, std::vector<std::string>{"ZELCFORM.VBX|ZEL7007E Cannot open temporary file."});
 }
@@ -204,7 +220,7 @@ TEST_F(LayoutProgram, LoadRefusedWithMessage) {
 TEST_F(LayoutProgram, CreationFailsOnDamagedFile) {
     ASSERT_TRUE(load()) << CcLoadError();
     std::vector<char> b = xtest::build(input);
-    b.resize(b.size() - 1); // last token without its NUL
+    b.resize(b.size() - 1);  // last token without its NUL
     xtest::writeFile(exchange, b);
     EXPECT_EQ(create(), 0u);
     char err[128];
@@ -220,8 +236,7 @@ TEST_F(LayoutProgram, FormWithoutFieldsHasOnlyPlaceholders) {
     ASSERT_TRUE(load()) << CcLoadError();
     ASSERT_NE(create(), 0u);
     const CCMODEL *m = CcControlModel(ctl);
-    for (int i = 27; i <= 126; ++i)
-        EXPECT_EQ((const char *)m->npproplist[i]->npszName, nullptr) << i;
+    for (int i = 27; i <= 126; ++i) EXPECT_EQ((const char *)m->npproplist[i]->npszName, nullptr) << i;
     intptr_t status = -1;
     CcGetProperty(ctl, idx("TQFormStatus"), 0, &status);
     EXPECT_EQ(status, 0);
@@ -248,7 +263,7 @@ TEST_F(LayoutProgram, DesignModeCreationReadsNothing) {
     ASSERT_NE(create(), 0u) << "no file is read in design mode";
     EXPECT_EQ(text("CUST"), "");
     CcDestroyControl(ctl);
-    EXPECT_NE(access(exchange.c_str(), F_OK), 0); // and none is written
+    EXPECT_NE(access(exchange.c_str(), F_OK), 0);  // and none is written
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,7 @@ namespace {
 
 using cchost::Op;
 using cchost::OpKind;
-using Record = std::vector<std::string>; // tag, then the items
+using Record = std::vector<std::string>;  // tag, then the items
 
 // A "91" record: mark, date, action, person, preferred name, deputy, preferred deputy.
 Record logRecord(const std::string &action, const std::string &person, const std::string &name = "",
@@ -37,15 +37,13 @@ std::vector<char> exchangeWith(const std::vector<Record> &log, bool withLog = tr
     xtest::Bytes b;
     size_t logOffsetAt = 0;
     for (const std::string &tag : header) {
-        if (tag == "AB")
-            logOffsetAt = b.size() + 8;
+        if (tag == "AB") logOffsetAt = b.size() + 8;
         b.rec(tag, {"0000000000"});
     }
     if (withLog) {
         b.setOffset(logOffsetAt, b.size());
         b.rec("90", {std::to_string(log.size())});
-        for (const Record &r : log)
-            b.rec(r[0], Record(r.begin() + 1, r.end()));
+        for (const Record &r : log) b.rec(r[0], Record(r.begin() + 1, r.end()));
         b.rec("99", {});
     }
     return b.data;
@@ -58,8 +56,7 @@ protected:
         static char name[] = "sealctl_tests";
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance()) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
             new QApplication(argc, argv);
         }
         char t[] = "/tmp/sealctl_XXXXXX";
@@ -70,8 +67,7 @@ protected:
         form = CcCreateForm(nullptr);
     }
     void TearDown() override {
-        if (hinst)
-            CcFreeControlLibrary(hinst);
+        if (hinst) CcFreeControlLibrary(hinst);
         CcDestroyWindow(form);
         CcSetProgramFileName(nullptr);
         std::system(("rm -rf " + dir).c_str());
@@ -103,8 +99,7 @@ protected:
     static std::vector<Op> texts(const std::vector<Op> &ops) {
         std::vector<Op> t;
         for (const Op &o : ops)
-            if (o.kind == OpKind::TextOut)
-                t.push_back(o);
+            if (o.kind == OpKind::TextOut) t.push_back(o);
         return t;
     }
     std::string dir, exchange;
@@ -123,7 +118,11 @@ TEST_F(Stamp, ModelAndProperties) {
     EXPECT_STREQ(m->npszClassName, "TQSTAMP");
     EXPECT_STREQ(m->npszDefCtlName, "TQStamp");
     EXPECT_EQ(CC_STD_NUMBER(m->npproplist[12]), 2);
-    struct Case { int index; const char *name; int32_t flags; };
+    struct Case {
+        int index;
+        const char *name;
+        int32_t flags;
+    };
     for (Case k : {Case{13, "TQInkanNumber", 0x2C02}, Case{14, "TQDrawInkan", 0x0804}, Case{15, "TQNumberSet", 0x0804},
                    Case{16, "TQInkanRC", 0x2C02}, Case{19, "TQInkanName", 0x2C01}, Case{20, "TQInkanDate", 0x2C01}}) {
         EXPECT_STREQ(m->npproplist[k.index]->npszName, k.name);
@@ -133,17 +132,21 @@ TEST_F(Stamp, ModelAndProperties) {
 }
 
 TEST_F(Stamp, SelectingEntriesOfTheLog) {
-    load(exchangeWith({logRecord("0001", "Sato"),
-                       logRecord("0002", "Kato", "", "", "", "R"),          // left out
+    load(exchangeWith({logRecord("0001", "Sato"), logRecord("0002", "Kato", "", "", "", "R"),  // left out
                        logRecord("0002", "Ito", "Ito Jiro", "", "", "", "20231231"),
-                       logRecord("0003", "Abe", "", "Deputy8", ""),          // deputy, item 10 empty
-                       logRecord("0008", "Abe", "", "Deputy8", "Deputy10"),
-                       logRecord("0005", "Mori")}));
+                       logRecord("0003", "Abe", "", "Deputy8", ""),  // deputy, item 10 empty
+                       logRecord("0008", "Abe", "", "Deputy8", "Deputy10"), logRecord("0005", "Mori")}));
     HCTL c = create();
     ASSERT_NE(c, 0u);
-    struct Case { int number; int event, daiko; const char *name, *date; };
-    const Case cases[] = {{0, 1, 0, "Sato", "20240102030405"}, {1, 2, 0, "Ito Jiro", "20231231"},
-                          {2, 3, 1, "Deputy8", "20240102030405"}, {3, 8, 1, "Deputy10", "20240102030405"},
+    struct Case {
+        int number;
+        int event, daiko;
+        const char *name, *date;
+    };
+    const Case cases[] = {{0, 1, 0, "Sato", "20240102030405"},
+                          {1, 2, 0, "Ito Jiro", "20231231"},
+                          {2, 3, 1, "Deputy8", "20240102030405"},
+                          {3, 8, 1, "Deputy10", "20240102030405"},
                           {4, 0, 0, "Mori", "20240102030405"}};
     for (const Case &k : cases) {
         select(c, k.number);
@@ -177,11 +180,14 @@ TEST_F(Stamp, SelectingEntriesOfTheLog) {
 // record is read by its own count.
 TEST_F(Stamp, LogFoundByItsTagAndRecordsReadByTheirCounts) {
     const std::vector<Record> log = {logRecord("0001", "Sato"),
-                                     {"92", "a", "b", "c"},                      // another kind: an empty entry
+                                     {"92", "a", "b", "c"},  // another kind: an empty entry
                                      logRecord("0002", "Ito"),
                                      {"91", "1", "", "20240102", "0003", "Abe", "x", "", "", "x", "", "x", "more"},
                                      logRecord("0002", "Last")};
-    struct Case { const char *what; std::vector<std::string> header; };
+    struct Case {
+        const char *what;
+        std::vector<std::string> header;
+    };
     const Case cases[] = {
         {"AE before AB", {"AA", "AE", "AB", "AC", "AD"}},
         {"AF before AB", {"AF", "AE", "AD", "AC", "AB", "AA"}},
@@ -221,12 +227,14 @@ TEST_F(Stamp, SealGeometry) {
     EXPECT_EQ(ops[0].rect.bottom, 100);
     std::vector<std::vector<int>> lines;
     for (const Op &o : ops)
-        if (o.kind == OpKind::Line)
-            lines.push_back({o.pts[0].x, o.pts[0].y, o.pts[1].x, o.pts[1].y});
+        if (o.kind == OpKind::Line) lines.push_back({o.pts[0].x, o.pts[0].y, o.pts[1].x, o.pts[1].y});
     EXPECT_EQ(lines, (std::vector<std::vector<int>>{{53, 66, 147, 66}, {53, 34, 147, 34}}));
     std::vector<Op> t = texts(ops);
     ASSERT_EQ(t.size(), 3u);
-    struct Want { const char *text; int x, y, height, width; };
+    struct Want {
+        const char *text;
+        int x, y, height, width;
+    };
     const Want want[] = {{"Appr", 100, 34, 16, 16}, {"Sato", 100, 87, 16, 16}, {"24.01.02", 100, 62, 16, 8}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(t[i].text, want[i].text);
@@ -245,25 +253,36 @@ TEST_F(Stamp, SealGeometry) {
 }
 
 TEST_F(Stamp, NamesAreCutWithoutSplittingCharacters) {
-    const std::string kanji = "\x88\xC9";             // one double-byte character
+    const std::string kanji = "\x88\xC9";  // one double-byte character
     std::string ten, oneThenMany = "A";
-    for (int i = 0; i < 10; ++i)
-        ten += kanji, oneThenMany += kanji;
-    struct Case { std::string name; std::string action; std::string shown; int width; };
+    for (int i = 0; i < 10; ++i) ten += kanji, oneThenMany += kanji;
+    struct Case {
+        std::string name;
+        std::string action;
+        std::string shown;
+        int width;
+    };
     // r = 50: t = 16, r/5 = 10, r/6 = 8
     const Case cases[] = {
         {"ABCD EFGH", "0002", "ABCD", 16},
-        {"ABCD" "\x81\x40" "EF", "0002", "ABCD", 16},
-        {"\x88\x81" "@AB", "0002", "\x88\x81" "@AB", 10},  // trail byte 0x81, then "@": no blank
+        {"ABCD"
+         "\x81\x40"
+         "EF",
+         "0002", "ABCD", 16},
+        {"\x88\x81"
+         "@AB",
+         "0002",
+         "\x88\x81"
+         "@AB",
+         10},  // trail byte 0x81, then "@": no blank
         {"ABCDE", "0002", "ABCDE", 10},
         {"ABCDEFGHIJ", "0002", "ABCDEFGH", 8},
         {ten, "0002", ten.substr(0, 8), 8},
         {oneThenMany, "0002", oneThenMany.substr(0, 7), 8},
-        {"Abe", "0007", "Abe", 10},                   // after an automatic action's narrow word
+        {"Abe", "0007", "Abe", 10},  // after an automatic action's narrow word
     };
     std::vector<Record> log;
-    for (const Case &k : cases)
-        log.push_back(logRecord(k.action, k.name));
+    for (const Case &k : cases) log.push_back(logRecord(k.action, k.name));
     load(exchangeWith(log));
     HCTL c = create(200, 100);
     ASSERT_NE(c, 0u);
@@ -369,7 +388,7 @@ TEST_F(Stamp, LogLifecycle) {
 }
 
 TEST_F(Stamp, CreationFailures) {
-    load(exchangeWith({}, false)); // no log: a seal without entries
+    load(exchangeWith({}, false));  // no log: a seal without entries
     HCTL c = create();
     ASSERT_NE(c, 0u);
     select(c, 0);
@@ -379,9 +398,14 @@ TEST_F(Stamp, CreationFailures) {
     hinst = 0;
 
     std::vector<char> wrong = exchangeWith({logRecord("0001", "Sato")});
-    wrong[27 + 9] = '1'; // AB offset 1...: not at a "90" record
+    wrong[27 + 9] = '1';  // AB offset 1...: not at a "90" record
     std::vector<char> emptyFile;
-    struct Case { const char *what; const std::vector<char> *file; int32_t err; const char *text; };
+    struct Case {
+        const char *what;
+        const std::vector<char> *file;
+        int32_t err;
+        const char *text;
+    };
     const Case cases[] = {
         {"AB at another record", &wrong, 25001, "ZEL7005E Format of temporary file invalid."},
         {"empty file", &emptyFile, 0, ""},
@@ -389,10 +413,8 @@ TEST_F(Stamp, CreationFailures) {
     };
     for (const Case &k : cases) {
         load(exchangeWith({}));
-        if (k.file)
-            xtest::writeFile(exchange, *k.file);
-        else
-            unlink(exchange.c_str());
+        if (k.file) xtest::writeFile(exchange, *k.file);
+        else unlink(exchange.c_str());
         HCTL h = create();
         char err[128] = "";
         if (k.err) {
@@ -408,4 +430,4 @@ TEST_F(Stamp, CreationFailures) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -46,8 +46,8 @@ using cchost::testing::app;
 
 void mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(pos), QPointF(w->mapTo(w->window(), pos)), QPointF(w->mapToGlobal(pos)),
-                  Qt::LeftButton, buttons, mods);
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapTo(w->window(), pos)), QPointF(w->mapToGlobal(pos)), Qt::LeftButton,
+                  buttons, mods);
     QApplication::sendEvent(w, &e);
 }
 
@@ -62,7 +62,8 @@ void doubleClick(QWidget *w) {
     mouse(w, QEvent::MouseButtonRelease, {5, 5});
 }
 
-template <class Pred> bool waitFor(Pred done) {
+template <class Pred>
+bool waitFor(Pred done) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -78,7 +79,8 @@ void inModal(std::function<void(QWidget *)> step) {
     });
 }
 
-template <class T> T *child(const QObject *parent, const char *name) {
+template <class T>
+T *child(const QObject *parent, const char *name) {
     T *w = parent->findChild<T *>(name);
     EXPECT_NE(w, nullptr) << name;
     return w;
@@ -136,9 +138,7 @@ public:
         std::memcpy(id, "SV01 ", 5);
         return count("ZELIVBGetServerID");
     }
-    int16_t ZELIVBGetFormdefByID(char *, ZELIVBFORMDEF *, char *) override {
-        return count("ZELIVBGetFormdefByID", 4);
-    }
+    int16_t ZELIVBGetFormdefByID(char *, ZELIVBFORMDEF *, char *) override { return count("ZELIVBGetFormdefByID", 4); }
     int16_t ZELIVBStartFDView(int32_t *handle, int16_t *n, char *header) override {
         *handle = 7;
         *n = definitions;
@@ -183,9 +183,7 @@ private:
 
 class NoFormGen final : public FormGenApi {
 public:
-    int16_t ZELCreateLedraForm(int16_t, const FmdFieldDef *, const char *, const char *, int16_t) override {
-        return 0;
-    }
+    int16_t ZELCreateLedraForm(int16_t, const FmdFieldDef *, const char *, const char *, int16_t) override { return 0; }
 };
 
 std::string fixtureFile() { return ZELDESK_FIXTURE_DIR "/sample.fmd"; }
@@ -411,21 +409,23 @@ TEST(EditCommands, DeleteRefusals) {
     struct Case {
         const char *name;
         std::function<void(Harness &, int16_t a, int16_t b)> arrange;
-        std::vector<int> select;  // offsets: 0 = A, 1 = B, else the fixture node -offset
+        std::vector<int> select;            // offsets: 0 = A, 1 = B, else the fixture node -offset
         std::vector<std::string> messages;  // after the question
         int16_t nodesRemoved;
     } cases[] = {
         {"nothing selected", [](Harness &, int16_t, int16_t) {}, {}, {}, 0},
-        {"an unconnected approver and a connected program", [](Harness &, int16_t, int16_t) {}, {0, -3},
-         {EditCommands::kOnRoute}, 1},
+        {"an unconnected approver and a connected program",
+         [](Harness &, int16_t, int16_t) {},
+         {0, -3},
+         {EditCommands::kOnRoute},
+         1},
         {"the target of another approver's action",
          [](Harness &h, int16_t a, int16_t b) {
              FmdAutoAction act{};
              act.sActionKind = 3;
              act.sTimeKind = 2;
-             std::memcpy(act.szPersonName, h.def.PersonDefs(h.def.FindPerson(fieldText(h.def.NodeDefs(b).szNodeIs)))
-                                               .szPersonName,
-                         16);
+             std::memcpy(act.szPersonName,
+                         h.def.PersonDefs(h.def.FindPerson(fieldText(h.def.NodeDefs(b).szNodeIs))).szPersonName, 16);
              setField(act.szTarget, fieldText(h.def.NodeDefs(a).szNodeName));
              h.def.AppendRecord(h.def.AutoActions, act);
          },
@@ -445,7 +445,9 @@ TEST(EditCommands, DeleteRefusals) {
          [](Harness &h, int16_t a, int16_t) {
              std::memcpy(h.def.DefinitionHeader.szStartNode, h.def.NodeDefs(a).szNodeName, 16);
          },
-         {0}, {EditCommands::kOnRoute}, 0},
+         {0},
+         {EditCommands::kOnRoute},
+         0},
         {"a program node that an approver's action names",
          [](Harness &h, int16_t a, int16_t b) {
              h.def.AddProgramRecord();
@@ -482,7 +484,9 @@ TEST(EditCommands, DeleteRefusals) {
              setField(act.szTarget, fieldText(h.def.NodeDefs(a).szNodeName));
              h.def.AppendRecord(h.def.AutoActions, act);
          },
-         {0}, {}, 1},
+         {0},
+         {},
+         1},
         {"two unconnected nodes joined by a route",
          [](Harness &h, int16_t a, int16_t b) {
              h.def.AddControlRecord();
@@ -493,7 +497,9 @@ TEST(EditCommands, DeleteRefusals) {
              createRouteElements(h.c(), h.def.ControlDefs.count());
              h.zeld.ZELDCalcPath(&h.def.DefinitionHeader, h.def.NodeDefs.data(), h.def.ControlDefs.data());
          },
-         {0}, {EditCommands::kOnRoute}, 0},
+         {0},
+         {EditCommands::kOnRoute},
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,7 +604,8 @@ TEST(EditCommands, RouteDialogRefusesOncePerChoiceNeverOnFocus) {
     });
     h.m().run("M_ADD_CONTROL");
     EXPECT_EQ(afterFocus, 0u);
-    EXPECT_EQ(h.texts(), std::vector<std::string>{"ZEL6528 A route that does not start from a begin node cannot be added."});
+    EXPECT_EQ(h.texts(),
+              std::vector<std::string>{"ZEL6528 A route that does not start from a begin node cannot be added."});
 }
 
 // ---- dialogs from the menus --------------------------------------------------------
@@ -707,8 +714,11 @@ TEST(DebugWindows, VariableShowsTheCurrentValueOfKnownNames) {
     EXPECT_EQ(v->ValueList->count(), 0) << "a name without a value shows nothing";
     struct Case {
         const char *name, *value;
-    } cases[] = {{"CurrentFN", ZELDESK_FIXTURE_DIR "/sample.fmd"}, {"NIndex", "4"}, {"NodeLabelWidth", "1000"},
-                 {"XSpace", "300"}, {"NeedToSave", "0"}};
+    } cases[] = {{"CurrentFN", ZELDESK_FIXTURE_DIR "/sample.fmd"},
+                 {"NIndex", "4"},
+                 {"NodeLabelWidth", "1000"},
+                 {"XSpace", "300"},
+                 {"NeedToSave", "0"}};
     for (const Case &c : cases) {
         v->NameList->setCurrentIndex(v->NameList->findText(c.name));
         ASSERT_EQ(v->ValueList->count(), 1) << c.name;

@@ -34,7 +34,10 @@ struct Harness {
         main.setGeometry(100, 100, 900, 600);
         dlg = new ApproverDialog(def, work, services.services(), &main);
     }
-    template <class T = QLineEdit> T *c(const char *name) { return child<T>(dlg, name); }
+    template <class T = QLineEdit>
+    T *c(const char *name) {
+        return child<T>(dlg, name);
+    }
     QComboBox *supervisor() { return c<QComboBox>("PersonList"); }
     QPushButton *ok() { return c<QPushButton>("C_OK"); }
     void open(int16_t node, int16_t person) {
@@ -43,9 +46,7 @@ struct Harness {
         dlg->activate();
     }
     // Adds an approver (or another kind) through the definition.
-    void node(const char *type, const char *comment, const char *manager = "") {
-        addNode(def, type, comment, manager);
-    }
+    void node(const char *type, const char *comment, const char *manager = "") { addNode(def, type, comment, manager); }
     QStringList supervisors() {
         QStringList l;
         for (int i = 0; i < supervisor()->count(); ++i) l << supervisor()->itemText(i);
@@ -72,8 +73,8 @@ TEST(ApproverDialog, NewApproverNeedsMoreThanAName) {
         const char *user, *level, *supervisorText;
         bool enabled;
     } cases[] = {
-        {false, "", "", "", false}, {false, "u1", "", "", true},  {false, "", "3", "", true},
-        {false, "", "0", "", false}, {true, "", "", "Boss", true}, {true, "", "", "", false},
+        {false, "", "", "", false},      {false, "u1", "", "", true},  {false, "", "3", "", true},
+        {false, "", "0", "", false},     {true, "", "", "Boss", true}, {true, "", "", "", false},
         {true, "", "", "Nobody", false},  // names no approver: no supervisor either
     };
     for (const Case &k : cases) {
@@ -268,8 +269,9 @@ TEST(ApproverDetail, DeletingInTheListReplacesTheActionsOnOk) {
         h.listButton("C_DELETE")->click();
         EXPECT_FALSE(h.listButton("C_DELETE")->isEnabled());
     });
-    EXPECT_EQ(lines, (QStringList{"2 days after receiving the form: Automatic Approval",
-                                  "1 days after receiving the form: Automatic Sending of reminder mail to Supervisor"}));
+    EXPECT_EQ(lines,
+              (QStringList{"2 days after receiving the form: Automatic Approval",
+                           "1 days after receiving the form: Automatic Sending of reminder mail to Supervisor"}));
     EXPECT_EQ(h.def.DialogRC, 2) << "Detail keeps the approver dialog's result";
     EXPECT_EQ(h.actionsOf("PERSON1"), 2) << "nothing is stored before OK";
     h.ok()->click();

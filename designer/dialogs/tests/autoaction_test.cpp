@@ -20,8 +20,8 @@ using namespace zeldesk::dialogtest;
 
 namespace {
 
-FmdAutoAction action(int16_t kind, int16_t timeKind, const char *target, int16_t unit, const char *field,
-                     int16_t hours, const char *person = "PERSON1") {
+FmdAutoAction action(int16_t kind, int16_t timeKind, const char *target, int16_t unit, const char *field, int16_t hours,
+                     const char *person = "PERSON1") {
     FmdAutoAction a;
     std::memset(&a, 0, sizeof a);
     a.sActionKind = kind;
@@ -59,8 +59,10 @@ TEST(FormatItem, TimeTexts) {
         int16_t show;
         int hours;
         const char *text;
-    } cases[] = {{0, 50, "50 hours"}, {1, 50, "2 days and 2 hours"}, {1, 48, "2 days"}, {1, 24, "1 days"},
-                 {1, 5, "5 hours"},   {1, 0, "0 hours"},             {0, 0, "0 hours"}};
+    } cases[] = {{0, 50, "50 hours"}, {1, 50, "2 days and 2 hours"},
+                 {1, 48, "2 days"},   {1, 24, "1 days"},
+                 {1, 5, "5 hours"},   {1, 0, "0 hours"},
+                 {0, 0, "0 hours"}};
     for (const Case &c : cases) EXPECT_EQ(FormatItem(c.show, "%t", "", c.hours, ""), c.text) << c.hours;
 }
 
@@ -82,10 +84,10 @@ TEST(DescribeWorkAction, LinesAndRegistrationErrors) {
     } cases[] = {
         {action(3, 2, "NODE2", 2, "", 50), "2 days and 2 hours after receiving the form: Automatic Forwarding to Bob",
          nullptr},
-        {action(5, 1, "", 1, "NODE3", 24), "1 days after Batch has processed: Automatic Sending of reminder mail to Supervisor",
-         nullptr},
-        {action(5, 3, "ops desk", 3, "F1", 5), "5 hours before the date field Due: Automatic Sending of reminder mail to ops desk",
-         nullptr},
+        {action(5, 1, "", 1, "NODE3", 24),
+         "1 days after Batch has processed: Automatic Sending of reminder mail to Supervisor", nullptr},
+        {action(5, 3, "ops desk", 3, "F1", 5),
+         "5 hours before the date field Due: Automatic Sending of reminder mail to ops desk", nullptr},
         {action(4, 0, "", 2, "", 0), "0 hours after receiving the form: Automatic Cancel", nullptr},
         {action(3, 2, "NODE9", 1, "NODE9", 5), "*** Registration Error ***",
          "ZEL6586 Invalid value in the data of automatic action exists."},
@@ -154,7 +156,10 @@ struct ActionHarness : Model {
         main.setGeometry(100, 100, 900, 600);
         dlg = new AutoActionDialog(def, work, services.services(), &main);
     }
-    template <class T> T *c(const char *name) { return child<T>(dlg, name); }
+    template <class T>
+    T *c(const char *name) {
+        return child<T>(dlg, name);
+    }
     QRadioButton *opt(const char *name) { return c<QRadioButton>(name); }
     QComboBox *combo(const char *name) { return c<QComboBox>(name); }
     QPushButton *ok() { return c<QPushButton>("C_OK"); }
@@ -313,9 +318,8 @@ TEST(AutoActionDialog, AmountsAreCheckedAtOk) {
         int16_t hours;
     } cases[] = {
         {false, "99999", "0", "ZEL6517", 0},  // was 32,767 hours
-        {false, "999", "23", nullptr, 23999}, {false, "1", "24", "ZEL6517", 0},
-        {false, "1x", "0", "ZEL6505", 0},     {true, "23999", "", nullptr, 23999},
-        {true, "24000", "", "ZEL6517", 0},    {false, "", "", nullptr, 0},
+        {false, "999", "23", nullptr, 23999}, {false, "1", "24", "ZEL6517", 0},  {false, "1x", "0", "ZEL6505", 0},
+        {true, "23999", "", nullptr, 23999},  {true, "24000", "", "ZEL6517", 0}, {false, "", "", nullptr, 0},
     };
     for (const Case &c : cases) {
         ActionHarness h;

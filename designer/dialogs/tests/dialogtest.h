@@ -35,7 +35,8 @@ struct AppFirst {
 inline void inModal(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 
 // The child of parent named name; a failure when there is none.
-template <class T> T *child(const QObject *parent, const char *name) {
+template <class T>
+T *child(const QObject *parent, const char *name) {
     T *w = parent->findChild<T *>(name);
     EXPECT_NE(w, nullptr) << name;
     return w;

@@ -97,9 +97,9 @@ TEST(ReservedFieldIds, TrimsAndIgnoresCaseFirst) {
     struct Case {
         const char *id;
         int16_t code;
-    } cases[] = {{"_qvAnything", 1}, {"  subject  ", 6}, {"subjects", 0}, {"SendTo", 3},      {"MAILFORMAT", 4},
-                 {"$VersionOpt", 5}, {"Name", -1},       {"sign", 2},     {"Amount", 0},     {"", 0},
-                 {"REMOTE_USER", 7}, {" form ", 7},      {"Forms", 0},    {"$Ref", 1},       {"$", 1}};
+    } cases[] = {{"_qvAnything", 1}, {"  subject  ", 6}, {"subjects", 0}, {"SendTo", 3}, {"MAILFORMAT", 4},
+                 {"$VersionOpt", 5}, {"Name", -1},       {"sign", 2},     {"Amount", 0}, {"", 0},
+                 {"REMOTE_USER", 7}, {" form ", 7},      {"Forms", 0},    {"$Ref", 1},   {"$", 1}};
     for (const Case &c : cases) EXPECT_EQ(IsReservedFieldID(c.id), c.code) << c.id;
 }
 
@@ -422,17 +422,17 @@ TEST_F(FieldDialog, BoxesAreCheckedAtOkAsTheirKeysAre) {
         const char *width, *from, *value;
         const char *message;  // nullptr: stored
     } cases[] = {
-        {"STRING", "A B", "Name", "", "", "", "ZEL6505"},              // a blank inside the ID
-        {"STRING", "  A  ", "Name", "", "", "", nullptr},              // blanks around it go
-        {"STRING", "A", hiragana59, "", "", "", "ZEL6506"},            // 118 bytes for 59
+        {"STRING", "A B", "Name", "", "", "", "ZEL6505"},                   // a blank inside the ID
+        {"STRING", "  A  ", "Name", "", "", "", nullptr},                   // blanks around it go
+        {"STRING", "A", hiragana59, "", "", "", "ZEL6506"},                 // 118 bytes for 59
         {"STRING", "A", QString::fromUtf8("한국"), "", "", "", "ZEL6505"},  // no Shift-JIS form
         {"STRING", "A", "Name", "1a", "", "", "ZEL6505"},
-        {"STRING", "A", "Name", "", "", "x\x11y", "ZEL6505"},          // the file's delimiter
-        {"STRING", "A", "Name", "3", "", "abcd", "ZEL6506"},           // longer than the width
+        {"STRING", "A", "Name", "", "", "x\x11y", "ZEL6505"},  // the file's delimiter
+        {"STRING", "A", "Name", "3", "", "abcd", "ZEL6506"},   // longer than the width
         {"DIGIT", "A", "Name", "", "", "-5", "ZEL6505"},
         {"ALPHA", "A", "Name", "", "", "ab1", "ZEL6505"},
         {"ALNUM", "A", "Name", "", "", "ab1", nullptr},
-        {"INTEGER", "A", "Name", "3", "", "99999", "ZEL6514"},         // beyond three digits
+        {"INTEGER", "A", "Name", "3", "", "99999", "ZEL6514"},  // beyond three digits
         {"INTEGER", "A", "Name", "3", "12345", "", "ZEL6513"},
     };
     for (const Case &c : cases) {

@@ -118,9 +118,15 @@ TEST_F(FormInfoDialog, TextsAreCheckedAtOk) {
         const char *message;  // nullptr: stored
     } cases[] = {
         {&FormInfo::FormTitle, QString::fromUtf8("A\xef\xbd\xb1"), "ZEL6505"},  // half-width katakana
-        {&FormInfo::FormTitle, "a\x11" "b", "ZEL6505"},                         // the file's delimiters
-        {&FormInfo::FormTitle, "a\x1A" "b", "ZEL6505"},
-        {&FormInfo::FormTitle, QString(30, QChar(0x3042)), "ZEL6506"},         // 60 bytes
+        {&FormInfo::FormTitle,
+         "a\x11"
+         "b",
+         "ZEL6505"},  // the file's delimiters
+        {&FormInfo::FormTitle,
+         "a\x1A"
+         "b",
+         "ZEL6505"},
+        {&FormInfo::FormTitle, QString(30, QChar(0x3042)), "ZEL6506"},  // 60 bytes
         {&FormInfo::FormTitle, QString(29, QChar(0x3042)), nullptr},
         {&FormInfo::OwnerName, QString::fromUtf8("\xed\x95\x9c"), "ZEL6505"},  // no Shift-JIS form
         {&FormInfo::OwnerAddress, QString(255, 'a'), nullptr},

@@ -36,8 +36,7 @@ struct FakeServer final : ServerSession {
     std::vector<std::pair<std::string, std::string>> forms;  // id, title
     std::map<std::string, Definition> registered;
     std::vector<std::string> files;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("postform-" + std::to_string(::getpid()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("postform-" + std::to_string(::getpid()));
 
     FakeServer(Definition &d, ZeldApi &z) : designer(d), zeld(z) { std::filesystem::create_directories(dir); }
     ~FakeServer() override { std::filesystem::remove_all(dir); }
@@ -126,9 +125,10 @@ struct Harness {
         addField(def, {"ANY", "INTEGER", "Unbounded", 2});
         addField(def, {"NAME", "STRING", "Name", 20});
         server.form("SELF0001", "This form", {{"X", "STRING", "x", 0}});
-        server.form("DEST0001", "Orders", {{"D_NUM", "INTEGER", "Number", 2, "20", "30"},
-                                          {"D_TXT", "STRING", "Text", 20},
-                                          {"D_WIDE", "INTEGER", "Wide", 2}});
+        server.form("DEST0001", "Orders",
+                    {{"D_NUM", "INTEGER", "Number", 2, "20", "30"},
+                     {"D_TXT", "STRING", "Text", 20},
+                     {"D_WIDE", "INTEGER", "Wide", 2}});
         server.form("DEST0002", "Invoices", {{"I_NO", "STRING", "No", 0}});
     }
     void node(const char *type, const char *comment) { addNode(def, type, comment); }
@@ -138,7 +138,10 @@ struct Harness {
         dlg = std::make_unique<PostFormDialog>(def, server, zeld, errors, services.services(), &main);
         return *dlg;
     }
-    template <class T> T *c(const char *name) { return child<T>(dlg.get(), name); }
+    template <class T>
+    T *c(const char *name) {
+        return child<T>(dlg.get(), name);
+    }
     QPushButton *button(const char *name) { return c<QPushButton>(name); }
     PostDropDownList *destinations() { return c<PostDropDownList>("DestinationFormList"); }
     QListWidget *mappings() { return c<QListWidget>("FieldMappingList"); }
@@ -211,25 +214,24 @@ TEST(FormatMappingLine, FixedWidthColumns) {
 TEST(PostTypes, ConstantsChecksAndRanges) {
     struct T {
         const char *constant, *type;
-    } types[] = {{"123", "INTEGER"},    {"-5", "INTEGER"},  {"1234567890", "DIGIT"}, {"abc", "ALPHA"},
-                 {"ab12", "ALNUM"},     {"2024/1/2", "DATE"}, {"2024-02-30", "STRING"}, {"1.5", "STRING"},
-                 {"\x93\xfa\x96\x7b", "STRING"}};
+    } types[] = {{"123", "INTEGER"},       {"-5", "INTEGER"}, {"1234567890", "DIGIT"},
+                 {"abc", "ALPHA"},         {"ab12", "ALNUM"}, {"2024/1/2", "DATE"},
+                 {"2024-02-30", "STRING"}, {"1.5", "STRING"}, {"\x93\xfa\x96\x7b", "STRING"}};
     for (const T &t : types) EXPECT_EQ(ConstantType(t.constant), t.type) << t.constant;
 
     struct C {
         const char *source, *dest;
         int16_t result;
-    } checks[] = {{"INTEGER", "INTEGER", 0}, {"INTEGER", "DIGIT", 0}, {"INTEGER", "ALNUM", 0},
-                  {"INTEGER", "STRING", 0},  {"DIGIT", "INTEGER", 1}, {"DIGIT", "ALNUM", 0},
-                  {"ALPHA", "ALNUM", 0},     {"ALNUM", "ALPHA", 1},   {"DATE", "STRING", 0},
-                  {"DATE", "INTEGER", 1},    {"STRING", "ALPHA", 1}};
+    } checks[] = {{"INTEGER", "INTEGER", 0}, {"INTEGER", "DIGIT", 0}, {"INTEGER", "ALNUM", 0}, {"INTEGER", "STRING", 0},
+                  {"DIGIT", "INTEGER", 1},   {"DIGIT", "ALNUM", 0},   {"ALPHA", "ALNUM", 0},   {"ALNUM", "ALPHA", 1},
+                  {"DATE", "STRING", 0},     {"DATE", "INTEGER", 1},  {"STRING", "ALPHA", 1}};
     for (const C &c : checks) EXPECT_EQ(CheckPostTypes(c.source, c.dest), c.result) << c.source << "->" << c.dest;
 
     struct R {
         const char *sf, *st, *df, *dt;
         int16_t none;
     } ranges[] = {{"1", "10", "20", "30", 1}, {"1", "10", "5", "25", 0}, {"", "", "20", "30", 0},
-                  {"40", "", "20", "30", 1},  {"", "10", "", "5", 0},   {"30", "40", "20", "30", 0}};
+                  {"40", "", "20", "30", 1},  {"", "10", "", "5", 0},    {"30", "40", "20", "30", 0}};
     for (const R &r : ranges) EXPECT_EQ(HaveNoCommonRange(r.sf, r.st, r.df, r.dt), r.none) << r.sf << "-" << r.st;
 }
 
@@ -301,9 +303,8 @@ TEST(PostFormDialog, NothingToChooseFrom) {
         bool noForms;
         int16_t startStatus;
         const char *message;
-    } cases[] = {{2, false, 0, nullptr},
-                 {1, true, 0, "ZEL6558 No form definition is registered."},
-                 {1, false, 5, "reported"}};
+    } cases[] = {
+        {2, false, 0, nullptr}, {1, true, 0, "ZEL6558 No form definition is registered."}, {1, false, 5, "reported"}};
     for (const Case &c : cases) {
         Harness h;
         h.server.state = c.session;
@@ -477,19 +478,26 @@ TEST(PostFieldDialog, SourceMustFitTheDestination) {
         {nullptr, "123", "C_INT3", nullptr},
         {nullptr, "123", "C_DIG3", nullptr},
         {nullptr, "-5", "C_DIG3", "ZEL6560 Data type is different between post source and post destination."},
-        {nullptr, "a\x1A" "b", "C_STR0", "ZEL6505 Characters that cannot be used are specified."},
+        {nullptr,
+         "a\x1A"
+         "b",
+         "C_STR0", "ZEL6505 Characters that cannot be used are specified."},
         {nullptr, "1234567890", "C_INT10", "ZEL6560 Data type is different between post source and post destination."},
         {nullptr, "abc", "C_ALPHA3", nullptr},
         {nullptr, "abc", "C_ALNUM3", nullptr},
         {nullptr, "abc", "C_STR0", nullptr},
         {nullptr, "abcd", "C_STR3", "ZEL6561 Data size is different between post source and post destination."},
-        {nullptr, "\xe6\x97\xa5\xe6\x9c\xac", "C_ALPHA3", "ZEL6560 Data type is different between post source and post destination."},
+        {nullptr, "\xe6\x97\xa5\xe6\x9c\xac", "C_ALPHA3",
+         "ZEL6560 Data type is different between post source and post destination."},
         {nullptr, "\xe6\x97\xa5\xe6\x9c\xac", "C_STR4", nullptr},
-        {nullptr, "50", "C_INT2R", "ZEL6579 The value of the post source exceeds the allowable range of the post destination."},
+        {nullptr, "50", "C_INT2R",
+         "ZEL6579 The value of the post source exceeds the allowable range of the post destination."},
         {nullptr, "7", "C_INT1R", nullptr},
         {nullptr, "2024/1/2", "C_DATE", nullptr},
-        {nullptr, "1999/12/31", "C_DATE", "ZEL6579 The value of the post source exceeds the allowable range of the post destination."},
-        {"QTY", nullptr, "D_NUM", "ZEL6578 There is no common allowable range between the source and the destionation."},
+        {nullptr, "1999/12/31", "C_DATE",
+         "ZEL6579 The value of the post source exceeds the allowable range of the post destination."},
+        {"QTY", nullptr, "D_NUM",
+         "ZEL6578 There is no common allowable range between the source and the destionation."},
         {"MID", nullptr, "D_NUM", nullptr},
         {"ANY", nullptr, "D_NUM", nullptr},
         {"NAME", nullptr, "C_STR0", nullptr},
@@ -617,7 +625,7 @@ TEST(PostFieldDialog, AMissingFieldLeavesNothingOfThePreviousUse) {
         h.button("C_CHANGE")->click();
         return seen;
     };
-    ASSERT_GE(change(1).target, 0);  // the constant's destination, D_TXT
+    ASSERT_GE(change(1).target, 0);                    // the constant's destination, D_TXT
     setField(h.def.FieldDefs(2).szFieldName, "GONE");  // MID no longer exists
     Seen s = change(0);
     EXPECT_EQ(h.texts(), std::vector<std::string>{"ZEL6568 The post source field is not found."});

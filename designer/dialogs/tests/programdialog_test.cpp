@@ -25,7 +25,10 @@ struct Harness {
         main.setGeometry(100, 100, 900, 600);
         dlg = new ProgramDialog(def, services.services(), &main);
     }
-    template <class T = QLineEdit> T *c(const char *name) { return child<T>(dlg, name); }
+    template <class T = QLineEdit>
+    T *c(const char *name) {
+        return child<T>(dlg, name);
+    }
     void open(int16_t node, int16_t program) {
         def.NIndex = node;
         def.PIndex = program;

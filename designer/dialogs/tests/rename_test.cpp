@@ -38,7 +38,8 @@ struct TempDir {
     ~TempDir() { std::filesystem::remove_all(path); }
 };
 
-template <class T> T zeroed() {
+template <class T>
+T zeroed() {
     T r;
     std::memset(&r, 0, sizeof r);
     return r;

@@ -30,8 +30,11 @@ struct RouteDialog : ::testing::Test {
 
     RouteDialog() {
         app();
-        const char *nodes[][3] = {{"NODE1", "Start", "P"}, {"NODE2", "B", "P"}, {"NODE3", "C", "R"},
-                                  {"NODE4", "Post", "T"},  {"NODE5", "D", "P"}};
+        const char *nodes[][3] = {{"NODE1", "Start", "P"},
+                                  {"NODE2", "B", "P"},
+                                  {"NODE3", "C", "R"},
+                                  {"NODE4", "Post", "T"},
+                                  {"NODE5", "D", "P"}};
         int column = 0;
         for (auto &n : nodes) {
             FmdNodeDef r;
@@ -95,9 +98,9 @@ struct RouteDialog : ::testing::Test {
 TEST_F(RouteDialog, NewRouteStartsWhereTheLastRouteEnds) {
     struct Case {
         std::vector<std::pair<const char *, const char *>> routes;
-        int start;        // row
-        bool typeList;    // route-type list shown, else return code
-        int typeIndex;    // selected route type when shown
+        int start;      // row
+        bool typeList;  // route-type list shown, else return code
+        int typeIndex;  // selected route type when shown
     } cases[] = {
         {{}, 0, true, 0},
         {{{"NODE1", "NODE2"}, {"NODE2", "NODE3"}}, 2, false, 0},
@@ -113,10 +116,8 @@ TEST_F(RouteDialog, NewRouteStartsWhereTheLastRouteEnds) {
         EXPECT_EQ(dlg->FromNode->currentRow(), c.start) << c.routes.size();
         EXPECT_EQ(dlg->EventList->isHidden(), !c.typeList);
         EXPECT_EQ(dlg->RCValue->isHidden(), c.typeList);
-        if (c.typeList)
-            EXPECT_EQ(dlg->EventList->currentIndex(), c.typeIndex);
-        else
-            EXPECT_EQ(dlg->RCValue->text(), "-1");
+        if (c.typeList) EXPECT_EQ(dlg->EventList->currentIndex(), c.typeIndex);
+        else EXPECT_EQ(dlg->RCValue->text(), "-1");
         EXPECT_FALSE(dlg->C_OK->isEnabled());
         EXPECT_TRUE(dlg->OperatorList->isHidden());
     }
@@ -185,10 +186,11 @@ TEST_F(RouteDialog, PastedValuesAreCheckedAtOk) {
         const char *rc, *value;
         const char *message;  // nullptr: stored
     } cases[] = {
-        {0, "1a", "", "ZEL6505"}, {0, "-12", "", nullptr},
+        {0, "1a", "", "ZEL6505"},     {0, "-12", "", nullptr},
         {1, "-1", "9999", "ZEL6517"},  // AMOUNT has three digits
-        {1, "-1", "-999", nullptr},    {3, "-1", "a\x1Ab", "ZEL6505"}, {4, "-1", "-5", "ZEL6505"},
-        {4, "-1", "05", nullptr},      {5, "-1", "1a", "ZEL6505"},
+        {1, "-1", "-999", nullptr},   {3, "-1", "a\x1Ab", "ZEL6505"},
+        {4, "-1", "-5", "ZEL6505"},   {4, "-1", "05", nullptr},
+        {5, "-1", "1a", "ZEL6505"},
     };
     for (const Case &c : cases) {
         scripted.messages.asked.clear();

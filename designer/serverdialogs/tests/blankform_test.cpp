@@ -31,7 +31,8 @@ struct BlankHarness : Harness {
 
     std::vector<std::string> rows() const {
         std::vector<std::string> r;
-        for (int i = 0; i < dialog.DrawerList->count(); ++i) r.push_back(dialog.DrawerList->item(i)->text().toStdString());
+        for (int i = 0; i < dialog.DrawerList->count(); ++i)
+            r.push_back(dialog.DrawerList->item(i)->text().toStdString());
         return r;
     }
     // Selects the entry shown as text and presses OK.
@@ -139,15 +140,17 @@ TEST(CreateBlankForm, CreatesTheDocumentWithInitialValuesAndPlatformForms) {
 
     EXPECT_EQ(h.def.DialogRC, 1);
     EXPECT_FALSE(h.dialog.isVisible());
-    EXPECT_EQ(h.texts(),
-              std::vector<std::string>{"ZEL6536 A blank form was registered in the database Blank forms."});
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"ZEL6536 A blank form was registered in the database Blank forms."});
     EXPECT_TRUE(h.temporaryLeftovers().empty());
     EXPECT_FALSE(fs::exists(h.dir / "$$TEMP$$"));
     struct Want {
         std::string name, value;
         int16_t type;
     };
-    std::vector<Want> want = {{"AMOUNT", "120", 2}, {"DAY", "20240131000000", 3}, {"ITEM_00", "first", 1}, {"ITEM_02", "third", 1},
+    std::vector<Want> want = {{"AMOUNT", "120", 2},
+                              {"DAY", "20240131000000", 3},
+                              {"ITEM_00", "first", 1},
+                              {"ITEM_02", "third", 1},
                               {"LONGFIELDNAM_01", "second", 1}};
     ASSERT_EQ(h.bridge.items.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {

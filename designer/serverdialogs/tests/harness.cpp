@@ -140,10 +140,8 @@ Harness::Harness(const std::string &description) : server(description) {
 Harness::~Harness() {
     session.ZELIVBLedraTerm();
     for (const auto &[var, old] : oldEnv) {
-        if (old)
-            setenv(var.c_str(), old->c_str(), 1);
-        else
-            unsetenv(var.c_str());
+        if (old) setenv(var.c_str(), old->c_str(), 1);
+        else unsetenv(var.c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

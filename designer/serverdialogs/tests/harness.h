@@ -52,14 +52,14 @@ public:
     // When set, ZELIVBCheckServerName hands out this text, blank-padded.
     std::optional<std::string> serverName;
 
-#define SD_FORWARD(name, exp, params, args)          \
-    int16_t name params override {                   \
-        before(#name, std::forward_as_tuple args);   \
-        int16_t st;                                  \
-        if (fails(#name, st)) return st;             \
-        st = inner_.name args;                       \
-        after(#name, std::forward_as_tuple args);    \
-        return st;                                   \
+#define SD_FORWARD(name, exp, params, args)        \
+    int16_t name params override {                 \
+        before(#name, std::forward_as_tuple args); \
+        int16_t st;                                \
+        if (fails(#name, st)) return st;           \
+        st = inner_.name args;                     \
+        after(#name, std::forward_as_tuple args);  \
+        return st;                                 \
     }
     ZELDESK_BRIDGE_CALLS(SD_FORWARD)
 #undef SD_FORWARD
@@ -71,7 +71,8 @@ private:
         int16_t status;
     };
     bool fails(const char *name, int16_t &st);
-    template <class Tuple> void before(std::string_view name, const Tuple &t) {
+    template <class Tuple>
+    void before(std::string_view name, const Tuple &t) {
         if constexpr (std::is_same_v<Tuple, std::tuple<int32_t &, char *&, const char *&, int16_t &>>) {
             if (name == "ZELIVBSetUserItem")
                 items.push_back({word(std::get<1>(t), ZELB_ITEMNAME_WIDTH), std::get<2>(t), std::get<3>(t)});
@@ -81,9 +82,11 @@ private:
             dbLists.emplace_back(std::get<0>(t), std::get<1>(t));
         }
     }
-    template <class Tuple> void after(std::string_view name, const Tuple &t) {
+    template <class Tuple>
+    void after(std::string_view name, const Tuple &t) {
         if constexpr (std::is_same_v<Tuple, std::tuple<char *&>>) {
-            if (name == "ZELIVBCheckServerName" && serverName) setField(std::get<0>(t), ZELB_SERVERNAME_WIDTH, *serverName);
+            if (name == "ZELIVBCheckServerName" && serverName)
+                setField(std::get<0>(t), ZELB_SERVERNAME_WIDTH, *serverName);
         }
     }
     static std::string word(const char *s, std::size_t w) {
@@ -134,8 +137,7 @@ std::vector<std::string> ServerContents(const ledra::testing::TempServer &server
 // issuing route to the end node N2, fields AMOUNT (INTEGER) and DAY (DATE),
 // a spreadsheet layout "C" with a local file, and a platform-form layout.
 void SeedDefinition(Definition &d, const std::string &layoutFile);
-void AddLayout(Definition &d, const char *ext, const char *place, const std::string &file,
-               const char *name = "");
+void AddLayout(Definition &d, const char *ext, const char *place, const std::string &file, const char *name = "");
 
 struct Harness {
     explicit Harness(const std::string &description = ledra::testing::LocalDescription());

@@ -174,7 +174,9 @@ TEST(OpnSvFmd, FailedReadKeepsTheEditedDefinition) {
     // The server's copy is damaged: a record longer than the reader takes.
     ZELIVBFORMDEF rec = h.session.FormDef;
     char path[ZELB_PATH_WIDTH];
-    setRecordField(path, h.layoutFile("broken.fmd", "30\x11" "40000\x11"));
+    setRecordField(path, h.layoutFile("broken.fmd",
+                                      "30\x11"
+                                      "40000\x11"));
     ASSERT_EQ(h.bound.ZELIVBRegistFormdef(&rec, path), 0);
     fs::remove(h.file("broken.fmd"));
 
@@ -199,8 +201,7 @@ TEST(OpnSvFmd, FailedReadKeepsTheEditedDefinition) {
     EXPECT_EQ(fieldText(h.def.LayoutDefs(1).szLayoutFile), h.file("local.xls"));
     EXPECT_EQ(std::memcmp(&h.session.FormDef, &record, sizeof record), 0);
     EXPECT_EQ(h.redraws, 0);
-    for (const auto &e : fs::directory_iterator(h.dir))
-        EXPECT_NE(e.path().extension(), ".FMD") << e.path();
+    for (const auto &e : fs::directory_iterator(h.dir)) EXPECT_NE(e.path().extension(), ".FMD") << e.path();
 }
 
 TEST(OpnSvFmd, ListFailureIsReportedAndTheViewEnded) {

@@ -33,7 +33,8 @@ std::vector<LayoutState> layouts(const Definition &d) {
 }
 
 // Everything a registration may touch in the model, as bytes.
-template <class T> void append(std::string &out, const T &rec) {
+template <class T>
+void append(std::string &out, const T &rec) {
     out.append(reinterpret_cast<const char *>(&rec), sizeof rec);
 }
 std::string modelState(const Definition &d) {
@@ -51,9 +52,7 @@ std::string modelState(const Definition &d) {
     for (const std::string &id : d.ReleasedLayoutID) s += "|" + id;
     return s;
 }
-std::string recordState(const ZELIVBFORMDEF &r) {
-    return std::string(reinterpret_cast<const char *>(&r), sizeof r);
-}
+std::string recordState(const ZELIVBFORMDEF &r) { return std::string(reinterpret_cast<const char *>(&r), sizeof r); }
 std::vector<std::string> minus(const std::vector<std::string> &a, const std::vector<std::string> &b) {
     std::vector<std::string> d;
     for (const std::string &x : a)
@@ -222,10 +221,8 @@ TEST(RegistForm, NumberSample) {
         QRadioButton *RegistForm::*pos;
         const char *sample;
     } cases[] = {
-        {"A", "1", &RegistForm::RadioPosMid, "ASRV011"},
-        {"A", "3", &RegistForm::RadioPosTop, "SRV01A001"},
-        {"A", "3", &RegistForm::RadioPosBottom, "A001SRV01"},
-        {"A", "0", &RegistForm::RadioPosBottom, "ASRV01"},
+        {"A", "1", &RegistForm::RadioPosMid, "ASRV011"},      {"A", "3", &RegistForm::RadioPosTop, "SRV01A001"},
+        {"A", "3", &RegistForm::RadioPosBottom, "A001SRV01"}, {"A", "0", &RegistForm::RadioPosBottom, "ASRV01"},
         {"", "0", &RegistForm::RadioPosTop, "SRV01"},
     };
     for (const Case &c : cases) {
@@ -282,10 +279,8 @@ TEST(Registration, EachFailedCallIsTakenBackWhole) {
                 SCOPED_TRACE(call + " #" + std::to_string(k));
                 Harness h;
                 road.prepare(h);
-                if (call == "ZELCreateLedraForm")
-                    h.formGen.failAt(call, base[call] + k, ZELG_EFORM);
-                else
-                    h.bridge.failAt(call, base[call] + k, ZELS_EPLATFORM);
+                if (call == "ZELCreateLedraForm") h.formGen.failAt(call, base[call] + k, ZELG_EFORM);
+                else h.bridge.failAt(call, base[call] + k, ZELS_EPLATFORM);
                 const std::vector<std::string> server = ServerContents(h.server);
                 const std::string model = modelState(h.def), record = recordState(h.session.FormDef);
                 h.services.messages.asked.clear();
@@ -351,7 +346,7 @@ TEST(Registration, NumberSchemeIsCheckedAtOk) {
         {{"X%s%n", "9", "1", "999999999", 1}, Registration::SchemeFault::Prefix},
         {{"ABCDEFGHIJKLMNO", "0", "1", "9", 1}, Registration::SchemeFault::Digits},
         {{"ABCDEFGHIJKLMNO", "1", "1", "9", 1}, Registration::SchemeFault::Prefix},
-        {{"A\xb1", "5", "1", "99999", 1}, Registration::SchemeFault::Prefix},        // half-width katakana
+        {{"A\xb1", "5", "1", "99999", 1}, Registration::SchemeFault::Prefix},  // half-width katakana
         {{"A\tB", "5", "1", "99999", 1}, Registration::SchemeFault::Prefix},
         {{"\x82\xa0\x82\xa0\x82\xa0\x82\xa0", "7", "1", "9", 1}, Registration::SchemeFault::Room},  // 8 bytes + 7
         {{"ABCDEFGHIJ", "4", "1", "9999", 1}, Registration::SchemeFault::Prefix},  // 20 with the server ID
@@ -376,11 +371,12 @@ TEST(Registration, NumberSchemeIsCheckedAtOk) {
         EXPECT_EQ(modelState(h.def), model);
         std::vector<std::string> shown = h.texts();
         if (c.fault == Registration::SchemeFault::Range)
-            EXPECT_EQ(shown, std::vector<std::string>{"ZEL6513 Incorrect values are specified in the allowable range field."});
+            EXPECT_EQ(shown,
+                      std::vector<std::string>{"ZEL6513 Incorrect values are specified in the allowable range field."});
         else if (c.fault == Registration::SchemeFault::Digits)
-            EXPECT_EQ(shown, std::vector<std::string>{"ZEL6525 A value from 1 to 9 can be specified as the size of a numeric field."});
-        else
-            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(shown, std::vector<std::string>{
+                                 "ZEL6525 A value from 1 to 9 can be specified as the size of a numeric field."});
+        else EXPECT_TRUE(shown.empty());
     }
     // The longest prefix the server takes with a five-character server ID.
     Harness h;
@@ -416,8 +412,9 @@ TEST(Registration, RefusalsBeforeAnyServerCall) {
     bool declined;
     EXPECT_FALSE(h.reg.Register({"", "9", "5", "4", 1}, declined));
     EXPECT_FALSE(h.reg.Register({"", "9", "1", "9", 1}, declined));
-    EXPECT_EQ(h.texts(), (std::vector<std::string>{"ZEL6513 Incorrect values are specified in the allowable range field.",
-                                                   "ZEL6516 The layout is not found."}));
+    EXPECT_EQ(h.texts(),
+              (std::vector<std::string>{"ZEL6513 Incorrect values are specified in the allowable range field.",
+                                        "ZEL6516 The layout is not found."}));
     EXPECT_EQ(h.bridge.calls, before);
 }
 
@@ -532,7 +529,8 @@ TEST(UpdateServerDefinition, ReleasedLayoutsAreDroppedOneByOne) {
     AddLayout(h.def, "EXE", "C", h.layoutFile("p.exe", "p"));
     ASSERT_TRUE(h.registerDefinition());
     std::string formId = fieldText(h.def.DefinitionHeader.szFormID);
-    std::string first = fieldText(h.def.LayoutDefs(1).szLayoutName), second = fieldText(h.def.LayoutDefs(3).szLayoutName);
+    std::string first = fieldText(h.def.LayoutDefs(1).szLayoutName),
+                second = fieldText(h.def.LayoutDefs(3).szLayoutName);
     h.def.DeleteLayoutRecord(3);
     h.def.DeleteLayoutRecord(1);
     h.def.ReleasedLayoutID = {first, "NOSUCHID", second};

@@ -31,9 +31,7 @@ struct Fmd {
             .rec(7, {""})
             .rec(13, {"", "", "", ""});
     }
-    void save(const std::filesystem::path &p) const {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
+    void save(const std::filesystem::path &p) const { std::ofstream(p, std::ios::binary) << bytes; }
 };
 
 // A fresh directory under the system's temporary directory, removed afterwards.

@@ -9,12 +9,12 @@
 #include "zeldlib.h"
 
 using namespace zeldesk;
+using fixture::Fmd;
+using fixture::TempDir;
 using zeldesk::testing::FailingZeld;
 using zeldesk::testing::RecordingCanvas;
 using zeldesk::testing::RecordingErrorInfo;
 using zeldesk::testing::ScriptedMessageBoxes;
-using fixture::Fmd;
-using fixture::TempDir;
 
 namespace {
 
@@ -38,7 +38,10 @@ struct Harness {
     std::string reportedApi() const { return info.lastLines.empty() ? "" : info.lastLines[0]; }
 };
 
-template <std::size_t N> void put(char (&f)[N], const char *s) { setField(f, s); }
+template <std::size_t N>
+void put(char (&f)[N], const char *s) {
+    setField(f, s);
+}
 
 // A definition with every kind of record: A (approver) -> B (program) -> C (post form).
 void fill(Definition &d) {
@@ -478,12 +481,9 @@ TEST(DefinitionFile, FailedSaveSaysSoAndStaysModified) {
         const char *call, *reported;
         std::string target;
     } cases[] = {
-        {"", "ZELDEndPut", dir.file("no/such/dir/x.fmd")},
-        {"ZELDBeginPut", "ZELDBeginPut", path},
-        {"ZELDPutFieldInitialValue", "ZELDFieldValue", path},
-        {"ZELDPutTenkiFLD", "ZELDPutTenkiFLD", path},
-        {"ZELDPutLayoutDef", "ZELDPutLayoutDef", path},
-        {"ZELDEndPut", "ZELDEndPut", path},
+        {"", "ZELDEndPut", dir.file("no/such/dir/x.fmd")},    {"ZELDBeginPut", "ZELDBeginPut", path},
+        {"ZELDPutFieldInitialValue", "ZELDFieldValue", path}, {"ZELDPutTenkiFLD", "ZELDPutTenkiFLD", path},
+        {"ZELDPutLayoutDef", "ZELDPutLayoutDef", path},       {"ZELDEndPut", "ZELDEndPut", path},
     };
     for (const Case &c : cases) {
         Harness h;

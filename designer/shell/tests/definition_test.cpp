@@ -31,8 +31,7 @@ const NamedKind kKinds[] = {
     {"PROGRAM", &Definition::AddProgramRecord, [](const Definition &d) { return d.DefinitionHeader.sNumProgram; },
      [](const Definition &d, int i) { return fieldText(d.ProgramDefs(i).szProgramName); },
      [](Definition &d, int i, const std::string &n) { setField(d.ProgramDefs(i).szProgramName, n); }},
-    {"CONDITION", &Definition::AddConditionRecord,
-     [](const Definition &d) { return d.DefinitionHeader.sNumCondition; },
+    {"CONDITION", &Definition::AddConditionRecord, [](const Definition &d) { return d.DefinitionHeader.sNumCondition; },
      [](const Definition &d, int i) { return fieldText(d.ConditionDefs(i).szConditionName); },
      [](Definition &d, int i, const std::string &n) { setField(d.ConditionDefs(i).szConditionName, n); }},
     {"LAYOUT", &Definition::AddLayoutRecord, [](const Definition &d) { return d.DefinitionHeader.sNumLayout; },
@@ -219,10 +218,10 @@ FmdNodeDef node(const char *name, const char *type, const char *is, bool selecte
 
 TEST(Definition, DeleteNodeRemovesSelectedNodesWithTheirDetails) {
     Definition d;
-    d.AddPersonRecord();   // PERSON1
-    d.AddPersonRecord();   // PERSON2
+    d.AddPersonRecord();     // PERSON1
+    d.AddPersonRecord();     // PERSON2
     d.AddTenkiNodeRecord();  // TENKI1
-    d.AddProgramRecord();  // PROGRAM1
+    d.AddProgramRecord();    // PROGRAM1
     d.AppendRecord(d.AutoActions, action("PERSON1", 1));
     d.AppendRecord(d.AutoActions, action("PERSON2", 2));
     FmdTenkiFld tf{};

@@ -22,10 +22,10 @@ TEST(ErrorReport, MessageGoesByStatusAlone) {
     struct Case {
         int16_t rc;
         const char *id;
-    } cases[] = {{1, "ZEL6541 "}, {2, "ZEL6542 "}, {4, "ZEL6543 "}, {6, "ZEL6544 "}, {8, "ZEL6545 "},
-                 {9, "ZEL6546 "}, {11, "ZEL6547 "}, {12, "ZEL6548 "}, {13, "ZEL6549 "}, {14, "ZEL6550 "},
-                 {3, "ZEL6508 "}, {5, "ZEL6508 "}, {7, "ZEL6508 "}, {10, "ZEL6508 "}, {20, "ZEL6508 "},
-                 {-1, "ZEL6508 "}};
+    } cases[] = {{1, "ZEL6541 "},  {2, "ZEL6542 "},  {4, "ZEL6543 "},  {6, "ZEL6544 "},
+                 {8, "ZEL6545 "},  {9, "ZEL6546 "},  {11, "ZEL6547 "}, {12, "ZEL6548 "},
+                 {13, "ZEL6549 "}, {14, "ZEL6550 "}, {3, "ZEL6508 "},  {5, "ZEL6508 "},
+                 {7, "ZEL6508 "},  {10, "ZEL6508 "}, {20, "ZEL6508 "}, {-1, "ZEL6508 "}};
     for (const Case &c : cases) {
         Harness h;
         h.boxes.answers = {MsgAnswer::No};
@@ -37,7 +37,8 @@ TEST(ErrorReport, MessageGoesByStatusAlone) {
         EXPECT_EQ(h.boxes.asked[0].icon, MsgIcon::Stop);
         EXPECT_EQ(h.info.shown, 0);
     }
-    EXPECT_EQ(ErrorReport::messageFor(6), "ZEL6544 Another user is contending for the resource.  To see details, select Yes.");
+    EXPECT_EQ(ErrorReport::messageFor(6),
+              "ZEL6544 Another user is contending for the resource.  To see details, select Yes.");
 }
 
 TEST(ErrorReport, Status15ShowsNothing) {
@@ -59,7 +60,7 @@ TEST(ErrorReport, CallerDetailsWithoutDirectories) {
         h.report.ReportApiError("Open", "ZELIVBOpen", 4, 13, c.file, 120);
         ASSERT_EQ(h.info.shown, 1);
         EXPECT_EQ(h.info.lastLines, (std::vector<std::string>{"API   : ZELIVBOpen", "RC    : 4", "errno : 13",
-                                                               std::string("file  : ") + c.shown, "line  : 120"}));
+                                                              std::string("file  : ") + c.shown, "line  : 120"}));
         EXPECT_EQ(std::string(h.report.szRC, 10), " 4        ");  // leading blank, padded
     }
 }

@@ -47,8 +47,8 @@ void mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers mods
            Qt::MouseButtons held = Qt::NoButton) {
     Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton
-                               : type == QEvent::MouseMove       ? held
-                                                                 : Qt::LeftButton;
+                               : type == QEvent::MouseMove        ? held
+                                                                  : Qt::LeftButton;
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapTo(w->window(), pos)), QPointF(w->mapToGlobal(pos)), button,
                   buttons, mods);
     QApplication::sendEvent(w, &e);
@@ -71,7 +71,8 @@ void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QApplication::sendEvent(w, &release);
 }
 
-template <class Pred> bool waitFor(Pred done) {
+template <class Pred>
+bool waitFor(Pred done) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -138,7 +139,6 @@ struct Window : windowtest::WindowHarness {
         EXPECT_EQ(QApplication::activeWindow(), w.get());
         key(w.get(), k, mods);
     }
-
 };
 
 // A copy of the fixture that carries a form ID, as a registered one would.
@@ -153,7 +153,8 @@ std::string registeredCopy(const TempDir &dir) {
     return path;
 }
 
-template <class T> void expectSameRecords(const RecordArray<T> &a, const RecordArray<T> &b, const char *what) {
+template <class T>
+void expectSameRecords(const RecordArray<T> &a, const RecordArray<T> &b, const char *what) {
     ASSERT_EQ(a.count(), b.count()) << what;
     for (int i = 1; i <= a.count(); ++i) {
         T x = a(i), y = b(i);
@@ -511,8 +512,8 @@ TEST(FileCommands, SaveOfARegisteredDefinitionAsksBeforeTheUpdate) {
         MsgAnswer answer;
         int16_t needToSave;
         std::size_t updates;
-    } cases[] = {{MsgAnswer::No, False, 0}, {MsgAnswer::No, True, 0}, {MsgAnswer::Yes, False, 1},
-                 {MsgAnswer::Yes, True, 1}};
+    } cases[] = {
+        {MsgAnswer::No, False, 0}, {MsgAnswer::No, True, 0}, {MsgAnswer::Yes, False, 1}, {MsgAnswer::Yes, True, 1}};
     for (const Case &c : cases) {
         Window h;
         h.start();
@@ -771,7 +772,8 @@ TEST(CanvasInput, ScrollBarsMoveEveryElement) {
         for (int k = 1; k <= 5; ++k) s.labels.emplace_back(c.NodeLabel(k)->left, c.NodeLabel(k)->top, 1, 1);
         for (int k = 1; k <= 7; ++k) {
             s.labels.emplace_back(c.ControlLabel(k)->left, c.ControlLabel(k)->top, 1, 1);
-            for (int j = 1; j <= 4; ++j) s.lines.emplace_back(c.Line(j, k)->x1, c.Line(j, k)->y1, c.Line(j, k)->x2, c.Line(j, k)->y2);
+            for (int j = 1; j <= 4; ++j)
+                s.lines.emplace_back(c.Line(j, k)->x1, c.Line(j, k)->y1, c.Line(j, k)->x2, c.Line(j, k)->y2);
             s.circles.emplace_back(c.Circle1(k)->left, c.Circle1(k)->top);
         }
         return s;

@@ -25,9 +25,7 @@ struct Harness {
     zeldesk::testing::ScriptedMessageBoxes boxes;
     ErrorReport report{zeld, boxes};
     QWidget main;
-    Harness() {
-        main.setGeometry(100, 100, 900, 600);
-    }
+    Harness() { main.setGeometry(100, 100, 900, 600); }
 };
 
 TEST(ErrorInfo, ShowsTheFiveLinesAndHidesOnOk) {
@@ -69,7 +67,7 @@ TEST(Sjis, RoundTripsJapaneseAndReplacesTheRest) {
     EXPECT_EQ(q, QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac ABC"));
     EXPECT_EQ(toSjis(q), sjis);
     EXPECT_EQ(toSjis(QString::fromUtf8("a\xf0\x9f\x98\x80z")), "a?z");  // no emoji in CP932
-    EXPECT_EQ(fromSjis("a\x81").size(), 2);  // a cut character still decodes
+    EXPECT_EQ(fromSjis("a\x81").size(), 2);                             // a cut character still decodes
 }
 
 TEST(QtFileDialogService, FiltersBecomeQtNameFilters) {

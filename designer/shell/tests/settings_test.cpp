@@ -53,11 +53,10 @@ TEST(ProfileFile, ReadsByTheProfileRules) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(p.GetPrivateProfileString("ZELDESK", c.key, c.def), c.text) << c.key;
-        EXPECT_EQ(p.GetPrivateProfileInt("ZELDESK", c.key, 7), c.key == std::string("Missing") ||
-                                                                       c.key == std::string("NoEquals") ||
-                                                                       c.key == std::string("Hidden")
-                                                                   ? 7
-                                                                   : c.integer)
+        EXPECT_EQ(p.GetPrivateProfileInt("ZELDESK", c.key, 7),
+                  c.key == std::string("Missing") || c.key == std::string("NoEquals") || c.key == std::string("Hidden")
+                      ? 7
+                      : c.integer)
             << c.key;
     }
     EXPECT_EQ(ProfileFile(dir.file("none.ini")).GetPrivateProfileString("ZELDESK", "Width", "x"), "x");
@@ -99,9 +98,9 @@ TEST(Settings, ValueForms) {
         const char *text;
         std::optional<double> number;
         std::optional<bool> flag;
-    } cases[] = {{" 9.75", 9.75, true}, {"12abc", 12, true},   {"-1", -1, true},   {"0", 0, false},
-                 {"True", {}, true},     {"false", {}, false},  {"abc", {}, {}},    {"", {}, {}},
-                 {".5", 0.5, true},     {"1e3x", 1000, true},  {"-", {}, {}},      {" FALSE ", {}, false}};
+    } cases[] = {{" 9.75", 9.75, true}, {"12abc", 12, true},  {"-1", -1, true}, {"0", 0, false},
+                 {"True", {}, true},    {"false", {}, false}, {"abc", {}, {}},  {"", {}, {}},
+                 {".5", 0.5, true},     {"1e3x", 1000, true}, {"-", {}, {}},    {" FALSE ", {}, false}};
     for (auto &c : cases) {
         EXPECT_EQ(Settings::parseNumber(c.text), c.number) << c.text;
         EXPECT_EQ(Settings::parseFlag(c.text), c.flag) << c.text;

@@ -38,9 +38,7 @@ namespace {
 
 using cchost::testing::app;
 
-std::string fixtureFile() {
-    return ZELDESK_FIXTURE_DIR "/sample.fmd";
-}
+std::string fixtureFile() { return ZELDESK_FIXTURE_DIR "/sample.fmd"; }
 
 struct Window : windowtest::WindowHarness {
     int ended = 0, terms = 0;
@@ -89,8 +87,8 @@ TEST(MainWindow, StartUpDrawsTheFixture) {
     struct Route {
         const char *caption;
         int synchro, condition, direction;
-    } routes[] = {{" Issue ", 0, 0, 0},  {" Approve ", 1, 0, 0}, {" Reject ", 0, 0, 1}, {" 2 ", 0, 0, 0},
-                  {" 1 ", 0, 0, 0},      {" Approve ", 1, 1, 0}, {" Approve ", 0, 0, 2}};
+    } routes[] = {{" Issue ", 0, 0, 0}, {" Approve ", 1, 0, 0}, {" Reject ", 0, 0, 1}, {" 2 ", 0, 0, 0},
+                  {" 1 ", 0, 0, 0},     {" Approve ", 1, 1, 0}, {" Approve ", 0, 0, 2}};
     for (int k = 1; k <= 7; ++k) {
         LabelElement *L = h.c().ControlLabel(k);
         ASSERT_NE(L, nullptr);
@@ -520,8 +518,8 @@ TEST(SettingDialog, SamplesTargetsAndClose) {
     EXPECT_EQ(s.windowTitle(), "Setting");
     QStringList targets;
     for (int i = 0; i < s.TargetList()->count(); ++i) targets << s.TargetList()->itemText(i);
-    EXPECT_EQ(targets, (QStringList{"Node", "Active Node", "Route", "Active", "Line", "Active Line",
-                                    "Screen BackGround"}));
+    EXPECT_EQ(targets,
+              (QStringList{"Node", "Active Node", "Route", "Active", "Line", "Active Line", "Screen BackGround"}));
     Appearance design = s.sampleValues();
     EXPECT_EQ(design.ActiveNodeControlBC, CC_RGB(0, 128, 0));
     EXPECT_EQ(design.NodeLabelBC, CC_RGB(0, 255, 255));

@@ -37,8 +37,7 @@ class Event : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         app();
-        if (!hinst)
-            hinst = CcLoadControlLibrary("libzellink.so", 0);
+        if (!hinst) hinst = CcLoadControlLibrary("libzellink.so", 0);
     }
     void SetUp() override {
         ASSERT_NE(hinst, 0) << CcLoadError();
@@ -52,8 +51,7 @@ protected:
         CcSetProperty(c, CcFindProperty(c, "Direction"), 0, dir);
         CcSetProperty(c, CcFindProperty(c, "Synchro"), 0, synchro);
         CcSetProperty(c, CcFindProperty(c, "Condition"), 0, cond);
-        if (caption)
-            CcSetStdProperty(c, CC_STD_CAPTION, (intptr_t)caption);
+        if (caption) CcSetStdProperty(c, CC_STD_CAPTION, (intptr_t)caption);
         return c;
     }
     std::vector<Op> record(HCTL c, int w, int h) {
@@ -70,7 +68,7 @@ protected:
 TEST_F(Event, BodyHeadDiamondAndTextRectangle) {
     struct Case {
         int16_t dir, synchro, cond;
-        std::vector<int> body, head, diamond; // empty: not drawn
+        std::vector<int> body, head, diamond;  // empty: not drawn
         CCRECT text;
     };
     const std::vector<int> right = {78, 38, 78, 28, 2, 28, 2, 12, 78, 12, 78, 2, 98, 20};
@@ -84,11 +82,11 @@ TEST_F(Event, BodyHeadDiamondAndTextRectangle) {
         {1, 1, 1, left, {32, 2, 12, 20, 32, 38}, {60, 28, 22, 20, 60, 12, 98, 20}, {22, 12, 98, 28}},
         {2, 1, 1, bar, {}, {50, 28, 12, 20, 50, 12, 88, 20}, {2, 12, 98, 28}},
         {-3, 0, 0, bar, {}, {}, {2, 12, 98, 28}},
-        {0, 2, 2, right, {}, {}, {2, 12, 78, 28}}, // only the value 1 adds marks
+        {0, 2, 2, right, {}, {}, {2, 12, 78, 28}},  // only the value 1 adds marks
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE("Direction " + std::to_string(c.dir) + " Synchro " + std::to_string(c.synchro) +
-                     " Condition " + std::to_string(c.cond));
+        SCOPED_TRACE("Direction " + std::to_string(c.dir) + " Synchro " + std::to_string(c.synchro) + " Condition " +
+                     std::to_string(c.cond));
         HCTL ctl = make(100, 40, c.dir, c.synchro, c.cond);
         std::vector<Op> ops = record(ctl, 100, 40);
         size_t expected = 2 + !c.head.empty() + !c.diamond.empty();
@@ -176,8 +174,7 @@ int captionPixels(const QImage &img) {
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 40)
-                ++n;
+            if (qGray(img.pixel(x, y)) < 40) ++n;
     return n;
 }
 
@@ -226,11 +223,10 @@ TEST_F(Event, OffscreenRenderShowsArrowMarksAndCaption) {
     int inside = 0, outside = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x)
-            if (qGray(png.pixel(x, y)) < 40)
-                (QRect(2, 12, 76, 16).contains(x, y) ? inside : outside)++;
+            if (qGray(png.pixel(x, y)) < 40) (QRect(2, 12, 76, 16).contains(x, y) ? inside : outside)++;
     EXPECT_GT(inside, 5);
     EXPECT_EQ(outside, 0);
     CcDestroyControl(ctl);
 }
 
-} // namespace
+}  // namespace

@@ -31,8 +31,7 @@ class Node : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         app();
-        if (!hinst)
-            hinst = CcLoadControlLibrary("libzelpoint.so", 0);
+        if (!hinst) hinst = CcLoadControlLibrary("libzelpoint.so", 0);
     }
     void SetUp() override {
         ASSERT_NE(hinst, 0) << CcLoadError();
@@ -44,8 +43,7 @@ protected:
         EXPECT_NE(c, 0u);
         CcSetStdProperty(c, CC_STD_BACKCOLOR, kBack);
         CcSetProperty(c, CcFindProperty(c, "NodeType"), 0, type);
-        if (caption)
-            CcSetStdProperty(c, CC_STD_CAPTION, (intptr_t)caption);
+        if (caption) CcSetStdProperty(c, CC_STD_CAPTION, (intptr_t)caption);
         return c;
     }
     std::vector<Op> record(HCTL c, int w, int h) {
@@ -61,7 +59,7 @@ protected:
 
 struct Shape {
     OpKind kind;
-    std::vector<int> coords; // rect l,t,r,b (+ ew, eh) or polygon x,y pairs
+    std::vector<int> coords;  // rect l,t,r,b (+ ew, eh) or polygon x,y pairs
     CCCOLOR brush;
 };
 
@@ -90,24 +88,40 @@ TEST_F(Node, ShapesByNodeType) {
         CCRECT text;
     };
     const Case cases[] = {
-        {1, 100, 80,
+        {1,
+         100,
+         80,
          {{OpKind::RoundRect, {5, 5, 100, 80, 20, 20}, kGrey}, {OpKind::RoundRect, {0, 0, 95, 75, 20, 20}, kBack}},
          {0, 0, 95, 75}},
-        {2, 100, 80,
+        {2,
+         100,
+         80,
          {{OpKind::Polygon, {5, 5, 90, 5, 100, 42, 90, 80, 5, 80}, kGrey},
           {OpKind::Polygon, {0, 0, 85, 0, 95, 37, 85, 75, 0, 75}, kBack}},
          {0, 0, 95, 75}},
-        {0, 85, 60,
-         {{OpKind::Ellipse, {25, 0, 65, 30}, kGrey}, {OpKind::RoundRect, {5, 30, 85, 110, 40, 40}, kGrey},
-          {OpKind::Ellipse, {20, 0, 60, 30}, kBack}, {OpKind::RoundRect, {0, 30, 80, 110, 40, 40}, kBack}},
+        {0,
+         85,
+         60,
+         {{OpKind::Ellipse, {25, 0, 65, 30}, kGrey},
+          {OpKind::RoundRect, {5, 30, 85, 110, 40, 40}, kGrey},
+          {OpKind::Ellipse, {20, 0, 60, 30}, kBack},
+          {OpKind::RoundRect, {0, 30, 80, 110, 40, 40}, kBack}},
          {0, 30, 80, 60}},
-        {7, 85, 60, // any other value is the person figure too
-         {{OpKind::Ellipse, {25, 0, 65, 30}, kGrey}, {OpKind::RoundRect, {5, 30, 85, 110, 40, 40}, kGrey},
-          {OpKind::Ellipse, {20, 0, 60, 30}, kBack}, {OpKind::RoundRect, {0, 30, 80, 110, 40, 40}, kBack}},
+        {7,
+         85,
+         60,  // any other value is the person figure too
+         {{OpKind::Ellipse, {25, 0, 65, 30}, kGrey},
+          {OpKind::RoundRect, {5, 30, 85, 110, 40, 40}, kGrey},
+          {OpKind::Ellipse, {20, 0, 60, 30}, kBack},
+          {OpKind::RoundRect, {0, 30, 80, 110, 40, 40}, kBack}},
          {0, 30, 80, 60}},
-        {-1, 9, 9, // odd sizes: halving truncates toward zero
-         {{OpKind::Ellipse, {6, 0, 8, 5}, kGrey}, {OpKind::RoundRect, {5, 4, 9, 59, 40, 40}, kGrey},
-          {OpKind::Ellipse, {1, 0, 3, 5}, kBack}, {OpKind::RoundRect, {0, 4, 4, 59, 40, 40}, kBack}},
+        {-1,
+         9,
+         9,  // odd sizes: halving truncates toward zero
+         {{OpKind::Ellipse, {6, 0, 8, 5}, kGrey},
+          {OpKind::RoundRect, {5, 4, 9, 59, 40, 40}, kGrey},
+          {OpKind::Ellipse, {1, 0, 3, 5}, kBack},
+          {OpKind::RoundRect, {0, 4, 4, 59, 40, 40}, kBack}},
          {0, 4, 4, 9}},
     };
     for (const Case &c : cases) {
@@ -135,7 +149,8 @@ TEST_F(Node, ShapesByNodeType) {
 TEST_F(Node, PaintLeavesTheContextAsItFoundIt) {
     for (bool parentAnswers : {true, false}) {
         SCOPED_TRACE(parentAnswers);
-        CCHWND parent = parentAnswers ? form : CcCreateForm([](CCHWND, uint16_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+        CCHWND parent =
+            parentAnswers ? form : CcCreateForm([](CCHWND, uint16_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
         HCTL ctl = CcCreateControl("NodeDraw", parent, 0, 0, 100, 80);
         CcSetStdProperty(ctl, CC_STD_BACKCOLOR, kBack);
         CcSetStdProperty(ctl, CC_STD_CAPTION, (intptr_t) "x");
@@ -161,16 +176,14 @@ TEST_F(Node, PaintLeavesTheContextAsItFoundIt) {
             CcDeleteDC(dc);
         }
         CcDestroyControl(ctl);
-        if (!parentAnswers)
-            CcDestroyWindow(parent);
+        if (!parentAnswers) CcDestroyWindow(parent);
     }
 }
 
 TEST_F(Node, CaptionFontAndNoCaption) {
     HCTL ctl = make(100, 80, 1, nullptr);
     std::vector<Op> ops = record(ctl, 100, 80);
-    for (auto &op : ops)
-        EXPECT_NE(op.kind, OpKind::DrawText) << "nothing drawn without a caption";
+    for (auto &op : ops) EXPECT_NE(op.kind, OpKind::DrawText) << "nothing drawn without a caption";
     CcSetStdProperty(ctl, CC_STD_CAPTION, (intptr_t) "A");
     const CCHGDI hostFont = (CCHGDI)CcSendMessage(CcControlWindow(ctl), WM_GETFONT, 0, 0);
     ASSERT_NE(hostFont, 0);
@@ -187,7 +200,7 @@ TEST_F(Node, GetText) {
         const char *caption;
         uintptr_t size;
         intptr_t result;
-        const char *text; // nullptr: the buffer is untouched
+        const char *text;  // nullptr: the buffer is untouched
     };
     const Case cases[] = {
         {"ABCDEFGH", 4, 3, "ABC"},
@@ -204,10 +217,8 @@ TEST_F(Node, GetText) {
         char buf[100];
         std::memset(buf, '#', sizeof buf);
         EXPECT_EQ(CcSendMessage(hw, WM_GETTEXT, c.size, (intptr_t)buf), c.result);
-        if (c.text)
-            EXPECT_STREQ(buf, c.text);
-        else
-            EXPECT_EQ(buf[0], '#');
+        if (c.text) EXPECT_STREQ(buf, c.text);
+        else EXPECT_EQ(buf[0], '#');
         EXPECT_EQ(CcSendMessage(hw, WM_GETTEXTLENGTH, 0, 0), c.caption ? (intptr_t)std::strlen(c.caption) : 0);
         CcDestroyControl(ctl);
     }
@@ -238,8 +249,7 @@ TEST_F(Node, NodeTypeRedrawsAtOnceFontDoesNot) {
 
 TEST_F(Node, CaptionsAreFreedWithTheControl) {
     HCTL ctl = make(50, 50, 1);
-    for (const char *s : {"one", "two", "three"})
-        CcSetStdProperty(ctl, CC_STD_CAPTION, (intptr_t)s);
+    for (const char *s : {"one", "two", "three"}) CcSetStdProperty(ctl, CC_STD_CAPTION, (intptr_t)s);
     const uint16_t owner = CC_HIWORD(ctl);
     EXPECT_EQ(CcStringCount(owner), 1) << "each new caption replaces the last";
     CcDestroyControl(ctl);
@@ -250,7 +260,7 @@ TEST_F(Node, ModelAndToolboxPictures) {
     HCTL ctl = make(10, 10, 0);
     const CCMODEL *m = CcControlModel(ctl);
     ASSERT_NE(m, nullptr);
-    const CCMODEL &model = *m; // packed: members are read by value
+    const CCMODEL &model = *m;  // packed: members are read by value
     EXPECT_EQ(int(model.usVersion), 0x0200);
     EXPECT_EQ(int(model.fl), 6);
     EXPECT_EQ(int(model.fsClassStyle), 3);
@@ -275,7 +285,8 @@ TEST_F(Node, OffscreenRenderShowsShapeAndCaption) {
         int16_t type;
         QPoint body, shadow, outside;
     };
-    const Case cases[] = {{1, {10, 40}, {97, 40}, {1, 79}}, {2, {10, 40}, {50, 78}, {1, 79}}, {0, {40, 15}, {97, 70}, {1, 1}}};
+    const Case cases[] = {
+        {1, {10, 40}, {97, 40}, {1, 79}}, {2, {10, 40}, {50, 78}, {1, 79}}, {0, {40, 15}, {97, 70}, {1, 1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         HCTL ctl = make(100, 80, c.type, "\x8f\xb3\x94\x46");
@@ -298,8 +309,7 @@ TEST_F(Node, OffscreenRenderShowsShapeAndCaption) {
             for (int x = 0; x < 100; ++x)
                 if (qGray(png.pixel(x, y)) < 60 && png.pixel(x, y) != qRgb(0, 0, 0)) {
                     ++dark;
-                    if (!textRect.contains(x, y))
-                        ++outside;
+                    if (!textRect.contains(x, y)) ++outside;
                 }
         EXPECT_GT(dark, 5);
         EXPECT_EQ(outside, 0);
@@ -307,7 +317,7 @@ TEST_F(Node, OffscreenRenderShowsShapeAndCaption) {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -332,4 +342,4 @@ TEST_F(Node, WidgetPaintsTheControlOnItsCanvas) {
     EXPECT_EQ(w->x(), 40);
 }
 
-} // namespace
+}  // namespace

@@ -66,8 +66,7 @@ void approve(CCHWND dlg, const char *name, void *user) {
     seen->message = text;
     for (int id = 1002; id <= 1007; ++id) {
         CcGetDlgItemText(dlg, id, text, sizeof text);
-        if (std::string(text) == "Approve")
-            CcDlgClickButton(dlg, id);
+        if (std::string(text) == "Approve") CcDlgClickButton(dlg, id);
     }
 }
 
@@ -75,9 +74,8 @@ TEST(LayoutProgramExample, FillsAndFinishesTheSampleForm) {
     static int argc = 1;
     static char name[] = "layout_program_test";
     static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *app = new QApplication(argc, argv); // outlives the host's windows
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication *app = new QApplication(argc, argv);  // outlives the host's windows
     (void)app;
 
     // The workflow client's part: the exchange file beside the program.
@@ -128,4 +126,4 @@ TEST(LayoutProgramExample, FillsAndFinishesTheSampleForm) {
     std::system(("rm -rf " + dir).c_str());
 }
 
-} // namespace
+}  // namespace

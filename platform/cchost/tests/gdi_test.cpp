@@ -20,8 +20,7 @@ QRect inked(const QImage &img) {
     QRect r;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) != kWhite)
-                r |= QRect(x, y, 1, 1);
+            if (img.pixel(x, y) != kWhite) r |= QRect(x, y, 1, 1);
     return r;
 }
 
@@ -36,8 +35,18 @@ TEST(Gdi, ShapesKeepRightAndBottomEdgesExclusive) {
         {"rectangle", [](CCHDC dc) { CcRectangle(dc, 2, 3, 12, 9); }, QRect(QPoint(2, 3), QPoint(11, 8))},
         {"ellipse", [](CCHDC dc) { CcEllipse(dc, 2, 3, 12, 9); }, QRect(QPoint(2, 3), QPoint(11, 8))},
         {"round rectangle", [](CCHDC dc) { CcRoundRect(dc, 2, 3, 12, 9, 4, 4); }, QRect(QPoint(2, 3), QPoint(11, 8))},
-        {"line", [](CCHDC dc) { CcMoveTo(dc, 1, 5); CcLineTo(dc, 10, 5); }, QRect(QPoint(1, 5), QPoint(9, 5))},
-        {"fill rect", [](CCHDC dc) { CCRECT r{4, 4, 8, 6}; CcFillRect(dc, &r, CcGetStockObject(CC_BLACK_BRUSH)); }, QRect(QPoint(4, 4), QPoint(7, 5))},
+        {"line",
+         [](CCHDC dc) {
+             CcMoveTo(dc, 1, 5);
+             CcLineTo(dc, 10, 5);
+         },
+         QRect(QPoint(1, 5), QPoint(9, 5))},
+        {"fill rect",
+         [](CCHDC dc) {
+             CCRECT r{4, 4, 8, 6};
+             CcFillRect(dc, &r, CcGetStockObject(CC_BLACK_BRUSH));
+         },
+         QRect(QPoint(4, 4), QPoint(7, 5))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,10 +134,8 @@ TEST(Gdi, DrawTextCentresAndClips) {
         ASSERT_FALSE(ink.isEmpty());
         EXPECT_NEAR(ink.center().x(), 30, 2);
         EXPECT_NEAR(ink.center().y(), 15, 3);
-        if (noclip)
-            EXPECT_LT(ink.left(), 20);
-        else
-            EXPECT_GE(ink.left(), 20);
+        if (noclip) EXPECT_LT(ink.left(), 20);
+        else EXPECT_GE(ink.left(), 20);
     }
     CcDeleteObject(font);
 }
@@ -166,7 +173,7 @@ TEST(Gdi, BitmapResources) {
 }
 
 TEST(Sjis, RoundTripAndBadBytes) {
-    const char approve[] = "\x8f\xb3\x94\x46"; // two double-byte characters
+    const char approve[] = "\x8f\xb3\x94\x46";  // two double-byte characters
     QString s = cchost::fromSjis(approve);
     EXPECT_EQ(s.size(), 2);
     EXPECT_EQ(cchost::toSjis(s), QByteArray(approve));
@@ -174,4 +181,4 @@ TEST(Sjis, RoundTripAndBadBytes) {
     EXPECT_EQ(cchost::fromSjis("\xb1", 1).size(), 1) << "half-width kana";
 }
 
-} // namespace
+}  // namespace

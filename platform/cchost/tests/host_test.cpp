@@ -97,13 +97,13 @@ TEST_F(Host, PropertyRoutingFollowsTheFlags) {
         const char *name;
         intptr_t set;
         int32_t setResult;
-        const char *logAfterSet; // nullptr: the control saw nothing
+        const char *logAfterSet;  // nullptr: the control saw nothing
         intptr_t read;
     };
     const Case cases[] = {
-        {"Data", 42, 0, nullptr, 42},       // data block both ways
-        {"Msg", 9, 0, "set 4=9", 100},      // both ways through the control
-        {"Both", 3, 0, "set 5=3", 4},       // set to the control, read from the block
+        {"Data", 42, 0, nullptr, 42},   // data block both ways
+        {"Msg", 9, 0, "set 4=9", 100},  // both ways through the control
+        {"Both", 3, 0, "set 5=3", 4},   // set to the control, read from the block
         {"RO", 5, CC_ERR_READONLY, nullptr, 0},
     };
     for (const Case &c : cases) {
@@ -112,10 +112,8 @@ TEST_F(Host, PropertyRoutingFollowsTheFlags) {
         ASSERT_GE(i, 0);
         size_t before = lib->log()->size();
         EXPECT_EQ(CcSetProperty(ctl, i, 0, c.set), c.setResult);
-        if (c.logAfterSet)
-            EXPECT_TRUE(logged(c.logAfterSet));
-        else
-            EXPECT_EQ(lib->log()->size(), before);
+        if (c.logAfterSet) EXPECT_TRUE(logged(c.logAfterSet));
+        else EXPECT_EQ(lib->log()->size(), before);
         intptr_t v = -1;
         EXPECT_EQ(CcGetProperty(ctl, i, 0, &v), 0);
         EXPECT_EQ(v, c.read);
@@ -186,7 +184,8 @@ TEST_F(Host, CtlColorAnswersWithTheBackColour) {
 TEST_F(Host, AFailureInsideAnExportStopsAtTheCBoundary) {
     // An event handler that runs out of memory while a message is being sent:
     // the export fails instead of the exception reaching its C caller.
-    CcSetEventHandler(ctl, [](HCTL, int16_t, const CCEVENTARGS *, void *) { throw std::bad_alloc(); }, nullptr);
+    CcSetEventHandler(
+        ctl, [](HCTL, int16_t, const CCEVENTARGS *, void *) { throw std::bad_alloc(); }, nullptr);
     CCHWND hw = CcControlWindow(ctl);
     EXPECT_NO_THROW(EXPECT_EQ(CcSendMessage(hw, WM_LBUTTONDOWN, 0, 0), 0));
     CcSetEventHandler(ctl, nullptr, nullptr);
@@ -199,7 +198,7 @@ TEST_F(Host, DestroyingAControlFreesAllItsStrings) {
     CcSetStdProperty(ctl, CC_STD_CAPTION, (intptr_t) "one");
     CcSetProperty(ctl, prop("Text"), 0, (intptr_t) "two");
     uint16_t owner = CC_HIWORD(ctl);
-    EXPECT_EQ(CcStringCount(owner), 3); // caption, text, and the one it never frees
+    EXPECT_EQ(CcStringCount(owner), 3);  // caption, text, and the one it never frees
     CcDestroyControl(ctl);
     EXPECT_EQ(CcStringCount(owner), 0);
     EXPECT_EQ(DerefControl(ctl), nullptr);
@@ -247,17 +246,19 @@ TEST(HostServices, DialogBoxRunsTheTemplateUnderAHook) {
         bool visible = false;
         int16_t press = 0;
     } seen;
-    CcSetDialogHook([](CCHWND dlg, const char *name, void *u) {
-        auto *s = static_cast<Seen *>(u);
-        char buf[64];
-        s->name = name;
-        CcGetDlgItemText(dlg, 1001, buf, sizeof buf);
-        s->message = buf;
-        CcGetDlgItemText(dlg, 1002, buf, sizeof buf);
-        s->button = buf;
-        s->visible = CcGetDlgItem(dlg, 1002) != 0;
-        CcDlgClickButton(dlg, s->press);
-    }, &seen);
+    CcSetDialogHook(
+        [](CCHWND dlg, const char *name, void *u) {
+            auto *s = static_cast<Seen *>(u);
+            char buf[64];
+            s->name = name;
+            CcGetDlgItemText(dlg, 1001, buf, sizeof buf);
+            s->message = buf;
+            CcGetDlgItemText(dlg, 1002, buf, sizeof buf);
+            s->button = buf;
+            s->visible = CcGetDlgItem(dlg, 1002) != 0;
+            CcDlgClickButton(dlg, s->press);
+        },
+        &seen);
     seen.press = 1002;
     EXPECT_EQ(lib.runDialog("Test_Dialog"), 0) << "names match without regard to case";
     EXPECT_EQ(seen.message, "message");
@@ -271,40 +272,53 @@ TEST(HostServices, DialogBoxRunsTheTemplateUnderAHook) {
 TEST(HostServices, MessageBoxOpenFileAndPostHooks) {
     testApp();
     std::string asked;
-    CcSetMessageBoxHook([](const char *t, const char *c, uint32_t f, void *u) -> int16_t {
-        *static_cast<std::string *>(u) = std::string(c) + "|" + t + "|" + std::to_string(f);
-        return CC_IDOK;
-    }, &asked);
-    EXPECT_EQ(CcMessageBox(0, "ZEL7007E Cannot open temporary file.", "ZELCFORM.VBX", CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL), CC_IDOK);
+    CcSetMessageBoxHook(
+        [](const char *t, const char *c, uint32_t f, void *u) -> int16_t {
+            *static_cast<std::string *>(u) = std::string(c) + "|" + t + "|" + std::to_string(f);
+            return CC_IDOK;
+        },
+        &asked);
+    EXPECT_EQ(CcMessageBox(0, "ZEL7007E Cannot open temporary file.", "ZELCFORM.VBX",
+                           CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL),
+              CC_IDOK);
     EXPECT_EQ(asked, "ZELCFORM.VBX|ZEL7007E Cannot open temporary file.|" + std::to_string(0x2030));
     CcSetMessageBoxHook(nullptr, nullptr);
 
-    CcSetOpenFileHook([](CCOPENFILE *o, void *) -> int16_t {
-        std::strcpy(o->file, "/defs/a.fmd");
-        return 1;
-    }, nullptr);
+    CcSetOpenFileHook(
+        [](CCOPENFILE *o, void *) -> int16_t {
+            std::strcpy(o->file, "/defs/a.fmd");
+            return 1;
+        },
+        nullptr);
     char file[256] = "tqform.fmd";
-    CCOPENFILE ofn{0, "Select Form Definition File", "FMD Files (*.FMD)\0*.fmd\0All Files (*.*)\0*.*\0", "fmd", file, sizeof file, 1};
+    CCOPENFILE ofn{
+        0, "Select Form Definition File", "FMD Files (*.FMD)\0*.fmd\0All Files (*.*)\0*.*\0", "fmd", file, sizeof file,
+        1};
     EXPECT_EQ(CcGetOpenFileName(&ofn), 1);
     EXPECT_STREQ(file, "/defs/a.fmd");
     CcSetOpenFileHook(nullptr, nullptr);
 
     // A post to an unknown window reaches only the hook; to a form, the form.
-    struct Post { CCHWND h = 0; uint16_t msg = 0; int n = 0; } post;
-    CcSetPostHook([](CCHWND h, uint16_t m, uintptr_t, intptr_t, void *u) {
-        auto *p = static_cast<Post *>(u);
-        p->h = h;
-        p->msg = m;
-        p->n++;
-    }, &post);
+    struct Post {
+        CCHWND h = 0;
+        uint16_t msg = 0;
+        int n = 0;
+    } post;
+    CcSetPostHook(
+        [](CCHWND h, uint16_t m, uintptr_t, intptr_t, void *u) {
+            auto *p = static_cast<Post *>(u);
+            p->h = h;
+            p->msg = m;
+            p->n++;
+        },
+        &post);
     EXPECT_EQ(CcPostMessage(0x1234, 0x0C01, 0, 0), 1);
     EXPECT_EQ(post.h, 0x1234u);
     EXPECT_EQ(post.msg, 0x0C01);
     static int delivered;
     delivered = 0;
     CCHWND form = CcCreateForm([](CCHWND, uint16_t m, uintptr_t, intptr_t) -> intptr_t {
-        if (m == 0x0C01)
-            ++delivered;
+        if (m == 0x0C01) ++delivered;
         return 0;
     });
     CcPostMessage(form, 0x0C01, 0, 0);
@@ -320,8 +334,7 @@ TEST(HostServices, PostsToADestroyedWindowGoWithIt) {
     static std::vector<CCHWND> got;
     got.clear();
     CCWNDPROC proc = [](CCHWND h, uint16_t m, uintptr_t, intptr_t) -> intptr_t {
-        if (m == 0x0C01)
-            got.push_back(h);
+        if (m == 0x0C01) got.push_back(h);
         return 0;
     };
     CCHWND first = CcCreateForm(proc);
@@ -337,4 +350,4 @@ TEST(HostServices, PostsToADestroyedWindowGoWithIt) {
     CcDestroyWindow(keep);
 }
 
-} // namespace
+}  // namespace

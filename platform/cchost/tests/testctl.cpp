@@ -14,12 +14,12 @@ namespace {
 #pragma pack(push, 1)
 struct TestData {
     HSZ caption;
-    int16_t data;   // "Data": host stores and reads
-    int16_t both;   // "Both": read from the block, sets to the control
-    HSZ text;       // "Text": host-stored string
-    int16_t ro;     // "RO": read only
-    int16_t def;    // "Def": default 7
-    HSZ extra;      // a string the control never frees
+    int16_t data;  // "Data": host stores and reads
+    int16_t both;  // "Both": read from the block, sets to the control
+    HSZ text;      // "Text": host-stored string
+    int16_t ro;    // "RO": read only
+    int16_t def;   // "Def": default 7
+    HSZ extra;     // a string the control never frees
 };
 #pragma pack(pop)
 
@@ -35,12 +35,14 @@ const CCPROPINFO kArr = {"Arr", 0x4501, 0, 0, 0, nullptr, 0};
 const CCPROPINFO kRo = {"RO", 0x2002, offsetof(TestData, ro), 0, 0, nullptr, 0};
 const CCPROPINFO kDef = {"Def", 0x2202, offsetof(TestData, def), 0, 7, nullptr, 0};
 
-const CCPROPINFO *const kProps[] = {CC_STDPROP(0), CC_STDPROP(12), CC_STDPROP(3), &kData, &kMsg, &kBoth,
-                                    &kText, &kArr, &kRo, &kDef, CC_STDPROP(13), CC_STDPROP(7), nullptr};
+const CCPROPINFO *const kProps[] = {CC_STDPROP(0),  CC_STDPROP(12), CC_STDPROP(3), &kData, &kMsg,
+                                    &kBoth,         &kText,         &kArr,         &kRo,   &kDef,
+                                    CC_STDPROP(13), CC_STDPROP(7),  nullptr};
 const CCEVENTINFO *const kEvents[] = {CC_STDEVENT(0), CC_STDEVENT(1), CC_STDEVENT(9), CC_STDEVENT(11), nullptr};
 
-const CCMODEL kModel = {CC_MODEL_VERSION, 0, TESTCTLPROC, 3, 0, sizeof(TestData), 8000,
-                        "Test", "TestCtl", nullptr, kProps, kEvents, 1, 0, 1};
+const CCMODEL kModel = {CC_MODEL_VERSION, 0,       TESTCTLPROC, 3,         0,
+                        sizeof(TestData), 8000,    "Test",      "TestCtl", nullptr,
+                        kProps,           kEvents, 1,           0,         1};
 
 const CCDLGITEM kItems[] = {
     {CC_DLG_EDIT, 1001, 5, 5, 100, 20, CC_WS_VISIBLE, "message"},
@@ -49,7 +51,7 @@ const CCDLGITEM kItems[] = {
 };
 const CCDLGTEMPLATE kDialog = {"", 10, 10, 120, 50, 3, kItems};
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -62,8 +64,7 @@ int16_t LIBMAIN(CCHINST h) {
 }
 
 int16_t VBINITCC(uint16_t, int16_t runtime) {
-    if (runtime == 99)
-        return 0;
+    if (runtime == 99) return 0;
     return RegisterControlModel(g_hinst, &kModel);
 }
 
@@ -79,10 +80,8 @@ static intptr_t dlgProc(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_t) {
         return 0;
     }
     if (msg == WM_COMMAND) {
-        if (wp == 1002)
-            CcEndDialog(dlg, 0);
-        else if (wp == 2)
-            CcEndDialog(dlg, 6);
+        if (wp == 1002) CcEndDialog(dlg, 0);
+        else if (wp == 2) CcEndDialog(dlg, 6);
         return 1;
     }
     return 0;
@@ -101,27 +100,20 @@ intptr_t TESTCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t
         d->extra = CreateStringHandle(CC_HIWORD(ctl), "kept");
         break;
     case WM_SETTEXT:
-        if (d->caption)
-            DestroyStringHandle(d->caption);
+        if (d->caption) DestroyStringHandle(d->caption);
         d->caption = CreateStringHandle(CC_HIWORD(ctl), (const char *)lp);
         return 0;
-    case WM_GETTEXTLENGTH:
-        return (intptr_t)std::strlen(DerefStringHandle(d->caption));
+    case WM_GETTEXTLENGTH: return (intptr_t)std::strlen(DerefStringHandle(d->caption));
     case WM_GETTEXT: {
         const char *s = DerefStringHandle(d->caption);
         size_t n = std::min(std::strlen(s) + 1, (size_t)wp);
-        if (n == 0)
-            return 0;
+        if (n == 0) return 0;
         std::memcpy((char *)lp, s, n);
         ((char *)lp)[n - 1] = 0;
         return (intptr_t)(n - 1);
     }
-    case WM_SETFONT:
-        g_log.push_back("setfont");
-        break;
-    case WM_SIZE:
-        g_log.push_back("size " + std::to_string(CC_LOWORD(lp)) + "x" + std::to_string(CC_HIWORD(lp)));
-        break;
+    case WM_SETFONT: g_log.push_back("setfont"); break;
+    case WM_SIZE: g_log.push_back("size " + std::to_string(CC_LOWORD(lp)) + "x" + std::to_string(CC_HIWORD(lp))); break;
     case CC_WM_GETPROPERTY: {
         CCPROPDATA *rec = (CCPROPDATA *)lp;
         if (wp == 4) {
@@ -129,8 +121,7 @@ intptr_t TESTCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t
             return 0;
         }
         if (wp == 7) {
-            if (rec->index < 0 || rec->index > 3)
-                return 15;
+            if (rec->index < 0 || rec->index > 3) return 15;
             rec->value = CreateStringHandle(CC_HIWORD(ctl), ("elem" + std::to_string(rec->index)).c_str());
             return 0;
         }
@@ -153,4 +144,4 @@ intptr_t TESTCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t
     return DefaultControlProc(ctl, hwnd, msg, wp, lp);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -26,8 +26,7 @@ struct TestLib {
     // A second load of the library (refused or freed since) pointed the
     // library's own instance at that load's handle: back to this one.
     void rebind() const {
-        if (libMain)
-            libMain(hinst);
+        if (libMain) libMain(hinst);
     }
 };
 

@@ -26,7 +26,9 @@ TEST(ControlWidget, MouseBecomesHostEvents) {
     auto *w = cchost::ControlWidget::create("TestCtl", form, &canvas, 10, 10, 50, 40);
     ASSERT_NE(w, nullptr);
     std::vector<Ev> got;
-    QObject::connect(w, &cchost::ControlWidget::hostEvent, [&](int e, int b, int, int x, int y) { got.push_back({e, b, x, y}); });
+    QObject::connect(w, &cchost::ControlWidget::hostEvent, [&](int e, int b, int, int x, int y) {
+        got.push_back({e, b, x, y});
+    });
     canvas.show();
     mouse(w, QEvent::MouseButtonPress, QPoint(4, 6));
     mouse(w, QEvent::MouseButtonRelease, QPoint(4, 6));
@@ -42,11 +44,9 @@ TEST(ControlWidget, MouseBecomesHostEvents) {
     EXPECT_EQ(got[1].event, CC_EV_MOUSEUP);
     EXPECT_EQ(got[2].event, CC_EV_CLICK);
     bool dbl = false;
-    for (auto &e : got)
-        dbl |= e.event == CC_EV_DBLCLICK;
+    for (auto &e : got) dbl |= e.event == CC_EV_DBLCLICK;
     EXPECT_TRUE(dbl);
-    for (auto &e : got)
-        EXPECT_NE(e.event, CC_EV_MOUSEMOVE);
+    for (auto &e : got) EXPECT_NE(e.event, CC_EV_MOUSEMOVE);
     delete w;
     CcDestroyWindow(form);
 }
@@ -84,4 +84,4 @@ TEST(ControlWidget, ResizeReachesTheControlAndGeometryTheWidget) {
     CcDestroyWindow(form);
 }
 
-} // namespace
+}  // namespace

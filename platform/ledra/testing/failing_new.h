@@ -25,7 +25,8 @@ constexpr long kMostAllocations = 100000;
 // up to the first run that gives done (not included), at most
 // kMostAllocations of them.  A run that throws ends the runs and sets *threw
 // to its n (-1 when none threw).
-template <class R, class F> std::vector<R> RunFailingEachAllocation(F call, R done, long *threw) {
+template <class R, class F>
+std::vector<R> RunFailingEachAllocation(F call, R done, long *threw) {
     std::vector<R> results;
     *threw = -1;
     for (long n = 0; n < kMostAllocations; ++n) {

@@ -62,7 +62,10 @@ protected:
 
 TEST_F(Ledra, ServerNamesResolveAndUnknownDiffersFromDown) {
     std::ofstream(server.config(), std::ios::app) << "server \"Down/Quorvane\" \"" << server.dir() << "\" offline\n";
-    struct Case { std::string net; LDSTATUS want; } cases[] = {
+    struct Case {
+        std::string net;
+        LDSTATUS want;
+    } cases[] = {
         {"CN=Local/O=Quorvane::Quorvane\\ZELDEFS.LDB", LNOERROR},
         {"Local/Quorvane::Quorvane/ZELDEFS.LDB", LNOERROR},
         {"cn=local/o=quorvane::Quorvane\\ZELDEFS.LDB", LNOERROR},
@@ -80,8 +83,12 @@ TEST_F(Ledra, ServerNamesResolveAndUnknownDiffersFromDown) {
 
 TEST_F(Ledra, PathEscapesAreRefused) {
     std::ofstream(server.dir() + "/outside.ldb") << "x";
-    const char *paths[] = {"/etc/passwd", "\\Quorvane\\ZELDEFS.LDB", "..\\outside.ldb", "Quorvane\\..\\..\\outside.ldb",
-                           "Quorvane/../../outside.ldb", "C:\\Quorvane\\ZELDEFS.LDB"};
+    const char *paths[] = {"/etc/passwd",
+                           "\\Quorvane\\ZELDEFS.LDB",
+                           "..\\outside.ldb",
+                           "Quorvane\\..\\..\\outside.ldb",
+                           "Quorvane/../../outside.ldb",
+                           "C:\\Quorvane\\ZELDEFS.LDB"};
     for (const char *p : paths) {
         LDBHANDLE db = 0;
         EXPECT_EQ(LDBDbOpen((server.name() + "::" + p).c_str(), &db), LERR_BAD_PATH) << p;
@@ -437,10 +444,12 @@ TEST_F(Ledra, AttachmentsAndObjects) {
 // ---------------------------------------------------------------- character sets
 
 TEST(Charset, ShiftJisAndUtf8BothWays) {
-    struct Case { const char *sjis, *utf8; } cases[] = {
+    struct Case {
+        const char *sjis, *utf8;
+    } cases[] = {
         {"ABC", "ABC"},
-        {"\xb1\xb2\xdf", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbe\x9f"},          // half-width katakana
-        {"\x95\x5c\x83\x5c", "\xe8\xa1\xa8\xe3\x82\xbd"},                   // trail byte 0x5C
+        {"\xb1\xb2\xdf", "\xef\xbd\xb1\xef\xbd\xb2\xef\xbe\x9f"},  // half-width katakana
+        {"\x95\x5c\x83\x5c", "\xe8\xa1\xa8\xe3\x82\xbd"},          // trail byte 0x5C
         {"\x82\xa0x\x8e\x9a", "\xe3\x81\x82x\xe5\xad\x97"},
     };
     for (auto &c : cases) {
@@ -518,8 +527,7 @@ TEST_F(Ledra, KeyLookupTakesLowestIdAndSeesEverySave) {
     LMEMHANDLE buf;
     uint32_t n;
     uint16_t signal;
-    ASSERT_EQ(LIXReadEntries(coll, &pos, LNAV_NEXT, 0, LNAV_NEXT, matches, LREAD_NOTEID, &buf, &n, &signal),
-              LNOERROR);
+    ASSERT_EQ(LIXReadEntries(coll, &pos, LNAV_NEXT, 0, LNAV_NEXT, matches, LREAD_NOTEID, &buf, &n, &signal), LNOERROR);
     ASSERT_EQ(n, 2u);
     LNOTEID got;
     memcpy(&got, OSHandleLock(buf), 4);
@@ -535,7 +543,8 @@ TEST_F(Ledra, KeyLookupTakesLowestIdAndSeesEverySave) {
     ASSERT_EQ(LDBNoteUpdate(note, 0), LNOERROR);
     LCOLLHANDLE layouts;
     ASSERT_EQ(LIXOpenCollection(db, View(db, "$QVLayouts"), 0, &layouts), LNOERROR);
-    for (const char *key : {"QVL01AAB", "QVL01AAC"}) EXPECT_EQ(LIXFindByName(layouts, key, 0, &pos, &matches), LNOERROR);
+    for (const char *key : {"QVL01AAB", "QVL01AAC"})
+        EXPECT_EQ(LIXFindByName(layouts, key, 0, &pos, &matches), LNOERROR);
     LDBItemDelete(note, "_QVAttachedLayout");
     LDBItemCreateTextList(note, "_QVAttachedLayout", "QVL01AAC", 8);
     ASSERT_EQ(LDBNoteUpdate(note, 0), LNOERROR);
@@ -594,8 +603,9 @@ TEST_F(Ledra, PagingWithATinyBufferReturnsEachEntryOnce) {
 }
 
 TEST_F(Ledra, DirectorySearchListsDatabasesThenFolders) {
-    ASSERT_TRUE(server.seed("server \"Local/Quorvane\" dir \"local\"\n"
-                            "database \"Quorvane\\Sub\\EXTRA.LDB\" title \"Extra\"\n"));
+    ASSERT_TRUE(
+        server.seed("server \"Local/Quorvane\" dir \"local\"\n"
+                    "database \"Quorvane\\Sub\\EXTRA.LDB\" title \"Extra\"\n"));
     LDBHANDLE dir = Open("Quorvane");
     std::vector<std::string> seen;
     auto proc = [](void *ctx, const LSEARCHMATCH *m, const void *summary) -> LDSTATUS {
@@ -634,14 +644,19 @@ TEST_F(Ledra, AFailedAllocationGivesTheMemoryStatus) {
     std::string net = server.netPath(kDefs);
     const std::string text(300, 'x');
     const LNOTEID doc = NewDoc(db, {{"Subject", "to delete"}});
-    struct Case { const char *what; std::function<LDSTATUS()> call; } cases[] = {
-        {"open", [&] {
+    struct Case {
+        const char *what;
+        std::function<LDSTATUS()> call;
+    } cases[] = {
+        {"open",
+         [&] {
              LDBHANDLE h = 0;
              LDSTATUS st = LDBDbOpen(net.c_str(), &h);
              if (h) LDBDbClose(h);
              return st;
          }},
-        {"write and save", [&] {
+        {"write and save",
+         [&] {
              LNOTEHANDLE n = 0;
              LDSTATUS st = LDBNoteCreate(db, &n);
              if (!st) st = LDBItemSetText(n, "Subject", text.data(), uint32_t(text.size()));
@@ -649,10 +664,12 @@ TEST_F(Ledra, AFailedAllocationGivesTheMemoryStatus) {
              if (n) LDBNoteClose(n);
              return st;
          }},
-        {"delete", [&] {  // a failed delete is taken back whole: the document stays for the next run
+        {"delete",
+         [&] {  // a failed delete is taken back whole: the document stays for the next run
              return LDBNoteDelete(db, doc, 0);
          }},
-        {"find view", [&] {
+        {"find view",
+         [&] {
              LNOTEID id = 0;
              return LIXFindView(db, "$QVDefsByFormID", LNOTE_CLASS_VIEW, &id);
          }},
@@ -663,7 +680,8 @@ TEST_F(Ledra, AFailedAllocationGivesTheMemoryStatus) {
         ASSERT_EQ(threw, -1) << c.what << " threw";
         EXPECT_LT(long(results.size()), ledra::testing::kMostAllocations) << c.what << " never succeeds";
         EXPECT_FALSE(results.empty()) << c.what << " allocates nothing";
-        for (size_t k = 0; k < results.size(); ++k) EXPECT_EQ(results[k], LERR_MEMORY) << c.what << ", allocation " << k;
+        for (size_t k = 0; k < results.size(); ++k)
+            EXPECT_EQ(results[k], LERR_MEMORY) << c.what << ", allocation " << k;
     }
     LDBDbClose(db);
 }

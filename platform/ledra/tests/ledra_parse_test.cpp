@@ -8,7 +8,8 @@ using namespace ledra;
 TEST(Config, ReadsServersAndRefusesMalformedLines) {
     Config cfg;
     std::string err;
-    ASSERT_TRUE(ParseConfig("# c\nserver \"Local/Quorvane\" \"dir a\"\nserver \"X\" \"/x\" offline\nlocal \"l\"\n", cfg, &err))
+    ASSERT_TRUE(
+        ParseConfig("# c\nserver \"Local/Quorvane\" \"dir a\"\nserver \"X\" \"/x\" offline\nlocal \"l\"\n", cfg, &err))
         << err;
     ASSERT_EQ(cfg.servers.size(), 2u);
     EXPECT_EQ(cfg.servers[0].canonical, "CN=Local/O=Quorvane");
@@ -19,8 +20,14 @@ TEST(Config, ReadsServersAndRefusesMalformedLines) {
     ASSERT_TRUE(ParseConfig(FormatConfig(cfg), back, &err)) << err;
     EXPECT_EQ(back.servers.size(), 2u);
 
-    const char *bad[] = {"server \"A\"", "server \"A\" \"\"", "server \"A\" \"d\" down", "server \"A\" \"d\"\nserver \"cn=a\" \"e\"",
-                         "server \"A=B\" \"d\"", "host \"A\" \"d\"", "local", "server \"A \"d\""};
+    const char *bad[] = {"server \"A\"",
+                         "server \"A\" \"\"",
+                         "server \"A\" \"d\" down",
+                         "server \"A\" \"d\"\nserver \"cn=a\" \"e\"",
+                         "server \"A=B\" \"d\"",
+                         "host \"A\" \"d\"",
+                         "local",
+                         "server \"A \"d\""};
     for (const char *b : bad) EXPECT_FALSE(ParseConfig(b, cfg, &err)) << b;
 }
 
@@ -33,9 +40,19 @@ TEST(Ini, ReadsLinesAndSkipsBadOnes) {
 }
 
 TEST(Paths, RelativeOnly) {
-    struct Case { const char *in; bool ok; const char *out; } cases[] = {
-        {"Quorvane\\ZELDEFS.LDB", true, "Quorvane/ZELDEFS.LDB"}, {"a//b/./c", true, "a/b/c"}, {"", true, ""},
-        {"/abs", false, ""}, {"\\abs", false, ""}, {"a\\..\\b", false, ""}, {"..", false, ""}, {"C:x", false, ""},
+    struct Case {
+        const char *in;
+        bool ok;
+        const char *out;
+    } cases[] = {
+        {"Quorvane\\ZELDEFS.LDB", true, "Quorvane/ZELDEFS.LDB"},
+        {"a//b/./c", true, "a/b/c"},
+        {"", true, ""},
+        {"/abs", false, ""},
+        {"\\abs", false, ""},
+        {"a\\..\\b", false, ""},
+        {"..", false, ""},
+        {"C:x", false, ""},
         {"a..b/c", true, "a..b/c"},
     };
     for (auto &c : cases) {
@@ -48,10 +65,18 @@ TEST(Paths, RelativeOnly) {
 }
 
 TEST(Selection, Grammar) {
-    struct Case { const char *text; bool ok; size_t terms; } cases[] = {
-        {"all", true, 0}, {"Categories = \"FORM\"", true, 1}, {"_QVFormID", true, 1},
-        {"A = \"x\" & B", true, 2}, {"", false, 0}, {"A =", false, 0}, {"A = B", false, 0}, {"A &", false, 0},
-        {"& A", false, 0}, {"A B", false, 0}, {"A & !B", true, 2}, {"!", false, 0}, {"!A = \"x\"", false, 0},
+    struct Case {
+        const char *text;
+        bool ok;
+        size_t terms;
+    } cases[] = {
+        {"all", true, 0},         {"Categories = \"FORM\"", true, 1},
+        {"_QVFormID", true, 1},   {"A = \"x\" & B", true, 2},
+        {"", false, 0},           {"A =", false, 0},
+        {"A = B", false, 0},      {"A &", false, 0},
+        {"& A", false, 0},        {"A B", false, 0},
+        {"A & !B", true, 2},      {"!", false, 0},
+        {"!A = \"x\"", false, 0},
     };
     for (auto &c : cases) {
         Selection s;
@@ -92,14 +117,15 @@ TEST(TextList, DecodeRefusesShortData) {
 TEST(Description, ReadsTheLocalServerShape) {
     SeedDescription d;
     std::string err;
-    ASSERT_TRUE(ParseDescription("server \"Local/Quorvane\" dir \"local\" local\n"
-                                 "ini \"$QV_FormServer\" \"CN=Local/O=Quorvane\"\n"
-                                 "database \"Quorvane\\ZELDEFS.LDB\" title \"Defs\"\n"
-                                 "view \"$QVDefsByFormID\"\n  select Categories = \"FORM\"\n"
-                                 "  column \"_QVFormID\" title \"Form ID\" width 9 sorted\n"
-                                 "subform \"QVSFACTW\"\n  body \"$Body\" \"Actions\"\n"
-                                 "document\n  text \"_QVFormID\" \"99999999S\"\n  textlist \"L\" \"a\" \"b\"\n  number \"N\" 1.5\n",
-                                 d, &err))
+    ASSERT_TRUE(ParseDescription(
+        "server \"Local/Quorvane\" dir \"local\" local\n"
+        "ini \"$QV_FormServer\" \"CN=Local/O=Quorvane\"\n"
+        "database \"Quorvane\\ZELDEFS.LDB\" title \"Defs\"\n"
+        "view \"$QVDefsByFormID\"\n  select Categories = \"FORM\"\n"
+        "  column \"_QVFormID\" title \"Form ID\" width 9 sorted\n"
+        "subform \"QVSFACTW\"\n  body \"$Body\" \"Actions\"\n"
+        "document\n  text \"_QVFormID\" \"99999999S\"\n  textlist \"L\" \"a\" \"b\"\n  number \"N\" 1.5\n",
+        d, &err))
         << err;
     ASSERT_EQ(d.servers.size(), 1u);
     auto &db = d.servers[0].databases.at(0);
@@ -113,10 +139,10 @@ TEST(Description, ReadsTheLocalServerShape) {
 
 TEST(Description, RefusesWhatCannotBeSeeded) {
     const char *bad[] = {
-        "database \"a.ldb\"",                                   // no server
-        "server \"A\"\ndatabase \"..\\a.ldb\"",                   // escape
+        "database \"a.ldb\"",                    // no server
+        "server \"A\"\ndatabase \"..\\a.ldb\"",  // escape
         "server \"A\"\ndatabase \"/a.ldb\"",
-        "server \"A\"\ndatabase \"a.ldb\"\nselect all",            // select outside a view
+        "server \"A\"\ndatabase \"a.ldb\"\nselect all",  // select outside a view
         "server \"A\"\ndatabase \"a.ldb\"\nview \"V\"\nselect A = B",
         "server \"A\"\ndatabase \"a.ldb\"\nview \"V\"\ncolumn \"C\" width x",
         "server \"A\"\ndatabase \"a.ldb\"\ndocument\nnumber \"N\" nan",

@@ -24,6 +24,7 @@ namespace {
 
 // ---------------------------------------------------------------- binding
 
+// clang-format off
 #define ZB_EXPORTS(X)                                                                                      \
     X(ZELIVBLEDRAINIT) X(ZELIVBLEDRATERM) X(ZELIVBGETSERVERID) X(ZELIVBGETNEWFORMID) X(ZELIVBGETNEWLAYOUTID) \
     X(ZELIVBREGISTFORMDEF) X(ZELIVBREGISTLAYOUT) X(ZELIVBEXTRACTLAYOUT) X(ZELIVBGETFORMDEF)                 \
@@ -33,6 +34,7 @@ namespace {
     X(ZELIVBSTARTLISTIDTITLE) X(ZELIVBLISTIDTITLE) X(ZELIVBENDLISTIDTITLE) X(ZELIVBBEGINGETSERVERLIST)      \
     X(ZELIVBGETSERVERLIST) X(ZELIVBENDGETSERVERLIST) X(ZELIVBBEGINGETDBLIST) X(ZELIVBGETDBLIST)             \
     X(ZELIVBENDGETDBLIST) X(ZELIVBSETLEDRAFORM) X(WEP)
+// clang-format on
 
 struct Api {
 #define ZB_MEMBER(name) decltype(&::name) name = nullptr;
@@ -61,8 +63,8 @@ const Api &Bridge() {
             a.error = dlerror();
             return a;
         }
-#define ZB_BIND(name)                                                                 \
-    a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name));                  \
+#define ZB_BIND(name)                                               \
+    a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name)); \
     if (!a.name) a.error += " " #name;
         ZB_EXPORTS(ZB_BIND)
         void *serv = dlopen("libzelserv.so", RTLD_NOW | RTLD_NOLOAD);
@@ -100,7 +102,9 @@ void Fixed(char (&field)[W], const std::string &text) {
 }
 std::string Padded(const std::string &text, size_t w) { return text + std::string(w - text.size(), ' '); }
 template <size_t W>
-std::string Field(const char (&field)[W]) { return std::string(field, W); }
+std::string Field(const char (&field)[W]) {
+    return std::string(field, W);
+}
 std::string TrimRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -130,8 +134,7 @@ ZELIVBFORMDEF Record(const std::string &formId, const std::string &title = kTitl
 
 class BridgeTest : public ::testing::Test {
 protected:
-    explicit BridgeTest(const std::string &description = ledra::testing::LocalDescription())
-        : server(description) {}
+    explicit BridgeTest(const std::string &description = ledra::testing::LocalDescription()) : server(description) {}
 
     void SetUp() override {
         ASSERT_TRUE(server.ok()) << server.error();
@@ -338,11 +341,9 @@ TEST_F(BridgeTest, TemporaryFilesGoToTmpThenTempThenTheSystemDirectory) {
         const char *tmpVar, *tempVar, *tmpdirVar;
         std::string dir;
     } cases[] = {
-        {a.c_str(), b.c_str(), c.c_str(), a},
-        {nullptr, b.c_str(), c.c_str(), b},
+        {a.c_str(), b.c_str(), c.c_str(), a}, {nullptr, b.c_str(), c.c_str(), b},
         {"", b.c_str(), c.c_str(), b},  // an empty variable names nothing
-        {nullptr, nullptr, c.c_str(), c},
-        {aSlash.c_str(), nullptr, nullptr, a},
+        {nullptr, nullptr, c.c_str(), c},     {aSlash.c_str(), nullptr, nullptr, a},
     };
     auto set = [](const char *var, const char *value) { value ? setenv(var, value, 1) : unsetenv(var); };
     const char *oldTmpdir = getenv("TMPDIR");
@@ -377,10 +378,8 @@ TEST_F(BridgeTest, DefinitionFilesUpTo65535BytesAreAccepted) {
         std::string what, path;
         int16_t rc;
     } cases[] = {
-        {"65536 bytes", work + "/65536", ZELB_EFILE},
-        {"70000 bytes", work + "/70000", ZELB_EFILE},
-        {"missing", work + "/none", ZELB_EFILE},
-        {"a directory", work, ZELB_EFILE},
+        {"65536 bytes", work + "/65536", ZELB_EFILE}, {"70000 bytes", work + "/70000", ZELB_EFILE},
+        {"missing", work + "/none", ZELB_EFILE},      {"a directory", work, ZELB_EFILE},
         {"empty", work + "/empty", ZELS_EARG},  // ZELSERV refuses an empty image
     };
     WriteFile(work + "/65536", Image(65536));
@@ -544,8 +543,9 @@ std::string WideViews() {
     for (const char *view : {"view \"$QVDefsByFormID\"", "view \"QVDefsView|DefsView\""}) {
         size_t at = d.find(view);
         size_t end = d.find("\n\n", at);
-        d.replace(at, end - at, std::string(view) + "\n  select Categories = \"FORM\"\n" + cols +
-                                    "  column \"_QVFormTitle\" title \"T\" width 5");
+        d.replace(at, end - at,
+                  std::string(view) + "\n  select Categories = \"FORM\"\n" + cols +
+                      "  column \"_QVFormTitle\" title \"T\" width 5");
     }
     size_t forms = d.find("form \"($QVSkeletonForm)\"");
     return d.insert(forms, "document\n  text \"Categories\" \"FORM\"\n  text \"_QVFormID\" \"QVF01AAX\"\n\n");
@@ -678,12 +678,13 @@ TEST_F(BridgeTest, BlankFormIsWrittenIntoTheChosenDatabase) {
     LDBHANDLE db;
     ASSERT_EQ(LDBDbOpen(server.netPath("Quorvane\\QVFORMS.LDB").c_str(), &db), 0);
     std::vector<LNOTEID> ids;
-    LDBSearch(db, nullptr, 0, LNOTE_CLASS_DOCUMENT,
-              [](void *ctx, const LSEARCHMATCH *m, const void *) -> LDSTATUS {
-                  static_cast<std::vector<LNOTEID> *>(ctx)->push_back(m->id);
-                  return 0;
-              },
-              &ids);
+    LDBSearch(
+        db, nullptr, 0, LNOTE_CLASS_DOCUMENT,
+        [](void *ctx, const LSEARCHMATCH *m, const void *) -> LDSTATUS {
+            static_cast<std::vector<LNOTEID> *>(ctx)->push_back(m->id);
+            return 0;
+        },
+        &ids);
     ASSERT_EQ(ids.size(), 1u);
     LNOTEHANDLE note;
     ASSERT_EQ(LDBNoteOpen(db, ids[0], 0, &note), 0);

@@ -23,7 +23,7 @@ TEST(Fixed, TrimFieldStaysWithinTheTextAndTheWidth) {
     struct Case {
         std::string bytes;  // the caller's buffer, exactly
         size_t width;
-        std::string text;   // left after trimming
+        std::string text;  // left after trimming
     } cases[] = {
         {"ABC  ", 5, "ABC"},                     // blank-padded field
         {"ABCDE", 5, "ABCDE"},                   // full field: no terminator, not read past
@@ -61,11 +61,8 @@ TEST(Fixed, EndIdAtBlankOrWidth) {
         std::string bytes;
         std::string id;
     } cases[] = {
-        {"QVF01AAB ", "QVF01AAB"},
-        {"QVF01AAB", "QVF01AAB"},              // 8 bytes, no terminator
-        {"QVF01AABXYZ", "QVF01AAB"},
-        {"QVF 01AAB", "QVF"},
-        {std::string("QV\0", 3), "QV"},
+        {"QVF01AAB ", "QVF01AAB"},   {"QVF01AAB", "QVF01AAB"},  // 8 bytes, no terminator
+        {"QVF01AABXYZ", "QVF01AAB"}, {"QVF 01AAB", "QVF"},     {std::string("QV\0", 3), "QV"},
     };
     for (const Case &c : cases) {
         auto buf = Exact(c.bytes);
@@ -80,10 +77,8 @@ TEST(Fixed, PadAndCutNeverSplitADoubleByteCharacter) {
         size_t width;
         std::string field;
     } cases[] = {
-        {"AB", 5, "AB   "},
-        {"", 3, "   "},
-        {"ABCDEFG", 4, "ABCD"},
-        {"A" + kanji, 4, "A\x93\xfa "},  // the second character does not fit
+        {"AB", 5, "AB   "},     {"", 3, "   "},
+        {"ABCDEFG", 4, "ABCD"}, {"A" + kanji, 4, "A\x93\xfa "},  // the second character does not fit
         {kanji, 4, kanji},
     };
     for (const Case &c : cases) {

@@ -19,7 +19,9 @@ using namespace zelserv;
 
 namespace {
 
-struct Box { std::string text, caption; };
+struct Box {
+    std::string text, caption;
+};
 std::vector<Box> g_boxes;
 void RecordBox(const char *text, const char *caption, void *) { g_boxes.push_back({text, caption}); }
 
@@ -193,9 +195,13 @@ TEST_F(Items, TextsAreStoredInThePlatformSetAndReadBack) {
 TEST_F(Items, ReadsNeverPassTheBufferNorSplitACharacter) {
     ASSERT_EQ(SetItemText(note, "_QVCurrent", "SRV0123"), ZELS_OK);  // longer than a server ID may be
     ASSERT_EQ(SetItemText(note, "K", "a\x95\x5c\x95\x5c"), ZELS_OK);
-    struct Case { const char *item; size_t size; const char *want; } cases[] = {
-        {"_QVCurrent", 6, "SRV01"}, {"_QVCurrent", 1, ""}, {"K", 2, "a"}, {"K", 3, "a"}, {"K", 4, "a\x95\x5c"},
-        {"K", 6, "a\x95\x5c\x95\x5c"},
+    struct Case {
+        const char *item;
+        size_t size;
+        const char *want;
+    } cases[] = {
+        {"_QVCurrent", 6, "SRV01"}, {"_QVCurrent", 1, ""},         {"K", 2, "a"}, {"K", 3, "a"},
+        {"K", 4, "a\x95\x5c"},      {"K", 6, "a\x95\x5c\x95\x5c"},
     };
     for (auto &c : cases) {
         char buf[16];
@@ -244,7 +250,8 @@ TEST_F(Core, TraceLinesGoToZelilogfOnlyWhenSet) {
     Trace("FormID [%s]", "QVF01AAB");
     TraceStart("ZELGetFormdef");
     TraceEnd("ZELGetFormdef");
-    EXPECT_EQ(Log(), "first\nZELCopyLayout(4)\nFormID [QVF01AAB]\n==> Starting ZELGetFormdef\n==> Ending ZELGetFormdef\n");
+    EXPECT_EQ(Log(),
+              "first\nZELCopyLayout(4)\nFormID [QVF01AAB]\n==> Starting ZELGetFormdef\n==> Ending ZELGetFormdef\n");
     setenv("ZELILOGF", (server.dir() + "/no/such/dir/log").c_str(), 1);
     EXPECT_EQ(PUTMESSAGETOLOG("lost"), -1);
 }
@@ -285,8 +292,9 @@ TEST_F(Core, TraceFlagIsTakenAtLoad) {
     char out[4];
     EXPECT_EQ(get("Errno", out), 0);
     EXPECT_EQ(get("errno", out), ZELS_EARG);
-    EXPECT_EQ(Log(), "==> Starting ZELGetGlobalVariable\n==> Ending ZELGetGlobalVariable\n"
-                     "==> Starting ZELGetGlobalVariable\nZELGetGlobalVariable(2)\n");
+    EXPECT_EQ(Log(),
+              "==> Starting ZELGetGlobalVariable\n==> Ending ZELGetGlobalVariable\n"
+              "==> Starting ZELGetGlobalVariable\nZELGetGlobalVariable(2)\n");
     // Internal helpers stay out of the export table.
     EXPECT_EQ(dlsym(h, "_ZN7zelserv12OpenDataBaseEPKcPj"), nullptr);
     dlclose(h);
@@ -314,9 +322,13 @@ TEST_F(Core, TimeStampLog) {
 // ---------------------------------------------------------------- global variables
 
 TEST_F(Core, GlobalVariables) {
-    struct Case { const char *name; int16_t rc; const char *out; } cases[] = {
-        {"Server", 0, " "}, {"UserID", 0, " "}, {"Service", 0, " "}, {"OSCall", 0, " "}, {"Errno", 0, "0"},
-        {"errno", ZELS_EARG, ""}, {"Other", ZELS_EARG, ""},
+    struct Case {
+        const char *name;
+        int16_t rc;
+        const char *out;
+    } cases[] = {
+        {"Server", 0, " "}, {"UserID", 0, " "},       {"Service", 0, " "},      {"OSCall", 0, " "},
+        {"Errno", 0, "0"},  {"errno", ZELS_EARG, ""}, {"Other", ZELS_EARG, ""},
     };
     for (auto &c : cases) {
         char out[8] = "";

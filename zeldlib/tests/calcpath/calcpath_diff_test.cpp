@@ -35,23 +35,26 @@ void expectSame(const Arrays &want, const Arrays &got) {
     for (size_t i = 0; i < want.nodes.size(); ++i) {
         const auto &w = want.nodes[i], &g = got.nodes[i];
         if (std::memcmp(&w, &g, sizeof w) != 0) {
-            ADD_FAILURE() << "node " << i << ": level " << w.sLevel << "/" << g.sLevel << " column "
-                          << w.sColumn << "/" << g.sColumn << " row " << w.sSibling << "/" << g.sSibling
-                          << " mark " << w.sMark << "/" << g.sMark;
+            ADD_FAILURE() << "node " << i << ": level " << w.sLevel << "/" << g.sLevel << " column " << w.sColumn << "/"
+                          << g.sColumn << " row " << w.sSibling << "/" << g.sSibling << " mark " << w.sMark << "/"
+                          << g.sMark;
             return;
         }
     }
     for (size_t r = 0; r < want.routes.size(); ++r) {
         const auto &w = want.routes[r], &g = got.routes[r];
         if (std::memcmp(&w, &g, sizeof w) != 0) {
-            ADD_FAILURE() << "route " << r << ": row " << w.sRow << "/" << g.sRow << " group " << w.sAreaNo
-                          << "/" << g.sAreaNo << " lane " << w.sLane << "/" << g.sLane;
+            ADD_FAILURE() << "route " << r << ": row " << w.sRow << "/" << g.sRow << " group " << w.sAreaNo << "/"
+                          << g.sAreaNo << " lane " << w.sLane << "/" << g.sLane;
             return;
         }
     }
 }
 
-struct Batch { Family family; int minNodes, maxNodes, graphs; };
+struct Batch {
+    Family family;
+    int minNodes, maxNodes, graphs;
+};
 
 class CalcPathDiff : public ::testing::TestWithParam<Batch> {};
 
@@ -76,13 +79,14 @@ TEST_P(CalcPathDiff, MatchesThePlainLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CalcPathDiff,
-    ::testing::Values(Batch{Family::Chain, 1, 60, 60}, Batch{Family::Diamonds, 1, 60, 60},
-                      Batch{Family::Cycle, 1, 40, 60}, Batch{Family::FanOut, 1, 60, 60},
-                      Batch{Family::FanIn, 1, 40, 60}, Batch{Family::Dag, 2, 40, 400},
-                      Batch{Family::Random, 1, 12, 3000}, Batch{Family::Random, 10, 30, 300},
-                      Batch{Family::Mixed, 1, 30, 600}),
-    [](const auto &info) {
-        return std::string(familyName(info.param.family)) + "_" + std::to_string(info.param.maxNodes);
-    });
+                         ::testing::Values(Batch{Family::Chain, 1, 60, 60}, Batch{Family::Diamonds, 1, 60, 60},
+                                           Batch{Family::Cycle, 1, 40, 60}, Batch{Family::FanOut, 1, 60, 60},
+                                           Batch{Family::FanIn, 1, 40, 60}, Batch{Family::Dag, 2, 40, 400},
+                                           Batch{Family::Random, 1, 12, 3000}, Batch{Family::Random, 10, 30, 300},
+                                           Batch{Family::Mixed, 1, 30, 600}),
+                         [](const auto &info) {
+                             return std::string(familyName(info.param.family)) + "_" +
+                                    std::to_string(info.param.maxNodes);
+                         });
 
 }  // namespace

@@ -25,9 +25,7 @@ struct Arrays {
     std::vector<FmdControlDef> routes;
 };
 
-inline bool sameBytes(const void *a, const void *b, size_t n) {
-    return n == 0 || std::memcmp(a, b, n) == 0;
-}
+inline bool sameBytes(const void *a, const void *b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
 // Header, node and route arrays byte for byte.
 inline bool sameArrays(const Arrays &a, const Arrays &b) {
@@ -136,7 +134,9 @@ inline Graph generate(Family fam, int n, std::mt19937 &rng, bool keepOrder = fal
             int a = pick(0, n - 1);
             switch (pick(0, 4)) {
             case 0: add(a, a); break;
-            case 1: if (!g.routes.empty()) g.routes.push_back(g.routes[pick(0, int(g.routes.size()) - 1)]); break;
+            case 1:
+                if (!g.routes.empty()) g.routes.push_back(g.routes[pick(0, int(g.routes.size()) - 1)]);
+                break;
             case 2: g.routes.emplace_back(nodeName(a), "GHOST"); break;
             case 3: g.routes.emplace_back("NOWHERE", nodeName(a)); break;
             default: add(a, pick(0, n - 1)); break;

@@ -18,8 +18,8 @@ namespace {
 
 TEST(CalcPathLoop, EndsInEveryRouteAndNodeOrder) {
     chZELDPadChar = ' ';
-    std::vector<std::pair<std::string, std::string>> routes = {
-        {"A", "B"}, {"A", "C"}, {"A", "D"}, {"C", "D"}, {"D", "C"}, {"D", "B"}};
+    std::vector<std::pair<std::string, std::string>> routes = {{"A", "B"}, {"A", "C"}, {"A", "D"},
+                                                               {"C", "D"}, {"D", "C"}, {"D", "B"}};
     std::sort(routes.begin(), routes.end());
     int orders = 0;
     do {
@@ -54,7 +54,8 @@ TEST(CalcPathLoop, SettlingLayoutsKeepTheirNumbers) {
         for (int i = 0; i + 1 < k; ++i) g.routes.emplace_back(nodeName(i + 1), nodeName(i));
         Arrays a = makeArrays(g), unbounded = a;
         ZELDCALCPATH(&a.header, a.nodes.data(), a.routes.data());
-        const long revisits = refCalcPath(&unbounded.header, unbounded.nodes.data(), unbounded.routes.data(), ' ', 32767);
+        const long revisits =
+            refCalcPath(&unbounded.header, unbounded.nodes.data(), unbounded.routes.data(), ' ', 32767);
         EXPECT_EQ(revisits, long(k) * (k - 1) / 2);
         EXPECT_TRUE(sameArrays(unbounded, a)) << k;
     }

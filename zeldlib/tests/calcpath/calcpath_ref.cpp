@@ -172,7 +172,10 @@ long refCalcPath(FmdHeader *h, FmdNodeDef *nd, FmdControlDef *rt, char padc, int
             for (int i = 0; i < n; ++i) {
                 if (R.lev(i) != v || R.sib(i) != -1) continue;
                 if (R.col(i) == M) ++c;
-                else if (R.col(i) > M) { M = R.col(i); c = 1; }
+                else if (R.col(i) > M) {
+                    M = R.col(i);
+                    c = 1;
+                }
             }
             for (int i = 0; i < n; ++i)
                 if (R.lev(i) == v && R.col(i) == M) {
@@ -233,8 +236,7 @@ long refCalcPath(FmdHeader *h, FmdNodeDef *nd, FmdControlDef *rt, char padc, int
                     int qf = R.find(rt[q].szFromNode), qt = R.find(rt[q].szToNode);
                     if (R.col(qf) == R.col(qt)) continue;
                     int qlo = std::min(R.col(qf), R.col(qt)), qhi = std::max(R.col(qf), R.col(qt));
-                    if ((lo <= qlo && qlo < hi) || (lo < qhi && qhi <= hi))
-                        rt[q].sAreaNo = static_cast<int16_t>(g);
+                    if ((lo <= qlo && qlo < hi) || (lo < qhi && qhi <= hi)) rt[q].sAreaNo = static_cast<int16_t>(g);
                 }
             }
             ++g;

@@ -7,7 +7,6 @@
 
 // columnLimit < 0 takes the library's revisit bound. Returns the most
 // revisits taken in one level pass.
-long refCalcPath(FmdHeader *header, FmdNodeDef *nodes, FmdControlDef *routes,
-                 char pad, int columnLimit = -1);
+long refCalcPath(FmdHeader *header, FmdNodeDef *nodes, FmdControlDef *routes, char pad, int columnLimit = -1);
 
 #endif

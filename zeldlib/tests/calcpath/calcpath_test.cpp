@@ -16,8 +16,8 @@ using V = std::vector<int>;
 struct Expect {
     const char *name;
     Graph graph;
-    V level, column, row;        // per node
-    V routeRow, group, lane;     // per route
+    V level, column, row;     // per node
+    V routeRow, group, lane;  // per route
 };
 
 std::string str(const V &v) {
@@ -33,31 +33,77 @@ protected:
 
 TEST_F(CalcPath, NumbersOfKnownRoutes) {
     const std::vector<Expect> cases = {
-        {"straight", {"A", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}}},
-         {0, 1, 2}, {0, 1, 2}, {0, 0, 0}, {0, 0}, {0, 1}, {0, 0}},
-        {"diamond", {"A", {"A", "B", "C", "D"}, {{"A", "B"}, {"A", "C"}, {"B", "D"}, {"C", "D"}}},
-         {0, 1, 1, 2}, {0, 1, 1, 2}, {0, 0, 1, 0}, {0, 1, 0, 1}, {0, 2, 1, 3}, {0, 0, 0, 0}},
-        {"cycle", {"A", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}, {"C", "A"}}},
-         {0, 1, 1}, {0, 1, 2}, {0, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 0, 0}},
-        {"unconnected pair", {"A", {"A", "B", "C", "X", "Y"}, {{"A", "B"}, {"B", "C"}, {"X", "Y"}}},
-         {0, 1, 2, 0, 0}, {0, 1, 2, 0, 0}, {0, 0, 0, 1, 2}, {0, 0, 0}, {0, 1, 2}, {0, 0, 0}},
+        {"straight",
+         {"A", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}}},
+         {0, 1, 2},
+         {0, 1, 2},
+         {0, 0, 0},
+         {0, 0},
+         {0, 1},
+         {0, 0}},
+        {"diamond",
+         {"A", {"A", "B", "C", "D"}, {{"A", "B"}, {"A", "C"}, {"B", "D"}, {"C", "D"}}},
+         {0, 1, 1, 2},
+         {0, 1, 1, 2},
+         {0, 0, 1, 0},
+         {0, 1, 0, 1},
+         {0, 2, 1, 3},
+         {0, 0, 0, 0}},
+        {"cycle",
+         {"A", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}, {"C", "A"}}},
+         {0, 1, 1},
+         {0, 1, 2},
+         {0, 1, 0},
+         {1, 1, 0},
+         {1, 2, 0},
+         {0, 0, 0}},
+        {"unconnected pair",
+         {"A", {"A", "B", "C", "X", "Y"}, {{"A", "B"}, {"B", "C"}, {"X", "Y"}}},
+         {0, 1, 2, 0, 0},
+         {0, 1, 2, 0, 0},
+         {0, 0, 0, 1, 2},
+         {0, 0, 0},
+         {0, 1, 2},
+         {0, 0, 0}},
         // Z only routes into the start node: level 1 over both directions,
         // column 0, and numbered twice as a column-0 node of its level.
-        {"only into start", {"A", {"A", "B", "Z"}, {{"A", "B"}, {"Z", "A"}}},
-         {0, 1, 1}, {0, 1, 0}, {0, 0, 2}, {0, 0}, {0, 1}, {0, 0}},
+        {"only into start",
+         {"A", {"A", "B", "Z"}, {{"A", "B"}, {"Z", "A"}}},
+         {0, 1, 1},
+         {0, 1, 0},
+         {0, 0, 2},
+         {0, 0},
+         {0, 1},
+         {0, 0}},
         // A reached node at index 0 still gets its row.
-        {"start not first", {"A", {"B", "A"}, {{"A", "B"}}},
-         {1, 0}, {1, 0}, {0, 0}, {0}, {0}, {0}},
+        {"start not first", {"A", {"B", "A"}, {{"A", "B"}}}, {1, 0}, {1, 0}, {0, 0}, {0}, {0}, {0}},
         // No route has row 1; the route of row 2 is still grouped.
-        {"gap in route rows", {"A", {"A", "B", "X", "C"}, {{"A", "B"}, {"X", "A"}, {"X", "B"}, {"B", "C"}}},
-         {0, 1, 1, 2}, {0, 1, 0, 2}, {0, 0, 2, 0}, {0, 0, 2, 0}, {0, 1, 3, 2}, {0, 0, 0, 0}},
-        {"route to a missing node", {"A", {"A", "B"}, {{"A", "GHOST"}, {"A", "B"}, {"NOWHERE", "B"}}},
-         {0, 1}, {0, 1}, {0, 0}, {-1, 0, -1}, {-1, 0, -1}, {-1, 0, -1}},
-        {"start names no node", {"Q", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}}},
-         {0, 0, 0}, {0, 0, 0}, {1, 2, 3}, {0, 0}, {0, 1}, {0, 0}},
+        {"gap in route rows",
+         {"A", {"A", "B", "X", "C"}, {{"A", "B"}, {"X", "A"}, {"X", "B"}, {"B", "C"}}},
+         {0, 1, 1, 2},
+         {0, 1, 0, 2},
+         {0, 0, 2, 0},
+         {0, 0, 2, 0},
+         {0, 1, 3, 2},
+         {0, 0, 0, 0}},
+        {"route to a missing node",
+         {"A", {"A", "B"}, {{"A", "GHOST"}, {"A", "B"}, {"NOWHERE", "B"}}},
+         {0, 1},
+         {0, 1},
+         {0, 0},
+         {-1, 0, -1},
+         {-1, 0, -1},
+         {-1, 0, -1}},
+        {"start names no node",
+         {"Q", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}}},
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 2, 3},
+         {0, 0},
+         {0, 1},
+         {0, 0}},
         // Routes there and back overlap in one group and take two lanes.
-        {"there and back", {"A", {"A", "B"}, {{"A", "B"}, {"B", "A"}}},
-         {0, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 1}},
+        {"there and back", {"A", {"A", "B"}, {{"A", "B"}, {"B", "A"}}}, {0, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,8 +131,8 @@ TEST_F(CalcPath, NumbersOfKnownRoutes) {
 
 TEST_F(CalcPath, SecondCallGivesTheSameNumbers) {
     std::mt19937 rng(42);
-    for (Family fam : {Family::Chain, Family::Diamonds, Family::Cycle, Family::FanOut, Family::FanIn,
-                       Family::Dag, Family::Random, Family::Mixed})
+    for (Family fam : {Family::Chain, Family::Diamonds, Family::Cycle, Family::FanOut, Family::FanIn, Family::Dag,
+                       Family::Random, Family::Mixed})
         for (int n : {1, 2, 5, 9, 17, 40})
             for (int seed = 0; seed < 6; ++seed) {
                 SCOPED_TRACE(std::string(familyName(fam)) + " n=" + std::to_string(n));
@@ -101,7 +147,11 @@ TEST_F(CalcPath, SecondCallGivesTheSameNumbers) {
 // Only the layout words change; names come back padded with the pad
 // character, and a full 16-byte name is cut to 15 like every text.
 TEST_F(CalcPath, NamesAndOtherMembers) {
-    struct Case { char pad; const char *longName; const char *expectName; };
+    struct Case {
+        char pad;
+        const char *longName;
+        const char *expectName;
+    };
     const Case cases[] = {
         {' ', "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNO "},
         {'\0', "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNO\0"},
@@ -130,13 +180,18 @@ TEST_F(CalcPath, NamesAndOtherMembers) {
         for (size_t i = 0; i < masked.nodes.size(); ++i) {
             auto &m = masked.nodes[i];
             const auto &b = before.nodes[i];
-            m.sLevel = b.sLevel; m.sColumn = b.sColumn; m.sSibling = b.sSibling; m.sMark = b.sMark;
+            m.sLevel = b.sLevel;
+            m.sColumn = b.sColumn;
+            m.sSibling = b.sSibling;
+            m.sMark = b.sMark;
             std::memcpy(m.szNodeName, b.szNodeName, 16);
         }
         for (size_t r = 0; r < masked.routes.size(); ++r) {
             auto &m = masked.routes[r];
             const auto &b = before.routes[r];
-            m.sRow = b.sRow; m.sAreaNo = b.sAreaNo; m.sLane = b.sLane;
+            m.sRow = b.sRow;
+            m.sAreaNo = b.sAreaNo;
+            m.sLane = b.sLane;
             std::memcpy(m.szFromNode, b.szFromNode, 16);
             std::memcpy(m.szToNode, b.szToNode, 16);
         }
@@ -166,29 +221,29 @@ TEST_F(CalcPath, EmptyArraysOnlyRepadTheStartName) {
 // arrays are heap blocks of exactly the given size, so the sanitizer sees
 // any stray access.
 TEST_F(CalcPath, BadCountsAndArrays) {
-    struct Case { const char *name; int16_t n, m; bool nodes, routes; };
+    struct Case {
+        const char *name;
+        int16_t n, m;
+        bool nodes, routes;
+    };
     const Case cases[] = {
-        {"negative node count", -3, 1, true, true},
-        {"negative route count", 2, -1, true, true},
-        {"both negative", -32768, -32768, true, true},
-        {"null node array", 2, 1, false, true},
-        {"null route array", 2, 1, true, false},
-        {"both null", 5, 5, false, false},
+        {"negative node count", -3, 1, true, true},    {"negative route count", 2, -1, true, true},
+        {"both negative", -32768, -32768, true, true}, {"null node array", 2, 1, false, true},
+        {"null route array", 2, 1, true, false},       {"both null", 5, 5, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Arrays a = makeArrays({"A", {"A", "B"}, {{"A", "B"}}});
         a.header.sNumNode = c.n;
         a.header.sNumControl = c.m;
-        EXPECT_EQ(ZELDCALCPATH(&a.header, c.nodes ? a.nodes.data() : nullptr,
-                               c.routes ? a.routes.data() : nullptr), 0);
+        EXPECT_EQ(ZELDCALCPATH(&a.header, c.nodes ? a.nodes.data() : nullptr, c.routes ? a.routes.data() : nullptr), 0);
     }
     EXPECT_EQ(ZELDCALCPATH(nullptr, nullptr, nullptr), 0);
 
     // Names with no terminator and no blank anywhere in their fields.
     Arrays a = makeArrays({"A", {"A", "B"}, {{"A", "B"}}});
-    for (auto *f : {a.header.szStartNode, a.nodes[0].szNodeName, a.nodes[1].szNodeName,
-                    a.routes[0].szFromNode, a.routes[0].szToNode})
+    for (auto *f : {a.header.szStartNode, a.nodes[0].szNodeName, a.nodes[1].szNodeName, a.routes[0].szFromNode,
+                    a.routes[0].szToNode})
         std::memset(f, 'Z', 16);
     EXPECT_EQ(ZELDCALCPATH(&a.header, a.nodes.data(), a.routes.data()), 0);
 

@@ -17,7 +17,9 @@
 
 namespace numbering_test {
 
-struct Box { std::string text, caption; };
+struct Box {
+    std::string text, caption;
+};
 inline std::vector<Box> g_boxes;
 inline void RecordBox(const char *text, const char *caption, void *) { g_boxes.push_back({text, caption}); }
 
@@ -74,8 +76,12 @@ protected:
     // A definition document with numbering settings.
     void AddDefinition(const std::string &formId, const std::string &format, const std::string &from,
                        const std::string &to, const std::string &pos) {
-        AddDoc(ZELS_DEFS_PATH, {{"Categories", "FORM"}, {"_QVFormID", formId}, {"_QVFormTitle", "Title"},
-                                {"_QVNumberFormat", format}, {"_QVNumberFrom", from}, {"_QVNumberTo", to},
+        AddDoc(ZELS_DEFS_PATH, {{"Categories", "FORM"},
+                                {"_QVFormID", formId},
+                                {"_QVFormTitle", "Title"},
+                                {"_QVNumberFormat", format},
+                                {"_QVNumberFrom", from},
+                                {"_QVNumberTo", to},
                                 {"_QVInsertPos", pos}});
     }
     // Note id of the first numbering document under key, 0 when none.

@@ -23,7 +23,9 @@ constexpr const char *kNumberHead = "N-SRV01";  // "N-%06ld", server ID between 
 constexpr int kMaxBlock = 8;
 constexpr auto kDeadline = std::chrono::seconds(150);  // per worker, from the start signal
 
-struct Plan { int formIds, layoutIds, numbers, blocks; };
+struct Plan {
+    int formIds, layoutIds, numbers, blocks;
+};
 constexpr Plan kPlan = {60, 60, 100, 40};
 
 // Everything the workers report.
@@ -32,7 +34,7 @@ struct Results {
     std::vector<std::pair<int32_t, int32_t>> blocks;
     std::map<std::string, int> failures;  // "F 1": kind and status
     int requests = 0;
-    std::vector<std::string> faults;      // worker-side problems
+    std::vector<std::string> faults;  // worker-side problems
 };
 
 void Work(const std::string &out, int startFd, unsigned seed, bool lastWriterWins) {
@@ -147,8 +149,9 @@ protected:
         std::string counter = Item(key, "_QVCurrent");
         int stored = counter.size() == 8 ? DecodeSeq32(counter.c_str() + 5) : -1;
         int top = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-        if (stored != top) faults.push_back(std::string(what) + " counter " + counter + " but the last issued is " +
-                                            std::to_string(top));
+        if (stored != top)
+            faults.push_back(std::string(what) + " counter " + counter + " but the last issued is " +
+                             std::to_string(top));
     }
 
     static void CheckValues(const char *what, std::vector<int> values, std::vector<std::string> &faults) {
@@ -158,8 +161,7 @@ protected:
             if (values[i] == want) continue;
             if (i > 0 && values[i] == values[i - 1])
                 faults.push_back(std::string(what) + " " + std::to_string(values[i]) + " issued twice");
-            else
-                faults.push_back(std::string(what) + " gap before " + std::to_string(values[i]));
+            else faults.push_back(std::string(what) + " gap before " + std::to_string(values[i]));
             return;  // the rest is shifted; one report is enough
         }
     }
@@ -179,8 +181,8 @@ protected:
             else values.push_back(atoi(n.c_str() + strlen(kNumberHead)));
         }
         for (auto &[first, last] : r.blocks) {
-            if (last < first || last - first >= kMaxBlock) faults.push_back("block " + std::to_string(first) + "-" +
-                                                                            std::to_string(last));
+            if (last < first || last - first >= kMaxBlock)
+                faults.push_back("block " + std::to_string(first) + "-" + std::to_string(last));
             for (int32_t v = first; v <= last && v - first < kMaxBlock; ++v) values.push_back(v);
         }
         CheckValues("number", values, faults);

@@ -33,7 +33,10 @@ std::string Seq(const char *prefix, int v) {
 // ---------------------------------------------------------------- base 32
 
 TEST(Seq32, EncodesAndDecodesTheAlphabet) {
-    struct Case { int value; const char *text; } cases[] = {
+    struct Case {
+        int value;
+        const char *text;
+    } cases[] = {
         {0, "AAA"}, {25, "AAZ"}, {26, "AA0"}, {31, "AA5"}, {32, "ABA"}, {1024, "BAA"}, {32767, "555"},
     };
     for (auto &c : cases) {
@@ -47,7 +50,10 @@ TEST(Seq32, EncodesAndDecodesTheAlphabet) {
         EncodeSeq32(v, s);
         ASSERT_EQ(DecodeSeq32(s), v);
     }
-    for (const char *bad : {"AAa", "AA6", "AA9", "AA:", "AA@", "A A", "\x82\xa0" "A", "AA["})
+    for (const char *bad : {"AAa", "AA6", "AA9", "AA:", "AA@", "A A",
+                            "\x82\xa0"
+                            "A",
+                            "AA["})
         EXPECT_EQ(DecodeSeq32(bad), -1) << bad;
 }
 
@@ -59,7 +65,7 @@ TEST_F(Ids, CounterValuesGiveTheNextIdOrTheirStatus) {
     struct Case {
         const char *current;  // nullptr: "_QVCurrent" missing
         int16_t rc;
-        const char *next;     // the ID issued, or the counter left as it was
+        const char *next;  // the ID issued, or the counter left as it was
         const char *trace;
     } cases[] = {
         {"PFX01AAA", 0, "PFX01AAB", ""},
@@ -97,8 +103,8 @@ TEST_F(Ids, ANewFormIdGetsOneEmptyNumberingDocument) {
     ASSERT_EQ(ZELGETNEWFORMID(id), 0);
     EXPECT_STREQ(id, "QVF01AAB");
     EXPECT_EQ(CountUnder("QVF01AAB"), 1u);
-    for (const char *item : {"_QVCurrent", "_QVNumberFormat", "_QVNumberFrom", "_QVNumberTo", "_QVInsertPos",
-                             "_QVServerID"})
+    for (const char *item :
+         {"_QVCurrent", "_QVNumberFormat", "_QVNumberFrom", "_QVNumberTo", "_QVInsertPos", "_QVServerID"})
         EXPECT_EQ(Item("QVF01AAB", item), "") << item;
 
     ASSERT_EQ(ZELGETNEWLAYOUTID(id), 0);
@@ -169,7 +175,7 @@ struct Rival {
     std::function<bool(LNOTEHANDLE)> match;  // which saves are intercepted
     int saves = 0;                           // rival requests still to run
     std::function<void()> request;
-    std::vector<std::string> pending;        // "_QVCurrent" of each intercepted save
+    std::vector<std::string> pending;  // "_QVCurrent" of each intercepted save
 
     static void Hook(LNOTEHANDLE note, void *ctx) {
         auto *r = static_cast<Rival *>(ctx);
@@ -194,7 +200,11 @@ struct Rival {
 class Conflicts : public Numbering {};
 
 TEST_F(Conflicts, EachIdRetryStartsFromTheRivalsId) {
-    struct Kind { const char *key, *prefix; int16_t (*get)(char *); const char *perId; } kinds[] = {
+    struct Kind {
+        const char *key, *prefix;
+        int16_t (*get)(char *);
+        const char *perId;
+    } kinds[] = {
         {kFormIdKey, "QVF01", ZELGETNEWFORMID, "SearchNoteID(3)\n"},  // no stale numbering document
         {kLayoutIdKey, "QVL01", ZELGETNEWLAYOUTID, ""},
     };
@@ -268,7 +278,7 @@ TEST(NumberScheme, SettingsAndLastNumberGiveTheNext) {
         {"A-%05ld", "1", "99999", "2", "SRV01", "A-00041SRV01", 0, 0, "A-00042SRV01"},
         {"A-%05ld", "00001", "99999", "1", "", "A-00007", 0, 0, "A-00008"},
         {"A-%05ld-X", "1", "99999", "1", "S", "A-S00007-X", 0, 0, "A-S00008-X"},
-        {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0199999", 0, 0, "A-SRV0100001"},  // wraps
+        {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0199999", 0, 0, "A-SRV0100001"},    // wraps
         {"A-%05ld", "500", "99999", "1", "SRV01", "A-SRV0100010", 0, 0, "A-SRV0100500"},  // From raised
         {"A-%5ld", "1", "99999", "1", "SRV01", "", 0, 0, "A-SRV01    1"},
         {"A-%5ld", "1", "99999", "1", "SRV01", "A-SRV01    9", 0, 0, "A-SRV01   10"},
@@ -278,13 +288,13 @@ TEST(NumberScheme, SettingsAndLastNumberGiveTheNext) {
         {"A-", "1", "99999", "1", "SRV01", "", 0, 5},
         {"A-%d", "1", "99999", "1", "SRV01", "", 0, 5},
         {"A-%05d", "1", "99999", "1", "SRV01", "", 0, 5},
-        {"A-%ld", "1", "99999", "1", "SRV01", "", 0, 5},       // no width: could never be read back
+        {"A-%ld", "1", "99999", "1", "SRV01", "", 0, 5},  // no width: could never be read back
         {"A-%0ld", "1", "99999", "1", "SRV01", "", 0, 5},
         {"A-%-5ld", "1", "99999", "1", "SRV01", "", 0, 5},
         {"%s%05ld", "1", "99999", "1", "SRV01", "", 0, 5},
         {"A-%05ld%n", "1", "99999", "1", "SRV01", "", 0, 5},
         {"A-%05ld%%", "1", "99999", "1", "SRV01", "", 0, 5},
-        {"A-%05ld", "1", "99999", "1", "S%n", "", 0, 5},       // the server ID is text too
+        {"A-%05ld", "1", "99999", "1", "S%n", "", 0, 5},  // the server ID is text too
         {"A-%020ld", "1", "99999", "1", "SRV01", "", 0, 5},
         {"A-%99999999999ld", "1", "99999", "1", "SRV01", "", 0, 5},
         {"ABCDEFGHI%06ld", "1", "999999", "1", "SRV01", "", 0, 5},  // 20 characters
@@ -293,8 +303,8 @@ TEST(NumberScheme, SettingsAndLastNumberGiveTheNext) {
         {"A-%05ld", "", "99999", "1", "SRV01", "", 0, 5},
         {"A-%05ld", "1", "", "1", "SRV01", "", 0, 5},
         {"A-%05ld", "1a", "99999", "1", "SRV01", "", 0, 5},
-        {"A-%05ld", "10", "5", "1", "SRV01", "", 0, 5},        // From above To
-        {"A-%03ld", "1", "1000", "1", "SRV01", "", 0, 5},      // To wider than the field
+        {"A-%05ld", "10", "5", "1", "SRV01", "", 0, 5},    // From above To
+        {"A-%03ld", "1", "1000", "1", "SRV01", "", 0, 5},  // To wider than the field
         {"%010ld", "1", "2147483648", "0", "SRV01", "", 0, 5},
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV01x0001", 0, 5},
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0100", 0, 5},
@@ -312,7 +322,7 @@ TEST(NumberScheme, SettingsAndLastNumberGiveTheNext) {
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0199990", 9, 0, "A-SRV01%05ld", 99991, 99999, "A-SRV0199999"},
         {"A-%05ld", "500", "99999", "0", "SRV01", "SRV01A-00010", 2, 0, "SRV01A-%05ld", 500, 501, "SRV01A-00501"},
         {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0199990", 10, 8},
-        {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0199999", 1, 8},  // a block never wraps
+        {"A-%05ld", "1", "99999", "1", "SRV01", "A-SRV0199999", 1, 8},                  // a block never wraps
         {"%010ld", "1", "2147483647", "0", "SRV01", "SRV012147483640", 2147483647, 8},  // no 32-bit overflow
         {"A-%05ld", "1", "99999", "1", "SRV01", "", 0x7fffffff, 8},
         {"A-%5ld", "1", "99999", "1", "", "A-    7", 3, 0, "A-%5ld", 8, 10, "A-   10"},
@@ -361,9 +371,11 @@ TEST_F(Numbers, FirstRequestCreatesTheNumberingDocumentFromTheDefinition) {
     ASSERT_EQ(ZELGETINVOICENUMBER(kForm, number), 0);
     EXPECT_STREQ(number, "A-SRV0100001");
     ASSERT_EQ(CountUnder(kForm), 1u);
-    struct { const char *item, *value; } items[] = {
+    struct {
+        const char *item, *value;
+    } items[] = {
         {"_QVCurrent", "A-SRV0100001"}, {"_QVNumberFormat", "A-%05ld"}, {"_QVNumberFrom", "1"},
-        {"_QVNumberTo", "99999"}, {"_QVInsertPos", "1"}, {"_QVServerID", "SRV01"},
+        {"_QVNumberTo", "99999"},       {"_QVInsertPos", "1"},          {"_QVServerID", "SRV01"},
     };
     for (auto &i : items) EXPECT_EQ(Item(kForm, i.item), i.value) << i.item;
 
@@ -413,7 +425,11 @@ TEST_F(Numbers, FailedRequestsTakeNothing) {
     ASSERT_EQ(ZELGETINVOICENUMBER(kForm, number), 0);  // the single issue wraps
     EXPECT_STREQ(number, "A-SRV0100001");
 
-    struct Case { const char *item, *value; int16_t rc; const char *trace; } cases[] = {
+    struct Case {
+        const char *item, *value;
+        int16_t rc;
+        const char *trace;
+    } cases[] = {
         {"_QVNumberFormat", "A-%s", ZELS_ENUMBERING, "ZELGetInvoiceNumber(19)\n"},
         {"_QVNumberFrom", "", ZELS_ENUMBERING, "CreateNewFormNumber(1)\nZELGetInvoiceNumber(19)\n"},
         {"_QVCurrent", "A-SRV01xxxxx", ZELS_ENUMBERING, "CreateNewFormNumber(2)\nZELGetInvoiceNumber(19)\n"},
@@ -442,7 +458,11 @@ TEST_F(Numbers, FailedRequestsTakeNothing) {
 TEST_F(Numbers, ArgumentsAndMissingDefinitions) {
     char number[20], pattern[20], format[20], from[11], to[11], pos[3];
     int32_t first, last;
-    struct Case { std::function<int16_t()> call; int16_t rc; const char *trace; } cases[] = {
+    struct Case {
+        std::function<int16_t()> call;
+        int16_t rc;
+        const char *trace;
+    } cases[] = {
         {[&] { return ZELGETINVOICENUMBER(nullptr, number); }, ZELS_EARG, "ZELGetInvoiceNumber(1)\n"},
         {[&] { return ZELGETINVOICENUMBER(kForm, nullptr); }, ZELS_EARG, "ZELGetInvoiceNumber(1)\n"},
         {[&] { return ZELGETINVOICENUMBER("QVF01NU", number); }, ZELS_EARG, "ZELGetInvoiceNumber(2)\n"},
@@ -455,8 +475,7 @@ TEST_F(Numbers, ArgumentsAndMissingDefinitions) {
         {[&] { return ZELGETINVOICENUMBEREXT("QVF01", 1, pattern, &first, &last); }, ZELS_EARG,
          "ZELGetInvoiceNumber(2)\n"},
         {[&] { return ZELGETNUMBERFORMAT(nullptr, format, from, to, pos); }, ZELS_EARG, "ZELGetNumberFormat(1)\n"},
-        {[&] { return ZELGETNUMBERFORMAT("QVF01NU", format, from, to, pos); }, ZELS_EARG,
-         "ZELGetNumberFormat(2)\n"},
+        {[&] { return ZELGETNUMBERFORMAT("QVF01NU", format, from, to, pos); }, ZELS_EARG, "ZELGetNumberFormat(2)\n"},
         {[&] { return ZELGETNUMBERFORMAT("QVF01XXX", format, from, to, pos); }, ZELS_ENOTFOUND,
          "ZELGetNumberFormat(6)\n"},
         // A form ID without definition gets no numbering document.
@@ -473,8 +492,11 @@ TEST_F(Numbers, ArgumentsAndMissingDefinitions) {
     EXPECT_TRUE(g_boxes.empty());
 
     // A definition without an insert position.
-    AddDoc(ZELS_DEFS_PATH, {{"Categories", "FORM"}, {"_QVFormID", "QVF01NOP"}, {"_QVNumberFormat", "A-%05ld"},
-                            {"_QVNumberFrom", "1"}, {"_QVNumberTo", "9"}});
+    AddDoc(ZELS_DEFS_PATH, {{"Categories", "FORM"},
+                            {"_QVFormID", "QVF01NOP"},
+                            {"_QVNumberFormat", "A-%05ld"},
+                            {"_QVNumberFrom", "1"},
+                            {"_QVNumberTo", "9"}});
     ClearLog();
     EXPECT_EQ(ZELGETNUMBERFORMAT("QVF01NOP", format, from, to, pos), ZELS_ENOITEM);
     EXPECT_EQ(Log(), "ZELGetNumberFormat(15)\n");
@@ -495,8 +517,9 @@ TEST_F(Numbers, TraceLinesWhenTracing) {
     SetTracing(true);
     char format[20], from[11], to[11], pos[3];
     ASSERT_EQ(ZELGETNUMBERFORMAT(kForm, format, from, to, pos), 0);
-    EXPECT_EQ(Log(), "==> Starting ZELGetNumberFormat\nFormID [QVF01NUM]\n"
-                     "RETURN: Format [A-%05ld], Form [1], To [99999], Pos [1]\n==> Ending ZELGetNumberFormat\n");
+    EXPECT_EQ(Log(),
+              "==> Starting ZELGetNumberFormat\nFormID [QVF01NUM]\n"
+              "RETURN: Format [A-%05ld], Form [1], To [99999], Pos [1]\n==> Ending ZELGetNumberFormat\n");
 }
 
 TEST_F(Conflicts, EachNumberRetryStartsFromTheRivalsNumber) {
@@ -510,7 +533,9 @@ TEST_F(Conflicts, EachNumberRetryStartsFromTheRivalsNumber) {
         snprintf(s, sizeof s, "A-SRV01%05d", v);
         return std::string(s);
     };
-    struct Case { int mainCount, rivalCount; } shapes[] = {{0, 0}, {5, 0}, {0, 3}, {4, 2}};  // 0: single
+    struct Case {
+        int mainCount, rivalCount;
+    } shapes[] = {{0, 0}, {5, 0}, {0, 3}, {4, 2}};  // 0: single
     for (auto &shape : shapes) {
         for (int k = 0; k <= kAttempts; ++k) {
             SCOPED_TRACE("main " + std::to_string(shape.mainCount) + " rival " + std::to_string(shape.rivalCount) +

@@ -39,18 +39,24 @@ protected:
     }
 
     // The documents of the forms database, each as (name, type, value bytes) in order.
-    struct Stored { std::string name; uint16_t type; std::string data; uint16_t flags; };
+    struct Stored {
+        std::string name;
+        uint16_t type;
+        std::string data;
+        uint16_t flags;
+    };
     std::vector<std::vector<Stored>> Documents() {
         std::vector<std::vector<Stored>> out;
         LDBHANDLE db;
         if (LDBDbOpen(server.netPath(kForms).c_str(), &db)) return out;
         std::vector<LNOTEID> ids;
-        LDBSearch(db, nullptr, 0, LNOTE_CLASS_DOCUMENT,
-                  [](void *ctx, const LSEARCHMATCH *m, const void *) -> LDSTATUS {
-                      static_cast<std::vector<LNOTEID> *>(ctx)->push_back(m->id);
-                      return 0;
-                  },
-                  &ids);
+        LDBSearch(
+            db, nullptr, 0, LNOTE_CLASS_DOCUMENT,
+            [](void *ctx, const LSEARCHMATCH *m, const void *) -> LDSTATUS {
+                static_cast<std::vector<LNOTEID> *>(ctx)->push_back(m->id);
+                return 0;
+            },
+            &ids);
         for (LNOTEID id : ids) {
             LNOTEHANDLE n;
             LDBNoteOpen(db, id, 0, &n);
@@ -135,17 +141,34 @@ TEST_F(Blank, DocumentIsStoredOnlyAtTheEndWithItsItemsInOrder) {
 TEST_F(Blank, BadUserItemsAddNothing) {
     uint16_t h = 0;
     ASSERT_EQ(Start(&h), ZELS_OK);
-    struct Case { const char *name, *value; int16_t type; } cases[] = {
-        {"T", "x", 0}, {"T", "x", 4},
-        {"T", "2024022909301", 3}, {"T", "202402290930150", 3}, {"T", "2024-2-29 9:30", 3},
-        {"T", "20230229093015", 3}, {"T", "20241301000000", 3}, {"T", "20240100000000", 3},
-        {"T", "20240431000000", 3}, {"T", "20240101240000", 3}, {"T", "20240101006000", 3},
-        {"T", "20240101000060", 3}, {"T", "00000101000000", 3},
-        {"T", "1e999", 2}, {"T", " -1E+999x", 2},  // no double holds them
-        // The document's own items.
-        {"Form", "x", 1}, {"form", "x", 1}, {"_QVStatus", "ACTIVE", 1}, {"_qvcontents", "x", 1},
-        {"REMOTE_USER", "x", 1}, {"server_name", "x", 1}, {"SERVER_PORT", "80", 2}, {"$$QuerySaveAgent", "x", 1},
-        {"", "x", 1}};
+    struct Case {
+        const char *name, *value;
+        int16_t type;
+    } cases[] = {{"T", "x", 0},
+                 {"T", "x", 4},
+                 {"T", "2024022909301", 3},
+                 {"T", "202402290930150", 3},
+                 {"T", "2024-2-29 9:30", 3},
+                 {"T", "20230229093015", 3},
+                 {"T", "20241301000000", 3},
+                 {"T", "20240100000000", 3},
+                 {"T", "20240431000000", 3},
+                 {"T", "20240101240000", 3},
+                 {"T", "20240101006000", 3},
+                 {"T", "20240101000060", 3},
+                 {"T", "00000101000000", 3},
+                 {"T", "1e999", 2},
+                 {"T", " -1E+999x", 2},  // no double holds them
+                 // The document's own items.
+                 {"Form", "x", 1},
+                 {"form", "x", 1},
+                 {"_QVStatus", "ACTIVE", 1},
+                 {"_qvcontents", "x", 1},
+                 {"REMOTE_USER", "x", 1},
+                 {"server_name", "x", 1},
+                 {"SERVER_PORT", "80", 2},
+                 {"$$QuerySaveAgent", "x", 1},
+                 {"", "x", 1}};
     for (auto &c : cases) EXPECT_EQ(ZELSETUSERITEM(h, c.name, c.value, c.type), ZELS_EARG) << c.name << " " << c.value;
     EXPECT_EQ(ZELSETUSERITEM(h, nullptr, "x", 1), ZELS_EARG);
     EXPECT_EQ(ZELSETUSERITEM(h, "T", nullptr, 1), ZELS_EARG);
@@ -160,10 +183,12 @@ TEST_F(Blank, BadUserItemsAddNothing) {
 }
 
 TEST_F(Blank, NumberValuesAreReadAsDecimals) {
-    struct Case { const char *value; double want; } cases[] = {
-        {"  12.5 days", 12.5}, {"-3", -3}, {".5", 0.5}, {"7.", 7}, {"2e3", 2000}, {"2e", 2}, {"2e+x", 2},
-        {"1e-999", 0}, {"abc", 0}, {"", 0}, {"-", 0}, {"nan", 0}, {"NAN(1)", 0}, {"inf", 0}, {"-infinity", 0},
-        {"0x10", 0}};
+    struct Case {
+        const char *value;
+        double want;
+    } cases[] = {{"  12.5 days", 12.5}, {"-3", -3},    {".5", 0.5},      {"7.", 7},  {"2e3", 2000}, {"2e", 2},
+                 {"2e+x", 2},           {"1e-999", 0}, {"abc", 0},       {"", 0},    {"-", 0},      {"nan", 0},
+                 {"NAN(1)", 0},         {"inf", 0},    {"-infinity", 0}, {"0x10", 0}};
     uint16_t h = 0;
     ASSERT_EQ(Start(&h), ZELS_OK);
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -205,7 +230,10 @@ TEST_F(Blank, StartFailuresLeaveNothing) {
     f.length = 1;
     strcpy(f.FormID, "QVF01AAB");
     strcpy(f.FormTitle, "T");
-    struct Case { const char *what; void (*spoil)(ZELBLANKFORM &); } cases[] = {
+    struct Case {
+        const char *what;
+        void (*spoil)(ZELBLANKFORM &);
+    } cases[] = {
         {"short ID", [](ZELBLANKFORM &r) { strcpy(r.FormID, "QVF01"); }},
         {"no title", [](ZELBLANKFORM &r) { r.FormTitle[0] = 0; }},
         {"no contents", [](ZELBLANKFORM &r) { r.contents = nullptr; }},

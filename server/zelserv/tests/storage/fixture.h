@@ -18,7 +18,9 @@
 
 namespace storage_test {
 
-struct Box { std::string text, caption; };
+struct Box {
+    std::string text, caption;
+};
 inline std::vector<Box> g_boxes;
 inline void RecordBox(const char *text, const char *caption, void *) { g_boxes.push_back({text, caption}); }
 
@@ -82,8 +84,8 @@ protected:
         LNOTEHANDLE n;
         ASSERT_EQ(LDBNoteCreate(db, &n), LNOERROR);
         zelserv::SetItemText(n, "_QVFormID", formId);
-        for (const char *item : {"_QVCurrent", "_QVNumberFormat", "_QVNumberFrom", "_QVNumberTo", "_QVInsertPos",
-                                 "_QVServerID"})
+        for (const char *item :
+             {"_QVCurrent", "_QVNumberFormat", "_QVNumberFrom", "_QVNumberTo", "_QVInsertPos", "_QVServerID"})
             zelserv::SetItemText(n, item, "");
         ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
         LDBNoteClose(n);

@@ -39,7 +39,8 @@ TEST_F(Lists, DatabaseListOfADirectory) {
     std::string more = "server \"Many/Quorvane\" dir \"many\"\n";
     for (int i = 0; i < 25; ++i) {
         char line[128];
-        snprintf(line, sizeof line, "database \"Dept\\DB%02d.LDB\" title \"Database %02d\" info \"Info %02d\"\n", i, i, i);
+        snprintf(line, sizeof line, "database \"Dept\\DB%02d.LDB\" title \"Database %02d\" info \"Info %02d\"\n", i, i,
+                 i);
         more += line;
     }
     more += "database \"Dept\\Sub\\Inner.LDB\"\n";
@@ -148,10 +149,11 @@ std::string ManyDefinitions(int n) {
     std::string extra;
     char line[200];
     for (int i = 0; i < n; ++i) {
-        snprintf(line, sizeof line,
-                 "document\n  text Categories \"FORM\"\n  text _QVFormID \"QVF%05d\"\n  text _QVFormTitle \"Title %d\"\n"
-                 "  text _QVAdmiName \"Admin\"\n  text _QVLastUpdateDT \"20240101000000\"\n",
-                 n - 1 - i, i);
+        snprintf(
+            line, sizeof line,
+            "document\n  text Categories \"FORM\"\n  text _QVFormID \"QVF%05d\"\n  text _QVFormTitle \"Title %d\"\n"
+            "  text _QVAdmiName \"Admin\"\n  text _QVLastUpdateDT \"20240101000000\"\n",
+            n - 1 - i, i);
         extra += line;
     }
     return WithDefinitions(extra);
@@ -285,13 +287,16 @@ TEST(ListBytes, LengthsPastTheEndAreRefused) {
     };
     std::string header("\x01\x00\x01\x00\0\0\0\0\0\0", 10);
     std::string good = header + column(4, 5, 80) + "NameTitle";
-    struct Case { std::string bytes; int16_t want; } cases[] = {
+    struct Case {
+        std::string bytes;
+        int16_t want;
+    } cases[] = {
         {good, ZELS_OK},
-        {good.substr(0, good.size() - 1), ZELS_EPLATFORM},        // title cut short
+        {good.substr(0, good.size() - 1), ZELS_EPLATFORM},  // title cut short
         {header + column(4, 0xFFFF, 80) + "NameTitle", ZELS_EPLATFORM},
-        {header + column(4, 5, 80).substr(0, 20), ZELS_EPLATFORM}, // column record cut short
+        {header + column(4, 5, 80).substr(0, 20), ZELS_EPLATFORM},  // column record cut short
         {header.substr(0, 9), ZELS_EPLATFORM},
-        {"\x02" + good.substr(1), ZELS_EPLATFORM},                 // version
+        {"\x02" + good.substr(1), ZELS_EPLATFORM},  // version
         {good.substr(0, 1) + "\x10" + good.substr(2), ZELS_EPLATFORM},
     };
     for (auto &c : cases) {
@@ -307,7 +312,10 @@ TEST(ListBytes, LengthsPastTheEndAreRefused) {
     }
 
     // Summary: total 4 + 4 + 1 + 3, one item "N" with a 3-byte value.
-    std::string sum("\x0c\x00\x01\x00\x01\x00\x03\x00" "N\x00\x05x", 12);
+    std::string sum(
+        "\x0c\x00\x01\x00\x01\x00\x03\x00"
+        "N\x00\x05x",
+        12);
     std::vector<zelserv::SummaryField> items;
     size_t used = 0;
     ASSERT_TRUE(zelserv::ParseSummary(sum.data(), sum.size(), items, &used));
@@ -320,8 +328,14 @@ TEST(ListBytes, LengthsPastTheEndAreRefused) {
     EXPECT_FALSE(zelserv::ParseSummary(longer.data(), longer.size(), items, &used));
     EXPECT_FALSE(zelserv::ParseSummary(sum.data(), 11, items, &used));  // total past the buffer
     std::vector<std::string> names;
-    EXPECT_FALSE(zelserv::ParseServerBlock("\x02\x00\x01\x00\x05\x00" "abcd", 10, names));
-    EXPECT_TRUE(zelserv::ParseServerBlock("\x02\x00\x01\x00\x04\x00" "abcde", 11, names));
+    EXPECT_FALSE(
+        zelserv::ParseServerBlock("\x02\x00\x01\x00\x05\x00"
+                                  "abcd",
+                                  10, names));
+    EXPECT_TRUE(
+        zelserv::ParseServerBlock("\x02\x00\x01\x00\x04\x00"
+                                  "abcde",
+                                  11, names));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "bcde"}));
 }
 

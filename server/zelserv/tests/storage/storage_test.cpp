@@ -154,7 +154,11 @@ void EndAtSave(int save, const std::function<void()> &body) {
     if (pid == 0) {
         static int countdown;
         countdown = save;
-        LedraTestSetUpdateHook([](LNOTEHANDLE, void *) { if (--countdown == 0) _exit(0); }, nullptr);
+        LedraTestSetUpdateHook(
+            [](LNOTEHANDLE, void *) {
+                if (--countdown == 0) _exit(0);
+            },
+            nullptr);
         body();
         _exit(1);
     }
@@ -320,9 +324,11 @@ TEST_F(LayoutStore, AttachFailures) {
 }
 
 TEST_F(LayoutStore, CopiesAreByteForByte) {
-    struct Case { size_t size; int16_t want; } cases[] = {
-        {0, ZELS_ENOLAYOUT}, {1, ZELS_OK}, {4096, ZELS_OK}, {4097, ZELS_OK}, {3 * 4096 + 5, ZELS_OK},
-        {1u << 20, ZELS_OK}, {(2u << 20) + 1, ZELS_OK}};
+    struct Case {
+        size_t size;
+        int16_t want;
+    } cases[] = {{0, ZELS_ENOLAYOUT},     {1, ZELS_OK},        {4096, ZELS_OK},          {4097, ZELS_OK},
+                 {3 * 4096 + 5, ZELS_OK}, {1u << 20, ZELS_OK}, {(2u << 20) + 1, ZELS_OK}};
     char target[] = "QVL01ABA";
     for (auto &c : cases) {
         std::string bytes = Fmd(c.size);
@@ -335,8 +341,8 @@ TEST_F(LayoutStore, CopiesAreByteForByte) {
         }
         ++target[7];
     }
-    EXPECT_EQ(Layouts("QVF01AAC"), (std::vector<std::string>{"QVL01ABB", "QVL01ABC", "QVL01ABD", "QVL01ABE",
-                                                             "QVL01ABF", "QVL01ABG"}));
+    EXPECT_EQ(Layouts("QVF01AAC"),
+              (std::vector<std::string>{"QVL01ABB", "QVL01ABC", "QVL01ABD", "QVL01ABE", "QVL01ABF", "QVL01ABG"}));
     EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), Fmd((2u << 20) + 1));  // the source stays
 }
 
