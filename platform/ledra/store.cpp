@@ -1,12 +1,9 @@
 // Databases, notes, items, objects, views and searches of libledra, over one
 // SQLite file per database (FORMAT.md, "Database files").
-#include "ledra_int.h"
-
-#include <sqlite3.h>
+#include "store.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,140 +13,12 @@
 #include <unistd.h>
 
 using namespace ledra;
+using namespace ledra::store;
 
-namespace {
-
-// ---------------------------------------------------------------- handle tables
-
-template <class T>
-class Table {
-public:
-    uint32_t Add(std::unique_ptr<T> v) {
-        size_t slot = 1;
-        while (slot < slots_.size() && slots_[slot].value) ++slot;
-        if (slot > 0xFFFF) return 0;
-        if (slot == slots_.size()) slots_.emplace_back();
-        Slot &s = slots_[slot];
-        s.gen = uint16_t(s.gen + 1 ? s.gen + 1 : 1);
-        s.value = std::move(v);
-        return (uint32_t(s.gen) << 16) | uint32_t(slot);
-    }
-    T *Get(uint32_t h) {
-        uint32_t slot = h & 0xFFFF;
-        if (slot == 0 || slot >= slots_.size()) return nullptr;
-        Slot &s = slots_[slot];
-        if (!s.value || s.gen != (h >> 16)) return nullptr;
-        return s.value.get();
-    }
-    bool Remove(uint32_t h) {
-        if (!Get(h)) return false;
-        slots_[h & 0xFFFF].value.reset();
-        return true;
-    }
-    template <class F>
-    void ForEach(F f) {
-        for (size_t i = 1; i < slots_.size(); ++i)
-            if (slots_[i].value) f((uint32_t(slots_[i].gen) << 16) | uint32_t(i), *slots_[i].value);
-    }
-    void Clear() { slots_.resize(1); }
-
-private:
-    struct Slot {
-        uint16_t gen = 0;
-        std::unique_ptr<T> value;
-    };
-    std::vector<Slot> slots_ = std::vector<Slot>(1);
-};
-
-struct ViewDef {
-    LNOTEID id = 0;
-    ViewFormat fmt;
-    Selection sel;
-    int keyCol = -1;
-    bool valid = false;
-};
-
-// Objects that LDBDbAllocObject, LDBNoteAttachFile and LDBItemCopyTo make
-// are staged here and written by the save of the first note that refers to
-// them, in that save's transaction; what no save takes is never written.
-// Their ids count from kStagedBase; stored objects stay below it.
-constexpr uint32_t kStagedBase = 0x80000000u;
-
-// A database file opened by this process.  All handles to the file share one
-// connection, which stays open while unused so that the next open is cheap.
-struct Db {
-    sqlite3 *sql = nullptr;
-    bool isDir = false;
-    std::string root;  // the server's data directory
-    std::string rel;   // path below it
-    std::string full;  // file or folder
-    pid_t pid = getpid();
-    uint64_t lastUse = 0;
-    int64_t designVersion = -1;
-    std::vector<ViewDef> views;
-    std::map<const char *, sqlite3_stmt *> stmts;
-    struct Staged {
-        LDBHANDLE owner;  // dropped when this handle closes
-        std::string data;
-    };
-    std::map<uint32_t, Staged> staged;
-    std::map<uint32_t, uint32_t> saved;  // staged id -> object id, once a save wrote it
-    uint32_t nextStaged = kStagedBase;
-    ~Db() {
-        if (pid != getpid()) {  // a forked child leaves its parent's connection alone
-            static std::vector<sqlite3 *> inherited;
-            if (sql) inherited.push_back(sql);
-            return;
-        }
-        for (auto &[k, s] : stmts) sqlite3_finalize(s);
-        if (sql) sqlite3_close_v2(sql);
-    }
-};
-
-struct DbHandle {
-    std::shared_ptr<Db> db;
-};
-
-struct Item {
-    uint32_t uid = 0;
-    std::string name;
-    uint16_t flags = 0;
-    std::string raw;  // type word + data
-    uint16_t Type() const { return raw.size() >= 2 ? Get16(raw.data()) : 0; }
-    std::string_view Data() const { return std::string_view(raw).substr(std::min<size_t>(2, raw.size())); }
-};
-
-struct Note {
-    LDBHANDLE db = 0;
-    LNOTEID id = 0;
-    int64_t version = 0;
-    uint16_t cls = LNOTE_CLASS_DOCUMENT;
-    LORIGINATORID oid{};
-    LTIME modified{0};
-    std::vector<Item> items;
-    uint32_t nextUid = 1;
-    Item *Find(std::string_view name) {
-        for (auto &it : items)
-            if (EqualNoCase(it.name, name)) return &it;
-        return nullptr;
-    }
-    Item *ByUid(uint32_t uid) {
-        for (auto &it : items)
-            if (it.uid == uid) return &it;
-        return nullptr;
-    }
-};
-
-struct Coll {
-    LDBHANDLE db = 0;
-    LNOTEID view = 0;
-};
+namespace ledra::store {
 
 Table<DbHandle> g_dbs;
-// Open database files by device and inode.
 std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Db>> g_open;
-constexpr size_t kIdleOpen = 8;  // unused connections kept
-uint64_t g_useClock = 0;
 Table<Note> g_notes;
 Table<Coll> g_colls;
 
@@ -158,25 +27,7 @@ void *g_hookCtx = nullptr;
 bool g_inHook = false;
 bool g_lastWriterWins = false;
 uint32_t g_busyMs = 10000;
-constexpr uint32_t kOpenWaitMs = 250;  // how long a note open waits for a save in progress
 uint32_t g_readLimit = 0;
-
-const char kSchema[] =
-    "PRAGMA journal_mode=WAL;"
-    "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
-    "CREATE TABLE notes(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL,"
-    " version INTEGER NOT NULL, modified INTEGER NOT NULL, oid BLOB, name TEXT);"
-    "CREATE INDEX notes_class ON notes(class);"
-    "CREATE TABLE items(note INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
-    " flags INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY(note, seq)) WITHOUT ROWID;"
-    "CREATE TABLE objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL, data BLOB NOT NULL);"
-    "CREATE TABLE refs(note INTEGER NOT NULL, object INTEGER NOT NULL, PRIMARY KEY(note, object)) WITHOUT ROWID;"
-    "CREATE INDEX refs_object ON refs(object);"
-    "CREATE TABLE ventries(view INTEGER NOT NULL, k BLOB NOT NULL, note INTEGER NOT NULL,"
-    " summary BLOB NOT NULL, PRIMARY KEY(view, k, note)) WITHOUT ROWID;"
-    "CREATE INDEX ventries_note ON ventries(note);";
-
-// ---------------------------------------------------------------- SQLite helpers
 
 LDSTATUS SqlStatus(int rc) {
     switch (rc & 0xff) {
@@ -211,38 +62,8 @@ sqlite3_stmt *Stmt(Db &db, const char *sql) {
 
 int Exec(Db &db, const char *sql) { return sqlite3_exec(db.sql, sql, nullptr, nullptr, nullptr); }
 
-// A statement left on a row keeps its snapshot; a shared connection must see
-// every save before it reads or writes.
 void ResetStatements(Db &db) {
     for (auto &[k, st] : db.stmts) sqlite3_reset(st);
-}
-
-// Runs a write transaction; body returns a status.  Busy at BEGIN or COMMIT
-// past the time-out gives LERR_DB_BUSY.
-// Rolls back the open transaction unless done is set first, so that an
-// exception out of its body (a failed allocation) leaves none open.
-struct TxnEnd {
-    Db &db;
-    bool done = false;
-    ~TxnEnd() {
-        if (!done) Exec(db, "ROLLBACK");
-    }
-};
-
-template <class F>
-LDSTATUS WriteTxn(Db &db, F body) {
-    ResetStatements(db);
-    int rc = Exec(db, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return SqlStatus(rc);
-    TxnEnd end{db};
-    LDSTATUS st = body();
-    end.done = true;
-    if (st == LNOERROR) {
-        rc = Exec(db, "COMMIT");
-        if (rc != SQLITE_OK) st = SqlStatus(rc);
-    }
-    if (st != LNOERROR) Exec(db, "ROLLBACK");
-    return st;
 }
 
 std::string ColumnBlob(sqlite3_stmt *s, int i) {
@@ -251,333 +72,18 @@ std::string ColumnBlob(sqlite3_stmt *s, int i) {
     return p ? std::string(static_cast<const char *>(p), size_t(n)) : std::string();
 }
 
-int64_t NowMicros() {
-    LTIME t;
-    OSCurrentTime(&t);
-    return t.micros;
-}
-
-Db *GetDb(LDBHANDLE h, bool needDatabase = true) {
+Db *GetDb(LDBHANDLE h, bool needDatabase) {
     DbHandle *d = g_dbs.Get(h);
     Db *db = d && d->db->pid == getpid() ? d->db.get() : nullptr;
     if (db && needDatabase && db->isDir) return nullptr;
     return db;
 }
 
-// ---------------------------------------------------------------- views
-
-void LoadViews(Db &db) {
-    sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='design'");
-    int64_t version = (s && sqlite3_step(s) == SQLITE_ROW) ? sqlite3_column_int64(s, 0) : 0;
-    if (s) sqlite3_reset(s);  // a statement left on a row would pin an old snapshot
-    if (version == db.designVersion) return;
-    db.views.clear();
-    s = Stmt(db,
-             "SELECT i.note, i.name, i.value FROM items i JOIN notes n ON n.id = i.note"
-             " WHERE n.class = 8 ORDER BY i.note, i.seq");
-    if (!s) return;
-    std::map<LNOTEID, std::pair<std::string, std::string>> raw;  // format, selection
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        LNOTEID id = LNOTEID(sqlite3_column_int64(s, 0));
-        std::string name = reinterpret_cast<const char *>(sqlite3_column_text(s, 1));
-        auto &r = raw[id];
-        if (EqualNoCase(name, "$ViewFormat") && r.first.empty()) r.first = ColumnBlob(s, 2);
-        else if (EqualNoCase(name, "$Selection") && r.second.empty()) r.second = ColumnBlob(s, 2);
-    }
-    for (auto &[id, r] : raw) {
-        ViewDef v;
-        v.id = id;
-        v.valid = r.first.size() >= 2 && Get16(r.first.data()) == LTYPE_VIEW_FORMAT &&
-                  DecodeViewFormat(r.first.data() + 2, r.first.size() - 2, v.fmt) && r.second.size() >= 2 &&
-                  ParseSelection(std::string_view(r.second).substr(2), v.sel);
-        for (size_t i = 0; i < v.fmt.columns.size(); ++i)
-            if (v.fmt.columns[i].flags & LCOL_SORTED) {
-                v.keyCol = int(i);
-                break;
-            }
-        db.views.push_back(std::move(v));
-    }
-    db.designVersion = version;
-}
-
-const Item *FindItem(const std::vector<Item> &items, std::string_view name) {
-    for (auto &it : items)
-        if (EqualNoCase(it.name, name)) return &it;
-    return nullptr;
-}
-
-bool Selected(const ViewDef &v, const std::vector<Item> &items) {
-    if (v.sel.all) return true;
-    for (auto &t : v.sel.terms) {
-        const Item *it = FindItem(items, t.item);
-        if (t.absent) {
-            if (it) return false;
-            continue;
-        }
-        if (!it) return false;
-        if (!t.hasValue) continue;
-        if (it->Type() == LTYPE_TEXT) {
-            if (it->Data() != t.value) return false;
-        } else if (it->Type() == LTYPE_TEXT_LIST) {
-            std::vector<std::string_view> e;
-            auto d = it->Data();
-            if (!DecodeTextList(d.data(), d.size(), e) || std::find(e.begin(), e.end(), t.value) == e.end())
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Keys of a document's entries in a view (one, or one per list value).
-std::vector<std::string> EntryKeys(const ViewDef &v, const std::vector<Item> &items) {
-    if (v.keyCol < 0) return {std::string()};
-    const ViewColumn &c = v.fmt.columns[size_t(v.keyCol)];
-    const Item *it = FindItem(items, c.item);
-    if (!it) return {std::string()};
-    if (it->Type() == LTYPE_TEXT_LIST) {
-        std::vector<std::string_view> e;
-        auto d = it->Data();
-        if (!DecodeTextList(d.data(), d.size(), e) || e.empty()) return {std::string()};
-        if (!(c.flags & LCOL_EACH)) return {std::string(e[0])};
-        return std::vector<std::string>(e.begin(), e.end());
-    }
-    return {std::string(it->Data())};
-}
-
-std::string EntrySummary(const ViewDef &v, const std::vector<Item> &items) {
-    std::vector<SummaryItem> s;
-    for (auto &c : v.fmt.columns) {
-        const Item *it = FindItem(items, c.item);
-        s.push_back(SummaryItem{c.item, it ? it->raw : std::string()});
-    }
-    return BuildSummary(s);
-}
-
-LDSTATUS IndexNote(Db &db, const ViewDef &v, LNOTEID id, const std::vector<Item> &items) {
-    if (!v.valid || !Selected(v, items)) return LNOERROR;
-    std::string summary = EntrySummary(v, items);
-    for (auto &k : EntryKeys(v, items)) {
-        sqlite3_stmt *s = Stmt(db, "INSERT OR IGNORE INTO ventries(view, k, note, summary) VALUES(?,?,?,?)");
-        if (!s) return LERR_DB_IO;
-        sqlite3_bind_int64(s, 1, v.id);
-        sqlite3_bind_blob(s, 2, k.data(), int(k.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(s, 3, id);
-        sqlite3_bind_blob(s, 4, summary.data(), int(summary.size()), SQLITE_TRANSIENT);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-    }
-    return LNOERROR;
-}
-
-LDSTATUS LoadItems(Db &db, LNOTEID id, std::vector<Item> &items, uint32_t &nextUid) {
-    sqlite3_stmt *s = Stmt(db, "SELECT name, flags, value FROM items WHERE note=? ORDER BY seq");
-    if (!s) return LERR_DB_IO;
-    sqlite3_bind_int64(s, 1, id);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        Item it;
-        it.uid = nextUid++;
-        it.name = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
-        it.flags = uint16_t(sqlite3_column_int(s, 1));
-        it.raw = ColumnBlob(s, 2);
-        if (it.raw.size() < 2) return LERR_DB_CORRUPT;
-        items.push_back(std::move(it));
-    }
-    return rc == SQLITE_DONE ? LDSTATUS(LNOERROR) : SqlStatus(rc);
-}
-
-LDSTATUS RebuildView(Db &db, const ViewDef &v) {
-    sqlite3_stmt *s = Stmt(db, "DELETE FROM ventries WHERE view=?");
-    if (!s) return LERR_DB_IO;
-    sqlite3_bind_int64(s, 1, v.id);
-    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-    std::vector<LNOTEID> ids;
-    s = Stmt(db, "SELECT id FROM notes WHERE class=1 ORDER BY id");
-    if (!s) return LERR_DB_IO;
-    while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(LNOTEID(sqlite3_column_int64(s, 0)));
-    for (LNOTEID id : ids) {
-        std::vector<Item> items;
-        uint32_t uid = 1;
-        if (LDSTATUS st = LoadItems(db, id, items, uid)) return st;
-        if (LDSTATUS st = IndexNote(db, v, id, items)) return st;
-    }
-    return LNOERROR;
-}
-
-LDSTATUS BumpDesign(Db &db) { return SqlStatus(Exec(db, "UPDATE meta SET value = value + 1 WHERE key='design'")); }
-
-// ---------------------------------------------------------------- objects
-
-std::vector<uint32_t> ObjectIds(const std::vector<Item> &items) {
-    std::vector<uint32_t> ids;
-    for (auto &it : items) {
-        auto d = it.Data();
-        if (it.Type() == LTYPE_OBJECT && d.size() >= sizeof(LFILEOBJECT)) {
-            LFILEOBJECT fo;
-            memcpy(&fo, d.data(), sizeof fo);
-            ids.push_back(fo.objectId);
-        }
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
-// Replaces a note's object references; objects it no longer references and
-// nobody else does are deleted.
-LDSTATUS SetRefs(Db &db, LNOTEID id, const std::vector<uint32_t> &now) {
-    std::vector<uint32_t> old;
-    sqlite3_stmt *s = Stmt(db, "SELECT object FROM refs WHERE note=?");
-    if (!s) return LERR_DB_IO;
-    sqlite3_bind_int64(s, 1, id);
-    while (sqlite3_step(s) == SQLITE_ROW) old.push_back(uint32_t(sqlite3_column_int64(s, 0)));
-    s = Stmt(db, "DELETE FROM refs WHERE note=?");
-    sqlite3_bind_int64(s, 1, id);
-    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-    for (uint32_t o : now) {
-        s = Stmt(db, "INSERT OR IGNORE INTO refs(note, object) VALUES(?,?)");
-        sqlite3_bind_int64(s, 1, id);
-        sqlite3_bind_int64(s, 2, o);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-    }
-    for (uint32_t o : old) {
-        if (std::binary_search(now.begin(), now.end(), o)) continue;
-        s = Stmt(db, "DELETE FROM objects WHERE id=? AND NOT EXISTS (SELECT 1 FROM refs WHERE object=?)");
-        sqlite3_bind_int64(s, 1, o);
-        sqlite3_bind_int64(s, 2, o);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-    }
-    return LNOERROR;
-}
-
-// Stages an object for owner's database; its id goes into descriptors at once.
-LDSTATUS StageObject(Db &db, LDBHANDLE owner, std::string data, uint32_t &id) {
-    if (db.nextStaged == 0) return LERR_MEMORY;  // every staged id of this connection was used
-    id = db.nextStaged++;
-    db.staged[id] = Db::Staged{owner, std::move(data)};
-    return LNOERROR;
-}
-
-// The object that id names now: a staged one (data), or a stored one (stored).
-LDSTATUS ResolveObject(Db &db, uint32_t id, std::string **data, uint32_t *stored) {
-    *data = nullptr;
-    *stored = id;
-    if (id < kStagedBase) return LNOERROR;
-    if (auto it = db.staged.find(id); it != db.staged.end()) {
-        *data = &it->second.data;
-        return LNOERROR;
-    }
-    if (auto it = db.saved.find(id); it != db.saved.end()) {
-        *stored = it->second;
-        return LNOERROR;
-    }
-    return LERR_OBJECT_NOT_FOUND;
-}
-
-LDSTATUS ReadObjectAll(Db &db, uint32_t id, std::string &out) {
-    std::string *staged;
-    if (LDSTATUS st = ResolveObject(db, id, &staged, &id)) return st;
-    if (staged) {
-        out = *staged;
-        return LNOERROR;
-    }
-    sqlite3_stmt *s = Stmt(db, "SELECT data FROM objects WHERE id=?");
-    if (!s) return LERR_DB_IO;
-    sqlite3_bind_int64(s, 1, id);
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return LERR_OBJECT_NOT_FOUND;
-    if (rc != SQLITE_ROW) return SqlStatus(rc);
-    out = ColumnBlob(s, 0);
-    sqlite3_reset(s);
-    return LNOERROR;
-}
-
-// Inside a save's transaction: the items with every staged object they name
-// written and its stored id put in; written[] gets staged -> stored id.
-LDSTATUS WriteStagedObjects(Db &db, std::vector<Item> &items, std::map<uint32_t, uint32_t> &written) {
-    for (auto &it : items) {
-        if (it.Type() != LTYPE_OBJECT || it.Data().size() < sizeof(LFILEOBJECT)) continue;
-        LFILEOBJECT fo;
-        memcpy(&fo, it.Data().data(), sizeof fo);
-        if (fo.objectId < kStagedBase) continue;
-        uint32_t id;
-        if (auto w = written.find(fo.objectId); w != written.end()) {
-            id = w->second;
-        } else {
-            std::string *data;
-            if (LDSTATUS st = ResolveObject(db, fo.objectId, &data, &id)) return st;
-            if (data) {
-                sqlite3_stmt *s = Stmt(db, "INSERT INTO objects(class, data) VALUES(?,?)");
-                if (!s) return LERR_DB_IO;
-                sqlite3_bind_int(s, 1, fo.objClass);
-                sqlite3_bind_blob(s, 2, data->data(), int(data->size()), SQLITE_STATIC);
-                if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
-                sqlite3_int64 row = sqlite3_last_insert_rowid(db.sql);
-                if (row <= 0 || uint64_t(row) >= kStagedBase) return LERR_DB_IO;
-                id = uint32_t(row);
-            }
-            written[fo.objectId] = id;
-        }
-        fo.objectId = id;
-        memcpy(&it.raw[2], &fo, sizeof fo);
-    }
-    return LNOERROR;
-}
-
-// ---------------------------------------------------------------- items
-
 Note *GetNote(LNOTEHANDLE h) { return g_notes.Get(h); }
 
 bool NameOk(const char *name) { return name && *name && strlen(name) <= 255; }
 
-LDSTATUS SetItem(Note &n, const char *name, uint16_t type, uint16_t flags, std::string_view data) {
-    if (!NameOk(name)) return LERR_BAD_ARG;
-    if (data.size() > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
-    std::string raw = TypedValue(type, data);
-    bool placed = false;
-    for (size_t i = 0; i < n.items.size();) {
-        if (EqualNoCase(n.items[i].name, name)) {
-            if (!placed) {
-                n.items[i].raw = std::move(raw);
-                n.items[i].flags = flags;
-                n.items[i].uid = n.nextUid++;
-                placed = true;
-                ++i;
-            } else {
-                n.items.erase(n.items.begin() + long(i));
-            }
-        } else {
-            ++i;
-        }
-    }
-    if (!placed) n.items.push_back(Item{n.nextUid++, name, flags, std::move(raw)});
-    return LNOERROR;
-}
-
-LDSTATUS TextArg(const char *text, uint32_t len, std::string_view &out) {
-    if (!text && len && len != LDB_TEXT_TERMINATED) return LERR_BAD_ARG;
-    if (len == LDB_TEXT_TERMINATED) out = text ? std::string_view(text) : std::string_view();
-    else out = std::string_view(text ? text : "", text ? len : 0);
-    return LNOERROR;
-}
-
-void Describe(const Note &n, const Item &it, LNOTEHANDLE h, LITEMBLOCK *item, uint16_t *type, const void **value,
-              uint32_t *valueLen) {
-    if (item) *item = LITEMBLOCK{h, it.uid};
-    if (type) *type = it.Type();
-    if (value) *value = it.raw.data();
-    if (valueLen) *valueLen = uint32_t(it.raw.size());
-}
-
-std::string RandomBytes(size_t n) {
-    static std::random_device rd;
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s.push_back(char(rd() & 0xff));
-    return s;
-}
-
-}  // namespace
+}  // namespace ledra::store
 
 // ================================================================ process and hooks
 
@@ -626,7 +132,93 @@ extern "C" void LedraTestSetReadLimit(uint32_t bytes) {
     });
 }
 
-// ================================================================ databases
+namespace {
+
+constexpr size_t kIdleOpen = 8;  // unused connections kept
+uint64_t g_useClock = 0;
+
+const char kSchema[] =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
+    "CREATE TABLE notes(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL,"
+    " version INTEGER NOT NULL, modified INTEGER NOT NULL, oid BLOB, name TEXT);"
+    "CREATE INDEX notes_class ON notes(class);"
+    "CREATE TABLE items(note INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
+    " flags INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY(note, seq)) WITHOUT ROWID;"
+    "CREATE TABLE objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL, data BLOB NOT NULL);"
+    "CREATE TABLE refs(note INTEGER NOT NULL, object INTEGER NOT NULL, PRIMARY KEY(note, object)) WITHOUT ROWID;"
+    "CREATE INDEX refs_object ON refs(object);"
+    "CREATE TABLE ventries(view INTEGER NOT NULL, k BLOB NOT NULL, note INTEGER NOT NULL,"
+    " summary BLOB NOT NULL, PRIMARY KEY(view, k, note)) WITHOUT ROWID;"
+    "CREATE INDEX ventries_note ON ventries(note);";
+
+// The database is still a ledra database, and readable.
+LDSTATUS CheckFormat(Db &db) {
+    sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='format'");
+    if (!s) return LERR_DB_CORRUPT;
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_BUSY) return LERR_DB_BUSY;
+    const unsigned char *v = rc == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
+    bool ok = v && std::string_view(reinterpret_cast<const char *>(v)) == "ledra 1";
+    sqlite3_reset(s);
+    return ok ? LNOERROR : LERR_DB_CORRUPT;
+}
+
+LDSTATUS OpenSql(Db &db) {
+    int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return SqlStatus(rc) == LERR_DB_IO ? LDSTATUS(LERR_DB_CORRUPT) : SqlStatus(rc);
+    sqlite3_busy_timeout(db.sql, int(g_busyMs));
+    Exec(db, "PRAGMA synchronous=FULL");
+    return CheckFormat(db);
+}
+
+// Closes the least recently used connections that no handle uses, beyond kIdleOpen.
+void TrimOpen() {
+    for (;;) {
+        size_t idle = 0;
+        auto oldest = g_open.end();
+        for (auto it = g_open.begin(); it != g_open.end(); ++it) {
+            if (it->second.use_count() > 1) continue;
+            ++idle;
+            if (oldest == g_open.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
+        }
+        if (idle <= kIdleOpen) return;
+        g_open.erase(oldest);
+    }
+}
+
+// A new handle on the database file full (a regular file whose stat is st),
+// sharing the connection this process has open on it.
+LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std::string &root, const std::string &rel,
+                       LDBHANDLE *handle) {
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    std::shared_ptr<Db> db;
+    if (auto it = g_open.find(key); it != g_open.end()) {
+        if (it->second->pid == getpid()) db = it->second;
+        else g_open.erase(it);  // inherited over fork
+    }
+    if (db) {
+        sqlite3_busy_timeout(db->sql, int(g_busyMs));
+        ResetStatements(*db);
+        if (LDSTATUS s = CheckFormat(*db)) {
+            if (s != LERR_DB_BUSY) g_open.erase(key);
+            return s;
+        }
+    } else {
+        db = std::make_shared<Db>();
+        db->full = full;
+        db->root = root;
+        db->rel = rel;
+        if (LDSTATUS s = OpenSql(*db)) return s;
+        g_open[key] = db;
+    }
+    db->lastUse = ++g_useClock;
+    *handle = g_dbs.Add(std::make_unique<DbHandle>(DbHandle{db}));
+    TrimOpen();
+    return *handle ? LNOERROR : LERR_MEMORY;
+}
+
+}  // namespace
 
 bool ledra::CreateDatabaseFile(const std::string &file, const std::string &title, const std::string &info,
                                std::string *error) {
@@ -654,72 +246,6 @@ bool ledra::CreateDatabaseFile(const std::string &file, const std::string &title
     if (rc != SQLITE_OK && error) *error = file + ": " + (sql ? sqlite3_errmsg(sql) : "cannot create");
     sqlite3_close_v2(sql);
     return rc == SQLITE_OK;
-}
-
-// The database is still a ledra database, and readable.
-static LDSTATUS CheckFormat(Db &db) {
-    sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='format'");
-    if (!s) return LERR_DB_CORRUPT;
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_BUSY) return LERR_DB_BUSY;
-    const unsigned char *v = rc == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
-    bool ok = v && std::string_view(reinterpret_cast<const char *>(v)) == "ledra 1";
-    sqlite3_reset(s);
-    return ok ? LNOERROR : LERR_DB_CORRUPT;
-}
-
-static LDSTATUS OpenSql(Db &db) {
-    int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) return SqlStatus(rc) == LERR_DB_IO ? LDSTATUS(LERR_DB_CORRUPT) : SqlStatus(rc);
-    sqlite3_busy_timeout(db.sql, int(g_busyMs));
-    Exec(db, "PRAGMA synchronous=FULL");
-    return CheckFormat(db);
-}
-
-// Closes the least recently used connections that no handle uses, beyond kIdleOpen.
-static void TrimOpen() {
-    for (;;) {
-        size_t idle = 0;
-        auto oldest = g_open.end();
-        for (auto it = g_open.begin(); it != g_open.end(); ++it) {
-            if (it->second.use_count() > 1) continue;
-            ++idle;
-            if (oldest == g_open.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
-        }
-        if (idle <= kIdleOpen) return;
-        g_open.erase(oldest);
-    }
-}
-
-// A new handle on the database file full (a regular file whose stat is st),
-// sharing the connection this process has open on it.
-static LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std::string &root,
-                              const std::string &rel, LDBHANDLE *handle) {
-    auto key = std::make_pair(st.st_dev, st.st_ino);
-    std::shared_ptr<Db> db;
-    if (auto it = g_open.find(key); it != g_open.end()) {
-        if (it->second->pid == getpid()) db = it->second;
-        else g_open.erase(it);  // inherited over fork
-    }
-    if (db) {
-        sqlite3_busy_timeout(db->sql, int(g_busyMs));
-        ResetStatements(*db);
-        if (LDSTATUS s = CheckFormat(*db)) {
-            if (s != LERR_DB_BUSY) g_open.erase(key);
-            return s;
-        }
-    } else {
-        db = std::make_shared<Db>();
-        db->full = full;
-        db->root = root;
-        db->rel = rel;
-        if (LDSTATUS s = OpenSql(*db)) return s;
-        g_open[key] = db;
-    }
-    db->lastUse = ++g_useClock;
-    *handle = g_dbs.Add(std::make_unique<DbHandle>(DbHandle{db}));
-    TrimOpen();
-    return *handle ? LNOERROR : LERR_MEMORY;
 }
 
 LDSTATUS ledra::OpenDatabaseFile(const std::string &file, LDBHANDLE *handle) {
@@ -782,7 +308,45 @@ extern "C" LDSTATUS LDBDbClose(LDBHANDLE h) {
     });
 }
 
-// ================================================================ notes
+namespace {
+
+constexpr uint32_t kOpenWaitMs = 250;  // how long a note open waits for a save in progress
+
+int64_t NowMicros() {
+    LTIME t;
+    OSCurrentTime(&t);
+    return t.micros;
+}
+
+std::string RandomBytes(size_t n) {
+    static std::random_device rd;
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(char(rd() & 0xff));
+    return s;
+}
+
+}  // namespace
+
+namespace ledra::store {
+
+LDSTATUS LoadItems(Db &db, LNOTEID id, std::vector<Item> &items, uint32_t &nextUid) {
+    sqlite3_stmt *s = Stmt(db, "SELECT name, flags, value FROM items WHERE note=? ORDER BY seq");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, id);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Item it;
+        it.uid = nextUid++;
+        it.name = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+        it.flags = uint16_t(sqlite3_column_int(s, 1));
+        it.raw = ColumnBlob(s, 2);
+        if (it.raw.size() < 2) return LERR_DB_CORRUPT;
+        items.push_back(std::move(it));
+    }
+    return rc == SQLITE_DONE ? LDSTATUS(LNOERROR) : SqlStatus(rc);
+}
+
+}  // namespace ledra::store
 
 extern "C" LDSTATUS LDBNoteCreate(LDBHANDLE dbh, LNOTEHANDLE *note) {
     return Guarded([&]() -> LDSTATUS {
@@ -1065,7 +629,17 @@ extern "C" LDSTATUS LDBNewOriginatorID(LDBHANDLE db, LORIGINATORID *oid) {
     });
 }
 
-// ================================================================ items
+namespace {
+
+void Describe(const Note &n, const Item &it, LNOTEHANDLE h, LITEMBLOCK *item, uint16_t *type, const void **value,
+              uint32_t *valueLen) {
+    if (item) *item = LITEMBLOCK{h, it.uid};
+    if (type) *type = it.Type();
+    if (value) *value = it.raw.data();
+    if (valueLen) *valueLen = uint32_t(it.raw.size());
+}
+
+}  // namespace
 
 extern "C" LDSTATUS LDBItemInfo(LNOTEHANDLE note, const char *name, LITEMBLOCK *item, uint16_t *type,
                                 const void **value, uint32_t *valueLen) {
@@ -1116,6 +690,113 @@ extern "C" LDSTATUS LDBItemQueryName(LITEMBLOCK item, char *name, uint16_t size,
         return LNOERROR;
     });
 }
+
+extern "C" LDSTATUS LDBItemAdd(LNOTEHANDLE note, uint16_t flags, const char *name, uint16_t type, const void *value,
+                               uint32_t valueLen) {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!NameOk(name) || (!value && valueLen)) return LERR_BAD_ARG;
+        if (valueLen > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
+        n->items.push_back(Item{n->nextUid++, name, flags,
+                                TypedValue(type, std::string_view(static_cast<const char *>(value), valueLen))});
+        return LNOERROR;
+    });
+}
+
+extern "C" LDSTATUS LDBItemDelete(LNOTEHANDLE note, const char *name) {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!name) return LERR_BAD_ARG;
+        size_t before = n->items.size();
+        n->items.erase(std::remove_if(n->items.begin(), n->items.end(),
+                                      [&](const Item &it) { return EqualNoCase(it.name, name); }),
+                       n->items.end());
+        return n->items.size() == before ? LERR_ITEM_NOT_FOUND : LNOERROR;
+    });
+}
+
+extern "C" LDSTATUS LDBItemCopyTo(LITEMBLOCK item, LNOTEHANDLE target, const char *newName) {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *src = GetNote(item.note);
+        Note *dst = GetNote(target);
+        const Item *it = src ? src->ByUid(item.item) : nullptr;
+        if (!it || !dst) return LERR_BAD_HANDLE;
+        Item copy = *it;
+        copy.uid = dst->nextUid++;
+        if (newName) {
+            if (!NameOk(newName)) return LERR_BAD_ARG;
+            copy.name = newName;
+        }
+        if (copy.Type() == LTYPE_OBJECT && copy.Data().size() >= sizeof(LFILEOBJECT)) {
+            Db *sdb = GetDb(src->db);
+            Db *ddb = GetDb(dst->db);
+            if (!sdb || !ddb) return LERR_BAD_HANDLE;
+            LFILEOBJECT fo;
+            memcpy(&fo, copy.Data().data(), sizeof fo);
+            std::string data;
+            if (LDSTATUS st = ReadObjectAll(*sdb, fo.objectId, data)) return st;
+            if (LDSTATUS st = StageObject(*ddb, dst->db, std::move(data), fo.objectId)) return st;
+            memcpy(&copy.raw[2], &fo, sizeof fo);
+        }
+        dst->items.push_back(std::move(copy));
+        return LNOERROR;
+    });
+}
+
+extern "C" LDSTATUS LDBItemWalk(LNOTEHANDLE note, uint16_t flags, LITEMPROC proc, void *ctx) {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Note *n = GetNote(note);
+        if (!n) return LERR_BAD_HANDLE;
+        if (!proc) return LERR_BAD_ARG;
+        std::vector<Item> items = n->items;  // the callback may change the note
+        for (auto &it : items)
+            if (LDSTATUS st = proc(it.flags, it.name.data(), uint16_t(it.name.size()), it.raw.data(),
+                                   uint32_t(it.raw.size()), ctx))
+                return st;
+        return LNOERROR;
+    });
+}
+
+namespace {
+
+LDSTATUS SetItem(Note &n, const char *name, uint16_t type, uint16_t flags, std::string_view data) {
+    if (!NameOk(name)) return LERR_BAD_ARG;
+    if (data.size() > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
+    std::string raw = TypedValue(type, data);
+    bool placed = false;
+    for (size_t i = 0; i < n.items.size();) {
+        if (EqualNoCase(n.items[i].name, name)) {
+            if (!placed) {
+                n.items[i].raw = std::move(raw);
+                n.items[i].flags = flags;
+                n.items[i].uid = n.nextUid++;
+                placed = true;
+                ++i;
+            } else {
+                n.items.erase(n.items.begin() + long(i));
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (!placed) n.items.push_back(Item{n.nextUid++, name, flags, std::move(raw)});
+    return LNOERROR;
+}
+
+LDSTATUS TextArg(const char *text, uint32_t len, std::string_view &out) {
+    if (!text && len && len != LDB_TEXT_TERMINATED) return LERR_BAD_ARG;
+    if (len == LDB_TEXT_TERMINATED) out = text ? std::string_view(text) : std::string_view();
+    else out = std::string_view(text ? text : "", text ? len : 0);
+    return LNOERROR;
+}
+
+}  // namespace
 
 extern "C" uint32_t LDBItemGetText(LNOTEHANDLE note, const char *name, char *buf, uint32_t size) {
     return Guarded(uint32_t(0), [&]() -> uint32_t {
@@ -1288,79 +969,136 @@ extern "C" LDSTATUS LDBListEntryText(const void *listData, uint32_t dataLen, uin
     });
 }
 
-extern "C" LDSTATUS LDBItemAdd(LNOTEHANDLE note, uint16_t flags, const char *name, uint16_t type, const void *value,
-                               uint32_t valueLen) {
-    return Guarded([&]() -> LDSTATUS {
-        LEDRA_LOCK();
-        Note *n = GetNote(note);
-        if (!n) return LERR_BAD_HANDLE;
-        if (!NameOk(name) || (!value && valueLen)) return LERR_BAD_ARG;
-        if (valueLen > LITEM_MAX_VALUE) return LERR_ITEM_TOO_LARGE;
-        n->items.push_back(Item{n->nextUid++, name, flags,
-                                TypedValue(type, std::string_view(static_cast<const char *>(value), valueLen))});
+namespace {
+
+// The object that id names now: a staged one (data), or a stored one (stored).
+LDSTATUS ResolveObject(Db &db, uint32_t id, std::string **data, uint32_t *stored) {
+    *data = nullptr;
+    *stored = id;
+    if (id < kStagedBase) return LNOERROR;
+    if (auto it = db.staged.find(id); it != db.staged.end()) {
+        *data = &it->second.data;
         return LNOERROR;
-    });
+    }
+    if (auto it = db.saved.find(id); it != db.saved.end()) {
+        *stored = it->second;
+        return LNOERROR;
+    }
+    return LERR_OBJECT_NOT_FOUND;
 }
 
-extern "C" LDSTATUS LDBItemDelete(LNOTEHANDLE note, const char *name) {
-    return Guarded([&]() -> LDSTATUS {
-        LEDRA_LOCK();
-        Note *n = GetNote(note);
-        if (!n) return LERR_BAD_HANDLE;
-        if (!name) return LERR_BAD_ARG;
-        size_t before = n->items.size();
-        n->items.erase(std::remove_if(n->items.begin(), n->items.end(),
-                                      [&](const Item &it) { return EqualNoCase(it.name, name); }),
-                       n->items.end());
-        return n->items.size() == before ? LERR_ITEM_NOT_FOUND : LNOERROR;
-    });
+LDSTATUS ObjectBlob(Db &db, uint32_t id, int write, sqlite3_blob **blob) {
+    int rc = sqlite3_blob_open(db.sql, "main", "objects", "data", id, write, blob);
+    if (rc == SQLITE_OK) return LNOERROR;
+    *blob = nullptr;
+    return rc == SQLITE_ERROR ? LDSTATUS(LERR_OBJECT_NOT_FOUND) : SqlStatus(rc);
 }
 
-extern "C" LDSTATUS LDBItemCopyTo(LITEMBLOCK item, LNOTEHANDLE target, const char *newName) {
-    return Guarded([&]() -> LDSTATUS {
-        LEDRA_LOCK();
-        Note *src = GetNote(item.note);
-        Note *dst = GetNote(target);
-        const Item *it = src ? src->ByUid(item.item) : nullptr;
-        if (!it || !dst) return LERR_BAD_HANDLE;
-        Item copy = *it;
-        copy.uid = dst->nextUid++;
-        if (newName) {
-            if (!NameOk(newName)) return LERR_BAD_ARG;
-            copy.name = newName;
-        }
-        if (copy.Type() == LTYPE_OBJECT && copy.Data().size() >= sizeof(LFILEOBJECT)) {
-            Db *sdb = GetDb(src->db);
-            Db *ddb = GetDb(dst->db);
-            if (!sdb || !ddb) return LERR_BAD_HANDLE;
+}  // namespace
+
+namespace ledra::store {
+
+std::vector<uint32_t> ObjectIds(const std::vector<Item> &items) {
+    std::vector<uint32_t> ids;
+    for (auto &it : items) {
+        auto d = it.Data();
+        if (it.Type() == LTYPE_OBJECT && d.size() >= sizeof(LFILEOBJECT)) {
             LFILEOBJECT fo;
-            memcpy(&fo, copy.Data().data(), sizeof fo);
-            std::string data;
-            if (LDSTATUS st = ReadObjectAll(*sdb, fo.objectId, data)) return st;
-            if (LDSTATUS st = StageObject(*ddb, dst->db, std::move(data), fo.objectId)) return st;
-            memcpy(&copy.raw[2], &fo, sizeof fo);
+            memcpy(&fo, d.data(), sizeof fo);
+            ids.push_back(fo.objectId);
         }
-        dst->items.push_back(std::move(copy));
-        return LNOERROR;
-    });
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
-extern "C" LDSTATUS LDBItemWalk(LNOTEHANDLE note, uint16_t flags, LITEMPROC proc, void *ctx) {
-    return Guarded([&]() -> LDSTATUS {
-        LEDRA_LOCK();
-        Note *n = GetNote(note);
-        if (!n) return LERR_BAD_HANDLE;
-        if (!proc) return LERR_BAD_ARG;
-        std::vector<Item> items = n->items;  // the callback may change the note
-        for (auto &it : items)
-            if (LDSTATUS st = proc(it.flags, it.name.data(), uint16_t(it.name.size()), it.raw.data(),
-                                   uint32_t(it.raw.size()), ctx))
-                return st;
-        return LNOERROR;
-    });
+// Replaces a note's object references; objects it no longer references and
+// nobody else does are deleted.
+LDSTATUS SetRefs(Db &db, LNOTEID id, const std::vector<uint32_t> &now) {
+    std::vector<uint32_t> old;
+    sqlite3_stmt *s = Stmt(db, "SELECT object FROM refs WHERE note=?");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, id);
+    while (sqlite3_step(s) == SQLITE_ROW) old.push_back(uint32_t(sqlite3_column_int64(s, 0)));
+    s = Stmt(db, "DELETE FROM refs WHERE note=?");
+    sqlite3_bind_int64(s, 1, id);
+    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    for (uint32_t o : now) {
+        s = Stmt(db, "INSERT OR IGNORE INTO refs(note, object) VALUES(?,?)");
+        sqlite3_bind_int64(s, 1, id);
+        sqlite3_bind_int64(s, 2, o);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    }
+    for (uint32_t o : old) {
+        if (std::binary_search(now.begin(), now.end(), o)) continue;
+        s = Stmt(db, "DELETE FROM objects WHERE id=? AND NOT EXISTS (SELECT 1 FROM refs WHERE object=?)");
+        sqlite3_bind_int64(s, 1, o);
+        sqlite3_bind_int64(s, 2, o);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    }
+    return LNOERROR;
 }
 
-// ================================================================ attachments and objects
+// Stages an object for owner's database; its id goes into descriptors at once.
+LDSTATUS StageObject(Db &db, LDBHANDLE owner, std::string data, uint32_t &id) {
+    if (db.nextStaged == 0) return LERR_MEMORY;  // every staged id of this connection was used
+    id = db.nextStaged++;
+    db.staged[id] = Db::Staged{owner, std::move(data)};
+    return LNOERROR;
+}
+
+LDSTATUS ReadObjectAll(Db &db, uint32_t id, std::string &out) {
+    std::string *staged;
+    if (LDSTATUS st = ResolveObject(db, id, &staged, &id)) return st;
+    if (staged) {
+        out = *staged;
+        return LNOERROR;
+    }
+    sqlite3_stmt *s = Stmt(db, "SELECT data FROM objects WHERE id=?");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, id);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return LERR_OBJECT_NOT_FOUND;
+    if (rc != SQLITE_ROW) return SqlStatus(rc);
+    out = ColumnBlob(s, 0);
+    sqlite3_reset(s);
+    return LNOERROR;
+}
+
+// Inside a save's transaction: the items with every staged object they name
+// written and its stored id put in; written[] gets staged -> stored id.
+LDSTATUS WriteStagedObjects(Db &db, std::vector<Item> &items, std::map<uint32_t, uint32_t> &written) {
+    for (auto &it : items) {
+        if (it.Type() != LTYPE_OBJECT || it.Data().size() < sizeof(LFILEOBJECT)) continue;
+        LFILEOBJECT fo;
+        memcpy(&fo, it.Data().data(), sizeof fo);
+        if (fo.objectId < kStagedBase) continue;
+        uint32_t id;
+        if (auto w = written.find(fo.objectId); w != written.end()) {
+            id = w->second;
+        } else {
+            std::string *data;
+            if (LDSTATUS st = ResolveObject(db, fo.objectId, &data, &id)) return st;
+            if (data) {
+                sqlite3_stmt *s = Stmt(db, "INSERT INTO objects(class, data) VALUES(?,?)");
+                if (!s) return LERR_DB_IO;
+                sqlite3_bind_int(s, 1, fo.objClass);
+                sqlite3_bind_blob(s, 2, data->data(), int(data->size()), SQLITE_STATIC);
+                if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+                sqlite3_int64 row = sqlite3_last_insert_rowid(db.sql);
+                if (row <= 0 || uint64_t(row) >= kStagedBase) return LERR_DB_IO;
+                id = uint32_t(row);
+            }
+            written[fo.objectId] = id;
+        }
+        fo.objectId = id;
+        memcpy(&it.raw[2], &fo, sizeof fo);
+    }
+    return LNOERROR;
+}
+
+}  // namespace ledra::store
 
 extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, const char *path, const char *storedName,
                                       uint16_t encoding) {
@@ -1462,13 +1200,6 @@ extern "C" LDSTATUS LDBDbAllocObject(LDBHANDLE dbh, uint32_t size, uint16_t objC
     });
 }
 
-static LDSTATUS ObjectBlob(Db &db, uint32_t id, int write, sqlite3_blob **blob) {
-    int rc = sqlite3_blob_open(db.sql, "main", "objects", "data", id, write, blob);
-    if (rc == SQLITE_OK) return LNOERROR;
-    *blob = nullptr;
-    return rc == SQLITE_ERROR ? LDSTATUS(LERR_OBJECT_NOT_FOUND) : SqlStatus(rc);
-}
-
 extern "C" LDSTATUS LDBDbReadObject(LDBHANDLE dbh, uint32_t objectId, uint32_t offset, uint32_t length,
                                     LMEMHANDLE *buffer) {
     return Guarded([&]() -> LDSTATUS {
@@ -1549,93 +1280,156 @@ extern "C" LDSTATUS LDBItemAppendObject(LNOTEHANDLE note, uint16_t flags, const 
     });
 }
 
-// ================================================================ searches
+namespace {
 
-extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags, uint16_t classMask, LSEARCHPROC proc,
-                              void *ctx) {
-    return Guarded([&]() -> LDSTATUS {
-        LEDRA_LOCK();
-        Db *db = GetDb(dbh, false);
-        if (!db) return LERR_BAD_HANDLE;
-        if (!proc) return LERR_BAD_ARG;
-        if (db->isDir) {
-            bool databases = classMask & 0x8000;
-            bool folders = !databases && (classMask & 0x4000);
-            DIR *d = opendir(db->full.c_str());
-            if (!d) return LERR_DB_NOT_FOUND;
-            std::vector<std::string> names;
-            while (dirent *e = readdir(d)) {
-                std::string nm = e->d_name;
-                if (nm == "." || nm == ".." || nm[0] == '.') continue;
-                names.push_back(nm);
-            }
-            closedir(d);
-            std::sort(names.begin(), names.end());
-            for (auto &nm : names) {
-                std::string full = db->full + "/" + nm;
-                struct stat st;
-                if (stat(full.c_str(), &st) != 0) continue;
-                std::string rel = db->rel.empty() ? nm : db->rel + "/" + nm;
-                std::replace(rel.begin(), rel.end(), '/', '\\');
-                std::string title = nm, info, type;
-                if (S_ISDIR(st.st_mode)) {
-                    if (!folders) continue;
-                    type = "$DIR";
-                } else {
-                    if (!databases || !S_ISREG(st.st_mode)) continue;
-                    if (nm.size() < 4 || !EqualNoCase(std::string_view(nm).substr(nm.size() - 4), ".ldb")) continue;
-                    // Both are released however the read ends, a failed allocation included.
-                    sqlite3 *sqlRaw = nullptr;
-                    int opened = sqlite3_open_v2(full.c_str(), &sqlRaw, SQLITE_OPEN_READONLY, nullptr);
-                    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> sql(sqlRaw, sqlite3_close_v2);
-                    if (opened == SQLITE_OK) {
-                        sqlite3_busy_timeout(sql.get(), int(g_busyMs));
-                        sqlite3_stmt *sRaw = nullptr;
-                        int prepared = sqlite3_prepare_v2(
-                            sql.get(), "SELECT key, value FROM meta WHERE key IN ('title','info')", -1, &sRaw, nullptr);
-                        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> s(sRaw, sqlite3_finalize);
-                        if (prepared == SQLITE_OK) {
-                            while (sqlite3_step(s.get()) == SQLITE_ROW) {
-                                std::string k = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
-                                const unsigned char *v = sqlite3_column_text(s.get(), 1);
-                                (k == "title" ? title : info) = v ? reinterpret_cast<const char *>(v) : "";
-                            }
-                        }
-                    }
-                    type = "Database";
-                }
-                std::string summary = BuildSummary({{"$TITLE", TypedValue(LTYPE_TEXT, title)},
-                                                    {"$Path", TypedValue(LTYPE_TEXT, rel)},
-                                                    {"$Type", TypedValue(LTYPE_TEXT, type)},
-                                                    {"$Info", TypedValue(LTYPE_TEXT, info)}});
-                LSEARCHMATCH m{0, 0, LMATCH_YES, 0};
-                if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
-            }
-            return LNOERROR;
-        }
-        std::vector<std::pair<LNOTEID, uint16_t>> ids;
-        sqlite3_stmt *s = Stmt(*db, "SELECT id, class FROM notes ORDER BY id");
-        if (!s) return LERR_DB_IO;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            uint16_t cls = uint16_t(sqlite3_column_int(s, 1));
-            if (cls & classMask) ids.emplace_back(LNOTEID(sqlite3_column_int64(s, 0)), cls);
-        }
-        for (auto &[id, cls] : ids) {
-            std::vector<Item> items;
-            uint32_t uid = 1;
-            if (LDSTATUS st = LoadItems(*db, id, items, uid)) return st;
-            std::vector<SummaryItem> sum;
-            for (auto &it : items)
-                if (it.flags & LITEM_SUMMARY) sum.push_back(SummaryItem{it.name, it.raw});
-            std::string summary = BuildSummary(sum);
-            LSEARCHMATCH m{id, cls, LMATCH_YES, 0};
-            if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
-        }
-        return LNOERROR;
-    });
+const Item *FindItem(const std::vector<Item> &items, std::string_view name) {
+    for (auto &it : items)
+        if (EqualNoCase(it.name, name)) return &it;
+    return nullptr;
 }
 
-// ================================================================ views and collections
+bool Selected(const ViewDef &v, const std::vector<Item> &items) {
+    if (v.sel.all) return true;
+    for (auto &t : v.sel.terms) {
+        const Item *it = FindItem(items, t.item);
+        if (t.absent) {
+            if (it) return false;
+            continue;
+        }
+        if (!it) return false;
+        if (!t.hasValue) continue;
+        if (it->Type() == LTYPE_TEXT) {
+            if (it->Data() != t.value) return false;
+        } else if (it->Type() == LTYPE_TEXT_LIST) {
+            std::vector<std::string_view> e;
+            auto d = it->Data();
+            if (!DecodeTextList(d.data(), d.size(), e) || std::find(e.begin(), e.end(), t.value) == e.end())
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keys of a document's entries in a view (one, or one per list value).
+std::vector<std::string> EntryKeys(const ViewDef &v, const std::vector<Item> &items) {
+    if (v.keyCol < 0) return {std::string()};
+    const ViewColumn &c = v.fmt.columns[size_t(v.keyCol)];
+    const Item *it = FindItem(items, c.item);
+    if (!it) return {std::string()};
+    if (it->Type() == LTYPE_TEXT_LIST) {
+        std::vector<std::string_view> e;
+        auto d = it->Data();
+        if (!DecodeTextList(d.data(), d.size(), e) || e.empty()) return {std::string()};
+        if (!(c.flags & LCOL_EACH)) return {std::string(e[0])};
+        return std::vector<std::string>(e.begin(), e.end());
+    }
+    return {std::string(it->Data())};
+}
+
+std::string EntrySummary(const ViewDef &v, const std::vector<Item> &items) {
+    std::vector<SummaryItem> s;
+    for (auto &c : v.fmt.columns) {
+        const Item *it = FindItem(items, c.item);
+        s.push_back(SummaryItem{c.item, it ? it->raw : std::string()});
+    }
+    return BuildSummary(s);
+}
+
+// The key kept in a position: uint16 length (0xFFFF: too long to keep), then the bytes.
+constexpr size_t kPosKeyMax = sizeof(LCOLLPOS::opaque) - 2;
+void SetPos(LCOLLPOS &pos, uint32_t ordinal, LNOTEID note, std::string_view key) {
+    memset(&pos, 0, sizeof pos);
+    pos.ordinal = ordinal;
+    pos.note = note;
+    uint16_t len = key.size() <= kPosKeyMax ? uint16_t(key.size()) : 0xFFFF;
+    memcpy(pos.opaque, &len, 2);
+    if (len != 0xFFFF) memcpy(pos.opaque + 2, key.data(), key.size());
+}
+bool PosKey(const LCOLLPOS &pos, std::string &key) {
+    uint16_t len;
+    memcpy(&len, pos.opaque, 2);
+    if (len > kPosKeyMax) return false;
+    key.assign(reinterpret_cast<const char *>(pos.opaque + 2), len);
+    return true;
+}
+bool PosIsStart(const LCOLLPOS &pos) { return pos.ordinal == 0 && pos.note == 0; }
+
+}  // namespace
+
+namespace ledra::store {
+
+void LoadViews(Db &db) {
+    sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='design'");
+    int64_t version = (s && sqlite3_step(s) == SQLITE_ROW) ? sqlite3_column_int64(s, 0) : 0;
+    if (s) sqlite3_reset(s);  // a statement left on a row would pin an old snapshot
+    if (version == db.designVersion) return;
+    db.views.clear();
+    s = Stmt(db,
+             "SELECT i.note, i.name, i.value FROM items i JOIN notes n ON n.id = i.note"
+             " WHERE n.class = 8 ORDER BY i.note, i.seq");
+    if (!s) return;
+    std::map<LNOTEID, std::pair<std::string, std::string>> raw;  // format, selection
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        LNOTEID id = LNOTEID(sqlite3_column_int64(s, 0));
+        std::string name = reinterpret_cast<const char *>(sqlite3_column_text(s, 1));
+        auto &r = raw[id];
+        if (EqualNoCase(name, "$ViewFormat") && r.first.empty()) r.first = ColumnBlob(s, 2);
+        else if (EqualNoCase(name, "$Selection") && r.second.empty()) r.second = ColumnBlob(s, 2);
+    }
+    for (auto &[id, r] : raw) {
+        ViewDef v;
+        v.id = id;
+        v.valid = r.first.size() >= 2 && Get16(r.first.data()) == LTYPE_VIEW_FORMAT &&
+                  DecodeViewFormat(r.first.data() + 2, r.first.size() - 2, v.fmt) && r.second.size() >= 2 &&
+                  ParseSelection(std::string_view(r.second).substr(2), v.sel);
+        for (size_t i = 0; i < v.fmt.columns.size(); ++i)
+            if (v.fmt.columns[i].flags & LCOL_SORTED) {
+                v.keyCol = int(i);
+                break;
+            }
+        db.views.push_back(std::move(v));
+    }
+    db.designVersion = version;
+}
+
+LDSTATUS IndexNote(Db &db, const ViewDef &v, LNOTEID id, const std::vector<Item> &items) {
+    if (!v.valid || !Selected(v, items)) return LNOERROR;
+    std::string summary = EntrySummary(v, items);
+    for (auto &k : EntryKeys(v, items)) {
+        sqlite3_stmt *s = Stmt(db, "INSERT OR IGNORE INTO ventries(view, k, note, summary) VALUES(?,?,?,?)");
+        if (!s) return LERR_DB_IO;
+        sqlite3_bind_int64(s, 1, v.id);
+        sqlite3_bind_blob(s, 2, k.data(), int(k.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 3, id);
+        sqlite3_bind_blob(s, 4, summary.data(), int(summary.size()), SQLITE_TRANSIENT);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    }
+    return LNOERROR;
+}
+
+LDSTATUS RebuildView(Db &db, const ViewDef &v) {
+    sqlite3_stmt *s = Stmt(db, "DELETE FROM ventries WHERE view=?");
+    if (!s) return LERR_DB_IO;
+    sqlite3_bind_int64(s, 1, v.id);
+    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    std::vector<LNOTEID> ids;
+    s = Stmt(db, "SELECT id FROM notes WHERE class=1 ORDER BY id");
+    if (!s) return LERR_DB_IO;
+    while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(LNOTEID(sqlite3_column_int64(s, 0)));
+    for (LNOTEID id : ids) {
+        std::vector<Item> items;
+        uint32_t uid = 1;
+        if (LDSTATUS st = LoadItems(db, id, items, uid)) return st;
+        if (LDSTATUS st = IndexNote(db, v, id, items)) return st;
+    }
+    return LNOERROR;
+}
+
+LDSTATUS BumpDesign(Db &db) { return SqlStatus(Exec(db, "UPDATE meta SET value = value + 1 WHERE key='design'")); }
+
+}  // namespace ledra::store
 
 extern "C" LDSTATUS LIXFindView(LDBHANDLE dbh, const char *name, uint16_t noteClass, LNOTEID *id) {
     return Guarded([&]() -> LDSTATUS {
@@ -1696,27 +1490,6 @@ extern "C" LDSTATUS LIXCloseCollection(LCOLLHANDLE coll) {
         return g_colls.Remove(coll) ? LNOERROR : LERR_BAD_HANDLE;
     });
 }
-
-namespace {
-// The key kept in a position: uint16 length (0xFFFF: too long to keep), then the bytes.
-constexpr size_t kPosKeyMax = sizeof(LCOLLPOS::opaque) - 2;
-void SetPos(LCOLLPOS &pos, uint32_t ordinal, LNOTEID note, std::string_view key) {
-    memset(&pos, 0, sizeof pos);
-    pos.ordinal = ordinal;
-    pos.note = note;
-    uint16_t len = key.size() <= kPosKeyMax ? uint16_t(key.size()) : 0xFFFF;
-    memcpy(pos.opaque, &len, 2);
-    if (len != 0xFFFF) memcpy(pos.opaque + 2, key.data(), key.size());
-}
-bool PosKey(const LCOLLPOS &pos, std::string &key) {
-    uint16_t len;
-    memcpy(&len, pos.opaque, 2);
-    if (len > kPosKeyMax) return false;
-    key.assign(reinterpret_cast<const char *>(pos.opaque + 2), len);
-    return true;
-}
-bool PosIsStart(const LCOLLPOS &pos) { return pos.ordinal == 0 && pos.note == 0; }
-}  // namespace
 
 extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t flags, LCOLLPOS *pos, uint32_t *matches) {
     return Guarded([&]() -> LDSTATUS {
@@ -1832,6 +1605,90 @@ extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t ski
         *buffer = h;
         *numReturned = n;
         if (signal && more) *signal = LSIGNAL_MORE;
+        return LNOERROR;
+    });
+}
+
+extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags, uint16_t classMask, LSEARCHPROC proc,
+                              void *ctx) {
+    return Guarded([&]() -> LDSTATUS {
+        LEDRA_LOCK();
+        Db *db = GetDb(dbh, false);
+        if (!db) return LERR_BAD_HANDLE;
+        if (!proc) return LERR_BAD_ARG;
+        if (db->isDir) {
+            bool databases = classMask & 0x8000;
+            bool folders = !databases && (classMask & 0x4000);
+            DIR *d = opendir(db->full.c_str());
+            if (!d) return LERR_DB_NOT_FOUND;
+            std::vector<std::string> names;
+            while (dirent *e = readdir(d)) {
+                std::string nm = e->d_name;
+                if (nm == "." || nm == ".." || nm[0] == '.') continue;
+                names.push_back(nm);
+            }
+            closedir(d);
+            std::sort(names.begin(), names.end());
+            for (auto &nm : names) {
+                std::string full = db->full + "/" + nm;
+                struct stat st;
+                if (stat(full.c_str(), &st) != 0) continue;
+                std::string rel = db->rel.empty() ? nm : db->rel + "/" + nm;
+                std::replace(rel.begin(), rel.end(), '/', '\\');
+                std::string title = nm, info, type;
+                if (S_ISDIR(st.st_mode)) {
+                    if (!folders) continue;
+                    type = "$DIR";
+                } else {
+                    if (!databases || !S_ISREG(st.st_mode)) continue;
+                    if (nm.size() < 4 || !EqualNoCase(std::string_view(nm).substr(nm.size() - 4), ".ldb")) continue;
+                    // Both are released however the read ends, a failed allocation included.
+                    sqlite3 *sqlRaw = nullptr;
+                    int opened = sqlite3_open_v2(full.c_str(), &sqlRaw, SQLITE_OPEN_READONLY, nullptr);
+                    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> sql(sqlRaw, sqlite3_close_v2);
+                    if (opened == SQLITE_OK) {
+                        sqlite3_busy_timeout(sql.get(), int(g_busyMs));
+                        sqlite3_stmt *sRaw = nullptr;
+                        int prepared = sqlite3_prepare_v2(
+                            sql.get(), "SELECT key, value FROM meta WHERE key IN ('title','info')", -1, &sRaw, nullptr);
+                        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> s(sRaw, sqlite3_finalize);
+                        if (prepared == SQLITE_OK) {
+                            while (sqlite3_step(s.get()) == SQLITE_ROW) {
+                                std::string k = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+                                const unsigned char *v = sqlite3_column_text(s.get(), 1);
+                                (k == "title" ? title : info) = v ? reinterpret_cast<const char *>(v) : "";
+                            }
+                        }
+                    }
+                    type = "Database";
+                }
+                std::string summary = BuildSummary({{"$TITLE", TypedValue(LTYPE_TEXT, title)},
+                                                    {"$Path", TypedValue(LTYPE_TEXT, rel)},
+                                                    {"$Type", TypedValue(LTYPE_TEXT, type)},
+                                                    {"$Info", TypedValue(LTYPE_TEXT, info)}});
+                LSEARCHMATCH m{0, 0, LMATCH_YES, 0};
+                if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
+            }
+            return LNOERROR;
+        }
+        std::vector<std::pair<LNOTEID, uint16_t>> ids;
+        sqlite3_stmt *s = Stmt(*db, "SELECT id, class FROM notes ORDER BY id");
+        if (!s) return LERR_DB_IO;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            uint16_t cls = uint16_t(sqlite3_column_int(s, 1));
+            if (cls & classMask) ids.emplace_back(LNOTEID(sqlite3_column_int64(s, 0)), cls);
+        }
+        for (auto &[id, cls] : ids) {
+            std::vector<Item> items;
+            uint32_t uid = 1;
+            if (LDSTATUS st = LoadItems(*db, id, items, uid)) return st;
+            std::vector<SummaryItem> sum;
+            for (auto &it : items)
+                if (it.flags & LITEM_SUMMARY) sum.push_back(SummaryItem{it.name, it.raw});
+            std::string summary = BuildSummary(sum);
+            LSEARCHMATCH m{id, cls, LMATCH_YES, 0};
+            if (LDSTATUS r = proc(ctx, &m, summary.data())) return r;
+        }
         return LNOERROR;
     });
 }
