@@ -40,6 +40,20 @@ LDSTATUS TextArg(const char *text, uint32_t len, std::string_view &out) {
     return LNOERROR;
 }
 
+// The entries of the text or text-list item name of note (a text is a list of
+// one); false for no such note or item, another type, or a list that does not decode.
+bool TextEntries(LNOTEHANDLE note, const char *name, std::vector<std::string_view> &out) {
+    Note *n = GetNote(note);
+    const Item *it = n && name ? n->Find(name) : nullptr;
+    if (!it) return false;
+    auto d = it->Data();
+    if (it->Type() == LTYPE_TEXT) {
+        out.assign(1, d);
+        return true;
+    }
+    return it->Type() == LTYPE_TEXT_LIST && DecodeTextList(d.data(), d.size(), out);
+}
+
 }  // namespace
 
 extern "C" uint32_t LDBItemGetText(LNOTEHANDLE note, const char *name, char *buf, uint32_t size) {
@@ -47,22 +61,12 @@ extern "C" uint32_t LDBItemGetText(LNOTEHANDLE note, const char *name, char *buf
         LEDRA_LOCK();
         if (!buf || size == 0) return 0;
         buf[0] = '\0';
-        Note *n = GetNote(note);
-        const Item *it = n && name ? n->Find(name) : nullptr;
-        if (!it) return 0;
+        std::vector<std::string_view> e;
+        if (!TextEntries(note, name, e)) return 0;
         std::string text;
-        if (it->Type() == LTYPE_TEXT) {
-            text = it->Data();
-        } else if (it->Type() == LTYPE_TEXT_LIST) {
-            std::vector<std::string_view> e;
-            auto d = it->Data();
-            if (!DecodeTextList(d.data(), d.size(), e)) return 0;
-            for (size_t i = 0; i < e.size(); ++i) {
-                if (i) text += ";";
-                text += e[i];
-            }
-        } else {
-            return 0;
+        for (size_t i = 0; i < e.size(); ++i) {
+            if (i) text += ";";
+            text += e[i];
         }
         size_t len = std::min<size_t>(text.size(), size - 1);
         memcpy(buf, text.data(), len);
@@ -152,13 +156,8 @@ extern "C" LDSTATUS LDBItemAppendTextList(LNOTEHANDLE note, const char *name, co
 extern "C" uint16_t LDBItemTextListCount(LNOTEHANDLE note, const char *name) {
     return Guarded(uint16_t(0), [&]() -> uint16_t {
         LEDRA_LOCK();
-        Note *n = GetNote(note);
-        const Item *it = n && name ? n->Find(name) : nullptr;
-        if (!it) return 0;
-        if (it->Type() == LTYPE_TEXT) return 1;
         std::vector<std::string_view> e;
-        auto d = it->Data();
-        if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e)) return 0;
+        if (!TextEntries(note, name, e)) return 0;
         return uint16_t(e.size());
     });
 }
@@ -168,19 +167,9 @@ extern "C" uint16_t LDBItemTextListGet(LNOTEHANDLE note, const char *name, uint1
         LEDRA_LOCK();
         if (!buf || size == 0) return 0;
         buf[0] = '\0';
-        Note *n = GetNote(note);
-        const Item *it = n && name ? n->Find(name) : nullptr;
-        if (!it) return 0;
-        std::string_view entry;
-        auto d = it->Data();
-        if (it->Type() == LTYPE_TEXT) {
-            if (index != 0) return 0;
-            entry = d;
-        } else {
-            std::vector<std::string_view> e;
-            if (it->Type() != LTYPE_TEXT_LIST || !DecodeTextList(d.data(), d.size(), e) || index >= e.size()) return 0;
-            entry = e[index];
-        }
+        std::vector<std::string_view> e;
+        if (!TextEntries(note, name, e) || index >= e.size()) return 0;
+        std::string_view entry = e[index];
         size_t len = std::min<size_t>(entry.size(), size - 1u);
         memcpy(buf, entry.data(), len);
         buf[len] = '\0';
