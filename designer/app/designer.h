@@ -47,7 +47,7 @@ public:
     ControlDef *routeDialog() const { return route_; }
     FormInfo *formInfo() const { return formInfo_; }
     LayoutInfo *layoutInfo() const { return layout_; }
-    ProgramDialog *programDialog() const { return program_; }
+    ProgramDef *programDialog() const { return program_; }
     ApproverDialog *approverDialog() const { return approver_; }
     RegistForm *registForm() const { return regist_; }
     OpnSvFmd *openServerDialog() const { return openServer_; }
@@ -73,7 +73,7 @@ private:
     QPointer<ControlDef> route_;
     QPointer<FormInfo> formInfo_;
     QPointer<LayoutInfo> layout_;
-    QPointer<ProgramDialog> program_;
+    QPointer<ProgramDef> program_;
     QPointer<ApproverDialog> approver_;
     QPointer<RegistForm> regist_;
     QPointer<OpnSvFmd> openServer_;

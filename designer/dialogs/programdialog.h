@@ -1,5 +1,5 @@
-// The program node dialog ProgramDef: one node of kind "R" and its program
-// record.
+// The program node dialog (ProgramDef, caption "Program"): one node of kind
+// "R" and its program record.
 #ifndef ZELDESK_DIALOGS_PROGRAMDIALOG_H
 #define ZELDESK_DIALOGS_PROGRAMDIALOG_H
 
@@ -15,19 +15,23 @@ class QPushButton;
 
 namespace zeldesk {
 
-class ProgramDialog : public QDialog {
+class ProgramDef : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 72;
 
     // Loads the dialog hidden, centred on mainWindow.
-    ProgramDialog(Definition &def, const DesignerServices &services, QWidget *mainWindow);
+    ProgramDef(Definition &def, const DesignerServices &services, QWidget *mainWindow);
 
     // Edits node NIndex with program PIndex (-1 and -1: a new program node);
     // returns DialogRC (1 after OK, 2 otherwise).
     int16_t showModal();
     // The fill from the definition done each time the dialog is shown.
     void activate();
+
+    QLineEdit *Comment, *Executable, *ExecuteServer, *Stdout, *Stderr, *Parameter, *Result;
+    QCheckBox *Terminated;
+    QPushButton *C_OK, *C_CANCEL, *C_HELP;
 
 public slots:
     // Esc.
@@ -50,9 +54,6 @@ private:
 
     Definition &def_;
     DesignerServices services_;
-    QLineEdit *comment_, *executable_, *server_, *stdout_, *stderr_, *parameter_, *result_;
-    QCheckBox *terminated_;
-    QPushButton *ok_;
 };
 
 }  // namespace zeldesk

@@ -20,10 +20,10 @@ struct Harness {
     zeldesk::testing::ScriptedServices services;
     Definition def;
     QWidget main;
-    ProgramDialog *dlg;
+    ProgramDef *dlg;
     Harness() {
         main.setGeometry(100, 100, 900, 600);
-        dlg = new ProgramDialog(def, services.services(), &main);
+        dlg = new ProgramDef(def, services.services(), &main);
     }
     template <class T = QLineEdit>
     T *c(const char *name) {
@@ -38,7 +38,7 @@ struct Harness {
     void addApprover(const char *comment) { addNode(def, "P", comment); }
 };
 
-TEST(ProgramDialog, NewNodeIsStoredAsProgramRecordAndNodeOfKindR) {
+TEST(ProgramDef, NewNodeIsStoredAsProgramRecordAndNodeOfKindR) {
     Harness h;
     EXPECT_EQ(h.dlg->objectName(), "ProgramDef");
     EXPECT_EQ(h.dlg->windowTitle(), "Program");
@@ -84,7 +84,7 @@ TEST(ProgramDialog, NewNodeIsStoredAsProgramRecordAndNodeOfKindR) {
     EXPECT_EQ(n.sTermNode, -1);
 }
 
-TEST(ProgramDialog, DisplayNamesAreUniqueAcrossNodeKinds) {
+TEST(ProgramDef, DisplayNamesAreUniqueAcrossNodeKinds) {
     Harness h;
     h.addApprover("Manager");
     h.open(-1, -1);
@@ -101,7 +101,7 @@ TEST(ProgramDialog, DisplayNamesAreUniqueAcrossNodeKinds) {
     EXPECT_EQ(h.def.NeedToSave, False);
 }
 
-TEST(ProgramDialog, EditingFillsTrimmedAndKeepsItsOwnName) {
+TEST(ProgramDef, EditingFillsTrimmedAndKeepsItsOwnName) {
     Harness h;
     h.open(-1, -1);
     h.c("Comment")->setText("Batch");
@@ -123,7 +123,7 @@ TEST(ProgramDialog, EditingFillsTrimmedAndKeepsItsOwnName) {
     EXPECT_EQ(h.def.NeedToSave, True);
 }
 
-TEST(ProgramDialog, ANewNodeStartsEmptyAfterAnotherWasShown) {
+TEST(ProgramDef, ANewNodeStartsEmptyAfterAnotherWasShown) {
     Harness h;
     h.open(-1, -1);
     h.c("Comment")->setText("First");
@@ -148,7 +148,7 @@ TEST(ProgramDialog, ANewNodeStartsEmptyAfterAnotherWasShown) {
     EXPECT_EQ(fieldText(h.def.ProgramDefs(2).szResult), "");
 }
 
-TEST(ProgramDialog, CancelChangesNothingAndHelpAsksContext72) {
+TEST(ProgramDef, CancelChangesNothingAndHelpAsksContext72) {
     Harness h;
     h.open(-1, -1);
     h.c("Comment")->setText("X");
@@ -163,7 +163,7 @@ TEST(ProgramDialog, CancelChangesNothingAndHelpAsksContext72) {
     EXPECT_EQ(h.def.NeedToSave, False);
 }
 
-TEST(ProgramDialog, IsModalAndHiddenNotDestroyedAfterOk) {
+TEST(ProgramDef, IsModalAndHiddenNotDestroyedAfterOk) {
     Harness h;
     h.def.NIndex = -1;
     h.def.PIndex = -1;
@@ -185,7 +185,7 @@ TEST(ProgramDialog, IsModalAndHiddenNotDestroyedAfterOk) {
     EXPECT_EQ(h.dlg->showModal(), 2);
 }
 
-TEST(ProgramDialog, ANodeWithoutProgramRecordGetsOneOnOk) {
+TEST(ProgramDef, ANodeWithoutProgramRecordGetsOneOnOk) {
     Harness h;
     h.def.AddNodeRecord();
     FmdNodeDef &n = h.def.NodeDefs(1);
