@@ -48,7 +48,7 @@ public:
     FormInfo *formInfo() const { return formInfo_; }
     LayoutInfo *layoutInfo() const { return layout_; }
     ProgramDef *programDialog() const { return program_; }
-    ApproverDialog *approverDialog() const { return approver_; }
+    PersonDef *approverDialog() const { return approver_; }
     RegistForm *registForm() const { return regist_; }
     OpnSvFmd *openServerDialog() const { return openServer_; }
     CreateBlankForm *blankFormDialog() const { return blankForm_; }
@@ -74,7 +74,7 @@ private:
     QPointer<FormInfo> formInfo_;
     QPointer<LayoutInfo> layout_;
     QPointer<ProgramDef> program_;
-    QPointer<ApproverDialog> approver_;
+    QPointer<PersonDef> approver_;
     QPointer<RegistForm> regist_;
     QPointer<OpnSvFmd> openServer_;
     QPointer<CreateBlankForm> blankForm_;

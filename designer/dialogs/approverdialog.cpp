@@ -19,8 +19,7 @@ namespace zeldesk {
 
 using namespace dialogkit;
 
-ApproverDialog::ApproverDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
-                               QWidget *mainWindow)
+PersonDef::PersonDef(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), services_(services), main_(mainWindow) {
     setUpDialog(this, "PersonDef", kCaption);
 
@@ -40,32 +39,34 @@ ApproverDialog::ApproverDialog(Definition &def, AutoActionWorkState &work, const
         return e;
     };
     label("CommentLabel", "Approver", 0);
-    comment_ = box("Comment", 59, 0);
+    Comment = box("Comment", 59, 0);
     label("UserIDLabel", "User Name", 1);
-    userId_ = box("UserID", 255, 1);
+    UserID = box("UserID", 255, 1);
     label("ManagerOfLabel", "Supervisor", 2);
-    personList_ = new QComboBox(frame);
-    personList_->setObjectName("PersonList");
-    personList_->setEditable(true);
-    personList_->setInsertPolicy(QComboBox::NoInsert);
-    grid->addWidget(personList_, 2, 1);
+    PersonList = new QComboBox(frame);
+    PersonList->setObjectName("PersonList");
+    PersonList->setEditable(true);
+    PersonList->setInsertPolicy(QComboBox::NoInsert);
+    grid->addWidget(PersonList, 2, 1);
     label("LevelLabel", "Level", 3);
-    level_ = box("Level", 4, 3);
-    level_->installEventFilter(this);
-    nodeId_ = box("NodeID", 15, -1);
-    nodeId_->hide();
-    nodeId_->setFocusPolicy(Qt::NoFocus);
-    terminated_ = new QCheckBox("End", frame);
-    terminated_->setObjectName("Terminated");
-    grid->addWidget(terminated_, 4, 1);
-    comment_->setMinimumWidth(300);
+    Level = box("Level", 4, 3);
+    Level->installEventFilter(this);
+    NodeID = box("NodeID", 15, -1);
+    NodeID->hide();
+    NodeID->setFocusPolicy(Qt::NoFocus);
+    Terminated = new QCheckBox("End", frame);
+    Terminated->setObjectName("Terminated");
+    grid->addWidget(Terminated, 4, 1);
+    Comment->setMinimumWidth(300);
 
-    auto *detail = button(this, "C_DETAIL", "Detail");
-    ok_ = button(this, "C_OK", "OK");
-    ok_->setEnabled(false);
+    C_DETAIL = button(this, "C_DETAIL", "Detail");
+    C_OK = button(this, "C_OK", "OK");
+    C_OK->setEnabled(false);
+    C_CANCEL = button(this, "C_CANCEL", "Cancel");
+    C_HELP = button(this, "C_HELP", "Help");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame);
-    top->addLayout(buttonRow({detail}, {ok_, button(this, "C_CANCEL", "Cancel"), button(this, "C_HELP", "Help")}));
+    top->addLayout(buttonRow({C_DETAIL}, {C_OK, C_CANCEL, C_HELP}));
     QMetaObject::connectSlotsByName(this);
 
     adjustSize();
@@ -73,52 +74,52 @@ ApproverDialog::ApproverDialog(Definition &def, AutoActionWorkState &work, const
     centreOver(this, mainWindow);
 }
 
-ApproverDialog::~ApproverDialog() = default;
+PersonDef::~PersonDef() = default;
 
-bool ApproverDialog::isNew() const { return !def_.NodeDefs.valid(def_.NIndex); }
+bool PersonDef::isNew() const { return !def_.NodeDefs.valid(def_.NIndex); }
 
-int16_t ApproverDialog::showModal() {
+int16_t PersonDef::showModal() {
     activate();
     centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
 
-void ApproverDialog::activate() {
+void PersonDef::activate() {
     if (activated_) return;
     work_.AutoActionWork.clear();
     actionsChanged_ = false;
     actionsLoaded_ = false;
     def_.DialogRC = 2;
     if (isNew()) {
-        comment_->clear();
-        userId_->clear();
-        nodeId_->clear();
-        level_->clear();
-        terminated_->setChecked(false);
+        Comment->clear();
+        UserID->clear();
+        NodeID->clear();
+        Level->clear();
+        Terminated->setChecked(false);
         if (def_.NodeDefs.count() == 0) {
-            personList_->clear();
-            personList_->clearEditText();
-            personList_->setEnabled(false);
+            PersonList->clear();
+            PersonList->clearEditText();
+            PersonList->setEnabled(false);
         } else {
             FillSupervisorList(-1);
-            personList_->setEnabled(true);
+            PersonList->setEnabled(true);
         }
     } else {
         const FmdNodeDef &n = def_.NodeDefs(def_.NIndex);
-        personList_->setEnabled(fieldText(n.szNodeName) != fieldText(def_.DefinitionHeader.szStartNode));
-        terminated_->setChecked(n.sTermNode != 0);
+        PersonList->setEnabled(fieldText(n.szNodeName) != fieldText(def_.DefinitionHeader.szStartNode));
+        Terminated->setChecked(n.sTermNode != 0);
         if (const FmdPersonDef *p = def_.PersonDefs.get(def_.PIndex)) {
-            comment_->setText(shown(p->szComment));
-            userId_->setText(shown(p->szUserID));
-            nodeId_->setText(shown(p->szNodeID));
-            level_->setText(QString::number(p->sLevel));
+            Comment->setText(shown(p->szComment));
+            UserID->setText(shown(p->szUserID));
+            NodeID->setText(shown(p->szNodeID));
+            Level->setText(QString::number(p->sLevel));
         } else {
             // The node's person record is missing: start from its name.
-            comment_->setText(shown(n.szComment));
-            userId_->clear();
-            nodeId_->clear();
-            level_->setText("0");
+            Comment->setText(shown(n.szComment));
+            UserID->clear();
+            NodeID->clear();
+            Level->setText("0");
         }
         FillSupervisorList(def_.PIndex);
     }
@@ -126,47 +127,47 @@ void ApproverDialog::activate() {
     UpdateApproverOkButton();
 }
 
-void ApproverDialog::FillSupervisorList(int16_t person) {
-    personList_->clear();
-    personList_->clearEditText();
+void PersonDef::FillSupervisorList(int16_t person) {
+    PersonList->clear();
+    PersonList->clearEditText();
     for (const FmdNodeDef &n : def_.NodeDefs) {
         if (fieldText(n.szNodeType) != "P") continue;
         const int16_t k = def_.FindPerson(fieldText(n.szNodeIs));
         const FmdPersonDef *p = def_.PersonDefs.get(k);
-        if (p && k != person) personList_->addItem(shown(p->szComment));
+        if (p && k != person) PersonList->addItem(shown(p->szComment));
     }
-    if (personList_->count() == 0) {
-        personList_->setEnabled(false);
+    if (PersonList->count() == 0) {
+        PersonList->setEnabled(false);
         return;
     }
-    personList_->setCurrentIndex(-1);
-    personList_->clearEditText();
+    PersonList->setCurrentIndex(-1);
+    PersonList->clearEditText();
     const FmdPersonDef *self = def_.PersonDefs.get(person);
     if (!self) return;
     const std::string manager = fieldText(self->szManageOf);
     if (manager.empty()) return;
     for (const FmdPersonDef &p : def_.PersonDefs)
         if (fieldText(p.szPersonName) == manager) {
-            personList_->setEditText(shown(p.szComment));
+            PersonList->setEditText(shown(p.szComment));
             break;
         }
 }
 
-void ApproverDialog::UpdateApproverOkButton() {
-    if (trimmedOf(comment_->text()).empty()) {
-        ok_->setEnabled(false);
+void PersonDef::UpdateApproverOkButton() {
+    if (trimmedOf(Comment->text()).empty()) {
+        C_OK->setEnabled(false);
         return;
     }
     const bool startNode = def_.NIndex == def_.FindNode(fieldText(def_.DefinitionHeader.szStartNode));
-    if (!startNode && trimmedOf(userId_->text()).empty() && valueOf(toSjis(level_->text())) == 0 && !hasSupervisor()) {
-        ok_->setEnabled(false);
+    if (!startNode && trimmedOf(UserID->text()).empty() && valueOf(toSjis(Level->text())) == 0 && !hasSupervisor()) {
+        C_OK->setEnabled(false);
         return;
     }
-    ok_->setEnabled(true);
+    C_OK->setEnabled(true);
 }
 
-bool ApproverDialog::hasSupervisor() const {
-    const std::string text = trimmedOf(personList_->currentText());
+bool PersonDef::hasSupervisor() const {
+    const std::string text = trimmedOf(PersonList->currentText());
     if (text.empty()) return false;
     const FmdPersonDef *self = isNew() ? nullptr : def_.PersonDefs.get(def_.PIndex);
     for (const FmdPersonDef &q : def_.PersonDefs)
@@ -175,14 +176,14 @@ bool ApproverDialog::hasSupervisor() const {
     return self && !fieldText(self->szManageOf).empty();
 }
 
-void ApproverDialog::on_Comment_textChanged(const QString &) { UpdateApproverOkButton(); }
-void ApproverDialog::on_UserID_textChanged(const QString &) { UpdateApproverOkButton(); }
-void ApproverDialog::on_Level_textChanged(const QString &) { UpdateApproverOkButton(); }
-void ApproverDialog::on_PersonList_editTextChanged(const QString &) { UpdateApproverOkButton(); }
-void ApproverDialog::on_PersonList_activated(int) { UpdateApproverOkButton(); }
+void PersonDef::on_Comment_textChanged(const QString &) { UpdateApproverOkButton(); }
+void PersonDef::on_UserID_textChanged(const QString &) { UpdateApproverOkButton(); }
+void PersonDef::on_Level_textChanged(const QString &) { UpdateApproverOkButton(); }
+void PersonDef::on_PersonList_editTextChanged(const QString &) { UpdateApproverOkButton(); }
+void PersonDef::on_PersonList_activated(int) { UpdateApproverOkButton(); }
 
-bool ApproverDialog::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == level_ && event->type() == QEvent::KeyPress) {
+bool PersonDef::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Level && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         if (key->key() == Qt::Key_Backspace || text.isEmpty() || key->key() == Qt::Key_Tab ||
@@ -194,37 +195,37 @@ bool ApproverDialog::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void ApproverDialog::on_C_DETAIL_clicked() {
+void PersonDef::on_C_DETAIL_clicked() {
     const int16_t saved = def_.DialogRC;
     // The stored actions are taken once per use, so that entries deleted in
     // the list stay deleted when the list is opened again.
     if (!actionsLoaded_ && def_.PIndex > 0 && work_.AutoActionWork.empty()) LoadWorkList(def_, work_, def_.PIndex);
     actionsLoaded_ = true;
-    if (!detail_) detail_ = std::make_unique<AutoActionListDialog>(def_, work_, services_, main_);
+    if (!detail_) detail_ = std::make_unique<PersonDef2>(def_, work_, services_, main_);
     if (detail_->showModal() == 1) actionsChanged_ = true;
     def_.DialogRC = saved;
 }
 
-void ApproverDialog::on_C_OK_clicked() {
-    if (refuseBoxText(services_, kCaption, comment_) || refuseBoxText(services_, kCaption, userId_) ||
-        refuseBoxText(services_, kCaption, level_, isAsciiDigit) || refuseBoxText(services_, kCaption, nodeId_))
+void PersonDef::on_C_OK_clicked() {
+    if (refuseBoxText(services_, kCaption, Comment) || refuseBoxText(services_, kCaption, UserID) ||
+        refuseBoxText(services_, kCaption, Level, isAsciiDigit) || refuseBoxText(services_, kCaption, NodeID))
         return;
     const bool adding = isNew();
-    if (refuseDuplicateNodeName(def_, services_, kCaption, trimmedOf(comment_->text()), adding ? 0 : def_.NIndex))
+    if (refuseDuplicateNodeName(def_, services_, kCaption, trimmedOf(Comment->text()), adding ? 0 : def_.NIndex))
         return;
     int16_t node = def_.NIndex, person = def_.PIndex;
     attachNodeRecord(def_, adding, "P", def_.PersonDefs, &Definition::AddPersonRecord, &FmdPersonDef::szPersonName,
                      node, person);
     FmdNodeDef &n = def_.NodeDefs(node);
     FmdPersonDef &p = def_.PersonDefs(person);
-    const std::string comment = bytesOf(comment_->text());
+    const std::string comment = bytesOf(Comment->text());
     setField(n.szComment, comment);
     setField(p.szComment, comment);
-    setField(p.szUserID, bytesOf(userId_->text()));
-    setField(p.szNodeID, bytesOf(nodeId_->text()));
-    p.sLevel = static_cast<int16_t>(valueOf(toSjis(level_->text())));
+    setField(p.szUserID, bytesOf(UserID->text()));
+    setField(p.szNodeID, bytesOf(NodeID->text()));
+    p.sLevel = static_cast<int16_t>(valueOf(toSjis(Level->text())));
 
-    const std::string supervisor = trimmedOf(personList_->currentText());
+    const std::string supervisor = trimmedOf(PersonList->currentText());
     if (supervisor.empty()) {
         setField(p.szManageOf, "");
     } else {
@@ -234,7 +235,7 @@ void ApproverDialog::on_C_OK_clicked() {
                 break;
             }
     }
-    n.sTermNode = terminated_->isChecked() ? True : False;
+    n.sTermNode = Terminated->isChecked() ? True : False;
     if (actionsChanged_) {
         CommitWorkList(def_, work_, node, person);
         detail_.reset();
@@ -246,19 +247,19 @@ void ApproverDialog::on_C_OK_clicked() {
     hide();
 }
 
-void ApproverDialog::on_C_CANCEL_clicked() {
+void PersonDef::on_C_CANCEL_clicked() {
     def_.DialogRC = 2;
     activated_ = false;
     hide();
 }
 
-void ApproverDialog::on_C_HELP_clicked() { pressF1(this); }
+void PersonDef::on_C_HELP_clicked() { pressF1(this); }
 
-void ApproverDialog::keyPressEvent(QKeyEvent *e) {
+void PersonDef::keyPressEvent(QKeyEvent *e) {
     if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
-void ApproverDialog::closeEvent(QCloseEvent *e) {
+void PersonDef::closeEvent(QCloseEvent *e) {
     on_C_CANCEL_clicked();
     e->accept();
 }

@@ -1,5 +1,5 @@
-// The approver dialog PersonDef: one node of kind "P", its person record and,
-// through Detail, its automatic actions.
+// The approver dialog (PersonDef, caption "Approver"): one node of kind "P",
+// its person record and, through Detail, its automatic actions.
 #ifndef ZELDESK_DIALOGS_APPROVERDIALOG_H
 #define ZELDESK_DIALOGS_APPROVERDIALOG_H
 
@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace zeldesk {
 
-class ApproverDialog : public QDialog {
+class PersonDef : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Approver";
@@ -25,8 +25,8 @@ public:
 
     // Loads the dialog hidden, centred on mainWindow.  work is the designer's
     // automatic-action work list (its ShowDaysAndHours lasts the whole run).
-    ApproverDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow);
-    ~ApproverDialog() override;
+    PersonDef(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow);
+    ~PersonDef() override;
 
     // Edits node NIndex with person PIndex (-1 and -1: a new approver);
     // returns DialogRC (1 after OK, 2 otherwise).
@@ -34,10 +34,15 @@ public:
     // The first activation of a use fills the dialog; later ones do nothing.
     void activate();
     // The list dialog of Detail, loaded at its first use (nullptr before).
-    AutoActionListDialog *detailDialog() const { return detail_.get(); }
+    PersonDef2 *detailDialog() const { return detail_.get(); }
 
     void FillSupervisorList(int16_t person);
     void UpdateApproverOkButton();
+
+    QLineEdit *Comment, *UserID, *Level, *NodeID;
+    QComboBox *PersonList;
+    QCheckBox *Terminated;
+    QPushButton *C_DETAIL, *C_OK, *C_CANCEL, *C_HELP;
 
 public slots:
     // Esc.
@@ -69,11 +74,7 @@ private:
     bool activated_ = false;
     bool actionsChanged_ = false;
     bool actionsLoaded_ = false;
-    QLineEdit *comment_, *userId_, *level_, *nodeId_;
-    QComboBox *personList_;
-    QCheckBox *terminated_;
-    QPushButton *ok_;
-    std::unique_ptr<AutoActionListDialog> detail_;
+    std::unique_ptr<PersonDef2> detail_;
 };
 
 }  // namespace zeldesk

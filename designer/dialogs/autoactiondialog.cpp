@@ -54,8 +54,8 @@ ActionSpinButton::ActionSpinButton(QWidget *parent) : QWidget(parent) {
     connect(down, &QToolButton::clicked, this, &ActionSpinButton::SpinDown);
 }
 
-AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
-                                   QWidget *mainWindow)
+AutoActionDef::AutoActionDef(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
+                             QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), services_(services) {
     setUpDialog(this, "AutoActionDef", kCaption);
 
@@ -75,36 +75,36 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
     // Kind of action.
     auto *frame1 = new QGroupBox("Kind of Action", this);
     frame1->setObjectName("Frame1");
-    approve_ = option(frame1, "O_APPROVE", "Approve");
-    rejectOpt_ = option(frame1, "O_REJECT", "Reject");
-    forward_ = option(frame1, "O_FORWARD", "");
-    cancelOpt_ = option(frame1, "O_CANCEL", "Cancel(Invisible)");
-    cancelOpt_->hide();
-    send_ = option(frame1, "O_SEND", "");
-    forwardTo_ = targetBox(frame1, "ForwardToList");
-    sendTo_ = targetBox(frame1, "SendToList");
+    O_APPROVE = option(frame1, "O_APPROVE", "Approve");
+    O_REJECT = option(frame1, "O_REJECT", "Reject");
+    O_FORWARD = option(frame1, "O_FORWARD", "");
+    O_CANCEL = option(frame1, "O_CANCEL", "Cancel(Invisible)");
+    O_CANCEL->hide();
+    O_SEND = option(frame1, "O_SEND", "");
+    ForwardToList = targetBox(frame1, "ForwardToList");
+    SendToList = targetBox(frame1, "SendToList");
     auto *kinds = new QGridLayout(frame1);
-    kinds->addWidget(approve_, 0, 0, 1, 3);
-    kinds->addWidget(rejectOpt_, 1, 0, 1, 3);
-    kinds->addWidget(forward_, 2, 0);
+    kinds->addWidget(O_APPROVE, 0, 0, 1, 3);
+    kinds->addWidget(O_REJECT, 1, 0, 1, 3);
+    kinds->addWidget(O_FORWARD, 2, 0);
     kinds->addWidget(named(new QLabel("Forward to", frame1), "Label1"), 2, 1);
-    kinds->addWidget(forwardTo_, 2, 2);
-    kinds->addWidget(send_, 3, 0);
+    kinds->addWidget(ForwardToList, 2, 2);
+    kinds->addWidget(O_SEND, 3, 0);
     kinds->addWidget(named(new QLabel("Send Reminder Mail to", frame1), "Label2"), 3, 1);
-    kinds->addWidget(sendTo_, 3, 2);
+    kinds->addWidget(SendToList, 3, 2);
 
     // Time of action: three rows of amounts.
     auto *frame3 = new QGroupBox("Time of Action", this);
     frame3->setObjectName("Frame3");
-    timeProcess_ = option(frame3, "O_TIME_PROCESS", "");
-    timeReceive_ = option(frame3, "O_TIME_RECEIVE", "");
-    timeField_ = option(frame3, "O_TIME_FIELD", "");
-    processedUser_ = static_cast<QComboBox *>(named(new QComboBox(frame3), "ProcessedUser"));
-    fieldName_ = static_cast<QComboBox *>(named(new QComboBox(frame3), "FieldName"));
-    processedUser_->setMinimumWidth(160);
-    fieldName_->setMinimumWidth(160);
+    O_TIME_PROCESS = option(frame3, "O_TIME_PROCESS", "");
+    O_TIME_RECEIVE = option(frame3, "O_TIME_RECEIVE", "");
+    O_TIME_FIELD = option(frame3, "O_TIME_FIELD", "");
+    ProcessedUser = static_cast<QComboBox *>(named(new QComboBox(frame3), "ProcessedUser"));
+    FieldName = static_cast<QComboBox *>(named(new QComboBox(frame3), "FieldName"));
+    ProcessedUser->setMinimumWidth(160);
+    FieldName->setMinimumWidth(160);
     auto *rows = new QGridLayout(frame3);
-    QRadioButton *options[3] = {timeProcess_, timeReceive_, timeField_};
+    QRadioButton *options[3] = {O_TIME_PROCESS, O_TIME_RECEIVE, O_TIME_FIELD};
     for (int r = 0; r < 3; ++r) {
         rows->addWidget(options[r], r, 0);
         for (int c = 0; c < 2; ++c) {
@@ -129,19 +129,20 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
         }
     }
     rows->addWidget(named(new QLabel("after", frame3), "Label5"), 0, 7);
-    rows->addWidget(processedUser_, 0, 8);
+    rows->addWidget(ProcessedUser, 0, 8);
     rows->addWidget(named(new QLabel("processed", frame3), "Label3"), 0, 9);
     rows->addWidget(named(new QLabel("after receiving", frame3), "Label6"), 1, 7, 1, 3);
     rows->addWidget(named(new QLabel("before date field", frame3), "Label4"), 2, 7);
-    rows->addWidget(fieldName_, 2, 8);
-    byTotal_ = checkBox(frame3, "O_ByTotalHours", "by Total Hours");
-    rows->addWidget(byTotal_, 3, 1, 1, 6);
+    rows->addWidget(FieldName, 2, 8);
+    O_ByTotalHours = checkBox(frame3, "O_ByTotalHours", "by Total Hours");
+    rows->addWidget(O_ByTotalHours, 3, 1, 1, 6);
 
-    ok_ = button(this, "C_OK", "OK");
+    C_OK = button(this, "C_OK", "OK");
+    C_CANCEL = button(this, "C_CANCEL", "Cancel");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame1);
     top->addWidget(frame3);
-    top->addLayout(buttonRow({}, {ok_, button(this, "C_CANCEL", "Cancel")}));
+    top->addLayout(buttonRow({}, {C_OK, C_CANCEL}));
     QMetaObject::connectSlotsByName(this);
 
     adjustSize();
@@ -149,7 +150,7 @@ AutoActionDialog::AutoActionDialog(Definition &def, AutoActionWorkState &work, c
     centreOver(this, mainWindow);
 }
 
-int16_t AutoActionDialog::showModal() {
+int16_t AutoActionDef::showModal() {
     closedByWindowMenu_ = false;
     activate();
     centreOver(this, parentWidget());
@@ -157,45 +158,45 @@ int16_t AutoActionDialog::showModal() {
     return def_.DialogRC;
 }
 
-void AutoActionDialog::activate() {
+void AutoActionDef::activate() {
     def_.DialogRC = 2;
 
     // The lists.
-    QSignalBlocker b1(forwardTo_), b2(sendTo_), b3(processedUser_), b4(fieldName_);
-    for (QComboBox *c : {forwardTo_, sendTo_}) {
+    QSignalBlocker b1(ForwardToList), b2(SendToList), b3(ProcessedUser), b4(FieldName);
+    for (QComboBox *c : {ForwardToList, SendToList}) {
         c->clear();
         c->addItem(kSupervisorItem);
         for (const FmdNodeDef &n : def_.NodeDefs) c->addItem(shown(n.szComment));
         c->setCurrentIndex(-1);
         c->setEditText(QString());
     }
-    fieldName_->clear();
+    FieldName->clear();
     for (const FmdFieldDef &f : def_.FieldDefs)
-        if (fieldText(f.szType) == "DATE") fieldName_->addItem(shown(f.szComment));
-    processedUser_->clear();
+        if (fieldText(f.szType) == "DATE") FieldName->addItem(shown(f.szComment));
+    ProcessedUser->clear();
     for (int i = 1; i <= def_.NodeDefs.count(); ++i) {
         const FmdNodeDef &n = def_.NodeDefs(i);
-        if (fieldText(n.szNodeType) != "T" && i != def_.NIndex) processedUser_->addItem(shown(n.szComment));
+        if (fieldText(n.szNodeType) != "T" && i != def_.NIndex) ProcessedUser->addItem(shown(n.szComment));
     }
-    processedUser_->setCurrentIndex(-1);
-    fieldName_->setCurrentIndex(-1);
+    ProcessedUser->setCurrentIndex(-1);
+    FieldName->setCurrentIndex(-1);
     for (auto &row : time_)
         for (QLineEdit *e : row) e->clear();
 
     const int16_t k = work_.AutoActionWorkIndex;
     if (k < 1 || k > work_.AutoActionWorkCount()) {
-        approve_->setChecked(true);
-        timeProcess_->setChecked(true);
+        O_APPROVE->setChecked(true);
+        O_TIME_PROCESS->setChecked(true);
     } else {
         const FmdAutoAction &e = work_.entry(k);
-        QRadioButton *kind = e.sActionKind == kActReject    ? rejectOpt_
-                             : e.sActionKind == kActForward ? forward_
-                             : e.sActionKind == kActCancel  ? cancelOpt_
-                             : e.sActionKind == kActRemind  ? send_
-                                                            : approve_;
+        QRadioButton *kind = e.sActionKind == kActReject    ? O_REJECT
+                             : e.sActionKind == kActForward ? O_FORWARD
+                             : e.sActionKind == kActCancel  ? O_CANCEL
+                             : e.sActionKind == kActRemind  ? O_SEND
+                                                            : O_APPROVE;
         kind->setChecked(true);
         if (isNoticeAction(e.sActionKind)) {
-            QComboBox *target = e.sActionKind == kActForward ? forwardTo_ : sendTo_;
+            QComboBox *target = e.sActionKind == kActForward ? ForwardToList : SendToList;
             if (e.sTimeKind == kToSupervisor) {
                 target->setCurrentIndex(0);
             } else if (e.sTimeKind == kToNode) {
@@ -207,17 +208,17 @@ void AutoActionDialog::activate() {
         }
         int row = 2;
         if (e.sTimeUnit == kAfterProcessed) {
-            timeProcess_->setChecked(true);
+            O_TIME_PROCESS->setChecked(true);
             row = 1;
             if (const FmdNodeDef *n = def_.NodeDefs.get(def_.FindNode(fieldText(e.szFieldName))))
-                processedUser_->setCurrentIndex(processedUser_->findText(shown(n->szComment)));
+                ProcessedUser->setCurrentIndex(ProcessedUser->findText(shown(n->szComment)));
         } else if (e.sTimeUnit == kBeforeDateField) {
-            timeField_->setChecked(true);
+            O_TIME_FIELD->setChecked(true);
             row = 3;
             if (const FmdFieldDef *f = def_.FieldDefs.get(def_.FindField(fieldText(e.szFieldName))))
-                fieldName_->setCurrentIndex(fieldName_->findText(shown(f->szComment)));
+                FieldName->setCurrentIndex(FieldName->findText(shown(f->szComment)));
         } else {
-            timeReceive_->setChecked(true);
+            O_TIME_RECEIVE->setChecked(true);
         }
         if (work_.ShowDaysAndHours == 1) {
             time_[row - 1][0]->setText(QString::number(e.sTimeValue / 24));
@@ -225,14 +226,14 @@ void AutoActionDialog::activate() {
         } else {
             time_[row - 1][0]->setText(QString::number(e.sTimeValue));
         }
-        byTotal_->setChecked(work_.ShowDaysAndHours != 1);
-        applyRowMode(byTotal_->isChecked());
+        O_ByTotalHours->setChecked(work_.ShowDaysAndHours != 1);
+        applyRowMode(O_ByTotalHours->isChecked());
     }
     kindClicked();
     timeClicked();
 }
 
-void AutoActionDialog::applyRowMode(bool totalHours) {
+void AutoActionDef::applyRowMode(bool totalHours) {
     for (int r = 0; r < 3; ++r) {
         time_[r][1]->setVisible(!totalHours);
         spin_[r][1]->setVisible(!totalHours);
@@ -242,97 +243,97 @@ void AutoActionDialog::applyRowMode(bool totalHours) {
     }
 }
 
-void AutoActionDialog::kindClicked() {
-    forwardTo_->setEnabled(forward_->isChecked());
-    sendTo_->setEnabled(send_->isChecked());
+void AutoActionDef::kindClicked() {
+    ForwardToList->setEnabled(O_FORWARD->isChecked());
+    SendToList->setEnabled(O_SEND->isChecked());
     UpdateActionOkButton();
 }
 
-void AutoActionDialog::timeClicked() {
+void AutoActionDef::timeClicked() {
     const int row = selectedRow();
     for (int r = 1; r <= 3; ++r)
         for (int c = 0; c < 2; ++c) {
             time_[r - 1][c]->setEnabled(r == row);
             spin_[r - 1][c]->setEnabled(r == row);
         }
-    processedUser_->setEnabled(row == 1);
-    fieldName_->setEnabled(row == 3);
+    ProcessedUser->setEnabled(row == 1);
+    FieldName->setEnabled(row == 3);
     UpdateActionOkButton();
 }
 
-int AutoActionDialog::selectedRow() const { return timeProcess_->isChecked() ? 1 : timeReceive_->isChecked() ? 2 : 3; }
+int AutoActionDef::selectedRow() const { return O_TIME_PROCESS->isChecked() ? 1 : O_TIME_RECEIVE->isChecked() ? 2 : 3; }
 
-int16_t AutoActionDialog::selectedKind() const {
-    if (approve_->isChecked()) return kActApprove;
-    if (rejectOpt_->isChecked()) return kActReject;
-    if (forward_->isChecked()) return kActForward;
-    if (cancelOpt_->isChecked()) return kActCancel;
+int16_t AutoActionDef::selectedKind() const {
+    if (O_APPROVE->isChecked()) return kActApprove;
+    if (O_REJECT->isChecked()) return kActReject;
+    if (O_FORWARD->isChecked()) return kActForward;
+    if (O_CANCEL->isChecked()) return kActCancel;
     return kActRemind;
 }
 
-void AutoActionDialog::UpdateActionOkButton() {
-    bool off = (forward_->isChecked() && trimmedOf(forwardTo_->currentText()).empty()) ||
-               (send_->isChecked() && trimmedOf(sendTo_->currentText()).empty()) ||
-               (timeProcess_->isChecked() && processedUser_->currentIndex() < 0) ||
-               (timeField_->isChecked() && fieldName_->currentIndex() < 0);
-    ok_->setEnabled(!off);
+void AutoActionDef::UpdateActionOkButton() {
+    bool off = (O_FORWARD->isChecked() && trimmedOf(ForwardToList->currentText()).empty()) ||
+               (O_SEND->isChecked() && trimmedOf(SendToList->currentText()).empty()) ||
+               (O_TIME_PROCESS->isChecked() && ProcessedUser->currentIndex() < 0) ||
+               (O_TIME_FIELD->isChecked() && FieldName->currentIndex() < 0);
+    C_OK->setEnabled(!off);
 }
 
-void AutoActionDialog::on_O_APPROVE_toggled(bool on) {
+void AutoActionDef::on_O_APPROVE_toggled(bool on) {
     if (on) kindClicked();
 }
-void AutoActionDialog::on_O_REJECT_toggled(bool on) {
+void AutoActionDef::on_O_REJECT_toggled(bool on) {
     if (on) kindClicked();
 }
-void AutoActionDialog::on_O_FORWARD_toggled(bool on) {
+void AutoActionDef::on_O_FORWARD_toggled(bool on) {
     if (on) kindClicked();
 }
-void AutoActionDialog::on_O_CANCEL_toggled(bool on) {
+void AutoActionDef::on_O_CANCEL_toggled(bool on) {
     if (on) kindClicked();
 }
-void AutoActionDialog::on_O_SEND_toggled(bool on) {
+void AutoActionDef::on_O_SEND_toggled(bool on) {
     if (on) kindClicked();
 }
-void AutoActionDialog::on_O_TIME_PROCESS_toggled(bool on) {
+void AutoActionDef::on_O_TIME_PROCESS_toggled(bool on) {
     if (on) timeClicked();
 }
-void AutoActionDialog::on_O_TIME_RECEIVE_toggled(bool on) {
+void AutoActionDef::on_O_TIME_RECEIVE_toggled(bool on) {
     if (on) timeClicked();
 }
-void AutoActionDialog::on_O_TIME_FIELD_toggled(bool on) {
+void AutoActionDef::on_O_TIME_FIELD_toggled(bool on) {
     if (on) timeClicked();
 }
-void AutoActionDialog::on_ForwardToList_editTextChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_SendToList_editTextChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_ForwardToList_activated(int) { UpdateActionOkButton(); }
-void AutoActionDialog::on_SendToList_activated(int) { UpdateActionOkButton(); }
-void AutoActionDialog::on_ProcessedUser_currentIndexChanged(int) { UpdateActionOkButton(); }
-void AutoActionDialog::on_FieldName_currentIndexChanged(int) { UpdateActionOkButton(); }
-void AutoActionDialog::on_Time11_textChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_Time12_textChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_Time21_textChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_Time22_textChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_Time31_textChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_Time32_textChanged(const QString &) { UpdateActionOkButton(); }
-void AutoActionDialog::on_SpinTime11_SpinUp() { spin(1, 1, true); }
-void AutoActionDialog::on_SpinTime11_SpinDown() { spin(1, 1, false); }
-void AutoActionDialog::on_SpinTime12_SpinUp() { spin(1, 2, true); }
-void AutoActionDialog::on_SpinTime12_SpinDown() { spin(1, 2, false); }
-void AutoActionDialog::on_SpinTime21_SpinUp() { spin(2, 1, true); }
-void AutoActionDialog::on_SpinTime21_SpinDown() { spin(2, 1, false); }
-void AutoActionDialog::on_SpinTime22_SpinUp() { spin(2, 2, true); }
-void AutoActionDialog::on_SpinTime22_SpinDown() { spin(2, 2, false); }
-void AutoActionDialog::on_SpinTime31_SpinUp() { spin(3, 1, true); }
-void AutoActionDialog::on_SpinTime31_SpinDown() { spin(3, 1, false); }
-void AutoActionDialog::on_SpinTime32_SpinUp() { spin(3, 2, true); }
-void AutoActionDialog::on_SpinTime32_SpinDown() { spin(3, 2, false); }
+void AutoActionDef::on_ForwardToList_editTextChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_SendToList_editTextChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_ForwardToList_activated(int) { UpdateActionOkButton(); }
+void AutoActionDef::on_SendToList_activated(int) { UpdateActionOkButton(); }
+void AutoActionDef::on_ProcessedUser_currentIndexChanged(int) { UpdateActionOkButton(); }
+void AutoActionDef::on_FieldName_currentIndexChanged(int) { UpdateActionOkButton(); }
+void AutoActionDef::on_Time11_textChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_Time12_textChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_Time21_textChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_Time22_textChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_Time31_textChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_Time32_textChanged(const QString &) { UpdateActionOkButton(); }
+void AutoActionDef::on_SpinTime11_SpinUp() { spin(1, 1, true); }
+void AutoActionDef::on_SpinTime11_SpinDown() { spin(1, 1, false); }
+void AutoActionDef::on_SpinTime12_SpinUp() { spin(1, 2, true); }
+void AutoActionDef::on_SpinTime12_SpinDown() { spin(1, 2, false); }
+void AutoActionDef::on_SpinTime21_SpinUp() { spin(2, 1, true); }
+void AutoActionDef::on_SpinTime21_SpinDown() { spin(2, 1, false); }
+void AutoActionDef::on_SpinTime22_SpinUp() { spin(2, 2, true); }
+void AutoActionDef::on_SpinTime22_SpinDown() { spin(2, 2, false); }
+void AutoActionDef::on_SpinTime31_SpinUp() { spin(3, 1, true); }
+void AutoActionDef::on_SpinTime31_SpinDown() { spin(3, 1, false); }
+void AutoActionDef::on_SpinTime32_SpinUp() { spin(3, 2, true); }
+void AutoActionDef::on_SpinTime32_SpinDown() { spin(3, 2, false); }
 
-int AutoActionDialog::amountLimit(int c) const {
+int AutoActionDef::amountLimit(int c) const {
     if (c == 2) return kHoursLimit;
-    return byTotal_->isChecked() ? kTotalLimit : kDaysLimit;
+    return O_ByTotalHours->isChecked() ? kTotalLimit : kDaysLimit;
 }
 
-void AutoActionDialog::spin(int r, int c, bool up) {
+void AutoActionDef::spin(int r, int c, bool up) {
     QLineEdit *e = time_[r - 1][c - 1];
     const long v = amount(e);
     if (!up) {
@@ -346,7 +347,7 @@ void AutoActionDialog::spin(int r, int c, bool up) {
     e->setFocus();
 }
 
-void AutoActionDialog::on_O_ByTotalHours_clicked(bool checked) {
+void AutoActionDef::on_O_ByTotalHours_clicked(bool checked) {
     const int r = selectedRow() - 1;
     QLineEdit *first = time_[r][0], *second = time_[r][1];
     if (!checked) {
@@ -363,7 +364,7 @@ void AutoActionDialog::on_O_ByTotalHours_clicked(bool checked) {
     }
 }
 
-bool AutoActionDialog::eventFilter(QObject *watched, QEvent *event) {
+bool AutoActionDef::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto *edit = qobject_cast<QLineEdit *>(watched);
     int column = 0;
@@ -391,8 +392,8 @@ bool AutoActionDialog::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
-bool AutoActionDialog::amountsAccepted(int r) {
-    const int boxes = byTotal_->isChecked() ? 1 : 2;
+bool AutoActionDef::amountsAccepted(int r) {
+    const int boxes = O_ByTotalHours->isChecked() ? 1 : 2;
     for (int c = 0; c < boxes; ++c) {
         QLineEdit *e = time_[r][c];
         if (refuseBoxText(services_, kCaption, e, isAsciiDigit)) return false;
@@ -407,17 +408,17 @@ bool AutoActionDialog::amountsAccepted(int r) {
     return true;
 }
 
-bool AutoActionDialog::targetAccepted(int16_t kind) {
+bool AutoActionDef::targetAccepted(int16_t kind) {
     if (!isNoticeAction(kind)) return true;
     // A typed target is stored as it stands.
-    QComboBox *target = kind == kActForward ? forwardTo_ : sendTo_;
+    QComboBox *target = kind == kActForward ? ForwardToList : SendToList;
     if (!refuseText(services_, kCaption, target->currentText(), static_cast<int>(sizeof(FmdAutoAction::szTarget)) - 1))
         return true;
     target->setFocus();
     return false;
 }
 
-void AutoActionDialog::on_C_OK_clicked() {
+void AutoActionDef::on_C_OK_clicked() {
     const int16_t count = work_.AutoActionWorkCount();
     const int16_t idx = work_.AutoActionWorkIndex;
     const bool adding = idx < 1 || idx > count;
@@ -437,7 +438,8 @@ void AutoActionDialog::on_C_OK_clicked() {
     const int16_t base = static_cast<int16_t>(selectedRow());
     const int r = base - 1;
     if (!amountsAccepted(r) || !targetAccepted(kind)) return;
-    const long hours = byTotal_->isChecked() ? amount(time_[r][0]) : amount(time_[r][0]) * 24 + amount(time_[r][1]);
+    const long hours =
+        O_ByTotalHours->isChecked() ? amount(time_[r][0]) : amount(time_[r][0]) * 24 + amount(time_[r][1]);
 
     for (int j = 1; j <= count; ++j) {
         if (j == k) continue;
@@ -465,7 +467,7 @@ void AutoActionDialog::on_C_OK_clicked() {
     setField(rec.szFieldName, "");
     rec.sActionKind = kind;
     if (isNoticeAction(kind)) {
-        const std::string t = trimmedOf((kind == kActForward ? forwardTo_ : sendTo_)->currentText());
+        const std::string t = trimmedOf((kind == kActForward ? ForwardToList : SendToList)->currentText());
         if (t == kSupervisorItem) {
             rec.sTimeKind = kToSupervisor;
         } else {
@@ -483,15 +485,15 @@ void AutoActionDialog::on_C_OK_clicked() {
     rec.sTimeValue = static_cast<int16_t>(hours);
     rec.sTimeUnit = base;
     if (base == kAfterProcessed) {
-        const std::string t = trimmedOf(processedUser_->currentText());
+        const std::string t = trimmedOf(ProcessedUser->currentText());
         for (const FmdNodeDef &n : def_.NodeDefs)
             if (fieldText(n.szComment) == t) setField(rec.szFieldName, fieldText(n.szNodeName));
     } else if (base == kBeforeDateField) {
-        const std::string t = trimmedOf(fieldName_->currentText());
+        const std::string t = trimmedOf(FieldName->currentText());
         for (const FmdFieldDef &f : def_.FieldDefs)
             if (fieldText(f.szComment) == t) setField(rec.szFieldName, fieldText(f.szFieldName));
     }
-    work_.ShowDaysAndHours = byTotal_->isChecked() ? 0 : 1;
+    work_.ShowDaysAndHours = O_ByTotalHours->isChecked() ? 0 : 1;
     if (adding) {
         work_.AutoActionWork.push_back(rec);
         work_.AutoActionWorkIndex = work_.AutoActionWorkCount();
@@ -502,12 +504,12 @@ void AutoActionDialog::on_C_OK_clicked() {
     hide();
 }
 
-void AutoActionDialog::on_C_CANCEL_clicked() {
+void AutoActionDef::on_C_CANCEL_clicked() {
     def_.DialogRC = 2;
     hide();
 }
 
-void AutoActionDialog::closeEvent(QCloseEvent *e) {
+void AutoActionDef::closeEvent(QCloseEvent *e) {
     closedByWindowMenu_ = true;
     e->accept();
 }

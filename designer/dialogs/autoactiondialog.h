@@ -1,5 +1,5 @@
-// The automatic action dialog AutoActionDef: one entry of the approver's
-// automatic-action work list.
+// The automatic action dialog (AutoActionDef, caption "Automatic Action"):
+// one entry of the approver's automatic-action work list.
 #ifndef ZELDESK_DIALOGS_AUTOACTIONDIALOG_H
 #define ZELDESK_DIALOGS_AUTOACTIONDIALOG_H
 
@@ -29,13 +29,13 @@ signals:
     void SpinDown();
 };
 
-class AutoActionDialog : public QDialog {
+class AutoActionDef : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Automatic Action";
     static constexpr const char *kSupervisorItem = "[Supervisor]";
 
-    AutoActionDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow);
+    AutoActionDef(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow);
 
     // Edits entry AutoActionWorkIndex (-1: a new one); returns DialogRC.
     int16_t showModal();
@@ -45,9 +45,16 @@ public:
     // unloads the dialog.
     bool closedByWindowMenu() const { return closedByWindowMenu_; }
 
-    // Amount box of row r (1..3), column c (1..2): Time11 ... Time32.
+    // The controls.  Amount box of row r (1..3), column c (1..2): Time11 ...
+    // Time32; its spin button SpinTime11 ... SpinTime32.
     QLineEdit *Time(int r, int c) const { return time_[r - 1][c - 1]; }
     ActionSpinButton *SpinTime(int r, int c) const { return spin_[r - 1][c - 1]; }
+    QRadioButton *O_APPROVE, *O_REJECT, *O_FORWARD, *O_CANCEL, *O_SEND;
+    QComboBox *ForwardToList, *SendToList;
+    QRadioButton *O_TIME_PROCESS, *O_TIME_RECEIVE, *O_TIME_FIELD;
+    QComboBox *ProcessedUser, *FieldName;
+    QCheckBox *O_ByTotalHours;
+    QPushButton *C_OK, *C_CANCEL;
 
 public slots:
     // Esc.
@@ -111,14 +118,9 @@ private:
     AutoActionWorkState &work_;
     DesignerServices services_;
     bool closedByWindowMenu_ = false;
-    QRadioButton *approve_, *rejectOpt_, *forward_, *cancelOpt_, *send_;
-    QRadioButton *timeProcess_, *timeReceive_, *timeField_;
-    QComboBox *forwardTo_, *sendTo_, *processedUser_, *fieldName_;
     QLineEdit *time_[3][2];
     ActionSpinButton *spin_[3][2];
     QLabel *timeLabel_[3][2];
-    QCheckBox *byTotal_;
-    QPushButton *ok_;
 };
 
 }  // namespace zeldesk

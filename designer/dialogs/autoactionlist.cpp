@@ -86,7 +86,7 @@ std::string FormatItem(int16_t showDaysAndHours, std::string_view targetStr, std
 std::string DescribeWorkAction(const Definition &def, const AutoActionWorkState &work, int16_t i,
                                MessageBoxService &messages) {
     auto fail = [&](const char *text) {
-        messages.messageBox(AutoActionListDialog::kCaption, text, MsgButtons::Ok, MsgIcon::Exclamation);
+        messages.messageBox(PersonDef2::kCaption, text, MsgButtons::Ok, MsgIcon::Exclamation);
         return std::string(kRegistrationError);
     };
     if (i < 1 || i > work.AutoActionWorkCount())
@@ -136,26 +136,26 @@ std::string DescribeWorkAction(const Definition &def, const AutoActionWorkState 
     }
 }
 
-AutoActionListDialog::AutoActionListDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
-                                           QWidget *mainWindow)
+PersonDef2::PersonDef2(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
+                       QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), services_(services), main_(mainWindow) {
     setUpDialog(this, "PersonDef2", kCaption);
 
     auto *frame = new QGroupBox("Registered Automatic Action", this);
     frame->setObjectName("Frame2");
-    list_ = new QListWidget(frame);
-    list_->setObjectName("RegisteredList");
-    list_->setMinimumSize(460, 90);
+    RegisteredList = new QListWidget(frame);
+    RegisteredList->setObjectName("RegisteredList");
+    RegisteredList->setMinimumSize(460, 90);
     auto *frameLayout = new QVBoxLayout(frame);
-    frameLayout->addWidget(list_);
+    frameLayout->addWidget(RegisteredList);
 
-    add_ = button(this, "C_ADD", "Add");
-    open_ = button(this, "C_OPEN", "Change");
-    delete_ = button(this, "C_DELETE", "Delete");
-    close_ = button(this, "C_CLOSE", "Close");
+    C_ADD = button(this, "C_ADD", "Add");
+    C_OPEN = button(this, "C_OPEN", "Change");
+    C_DELETE = button(this, "C_DELETE", "Delete");
+    C_CLOSE = button(this, "C_CLOSE", "Close");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame);
-    top->addLayout(buttonRow({add_, open_, delete_}, {close_}));
+    top->addLayout(buttonRow({C_ADD, C_OPEN, C_DELETE}, {C_CLOSE}));
     QMetaObject::connectSlotsByName(this);
 
     adjustSize();
@@ -163,92 +163,92 @@ AutoActionListDialog::AutoActionListDialog(Definition &def, AutoActionWorkState 
     centreOver(this, mainWindow);
 }
 
-AutoActionListDialog::~AutoActionListDialog() = default;
+PersonDef2::~PersonDef2() = default;
 
-AutoActionDialog *AutoActionListDialog::actionDialog() {
-    if (!action_) action_ = std::make_unique<AutoActionDialog>(def_, work_, services_, main_);
+AutoActionDef *PersonDef2::actionDialog() {
+    if (!action_) action_ = std::make_unique<AutoActionDef>(def_, work_, services_, main_);
     return action_.get();
 }
 
-int16_t AutoActionListDialog::showModal() {
+int16_t PersonDef2::showModal() {
     activate();
     centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
 
-void AutoActionListDialog::activate() {
+void PersonDef2::activate() {
     if (activated_) return;
     def_.DialogRC = 2;
-    list_->clear();
+    RegisteredList->clear();
     for (int i = 1; i <= work_.AutoActionWorkCount(); ++i)
-        list_->addItem(fromSjis(DescribeWorkAction(def_, work_, i, *services_.messages)));
-    close_->setEnabled(true);
-    add_->setEnabled(true);
-    open_->setEnabled(false);
-    delete_->setEnabled(false);
+        RegisteredList->addItem(fromSjis(DescribeWorkAction(def_, work_, i, *services_.messages)));
+    C_CLOSE->setEnabled(true);
+    C_ADD->setEnabled(true);
+    C_OPEN->setEnabled(false);
+    C_DELETE->setEnabled(false);
     activated_ = true;
 }
 
-void AutoActionListDialog::on_RegisteredList_itemSelectionChanged() {
-    const bool selected = list_->currentRow() >= 0 && !list_->selectedItems().isEmpty();
-    open_->setEnabled(selected);
-    delete_->setEnabled(selected);
+void PersonDef2::on_RegisteredList_itemSelectionChanged() {
+    const bool selected = RegisteredList->currentRow() >= 0 && !RegisteredList->selectedItems().isEmpty();
+    C_OPEN->setEnabled(selected);
+    C_DELETE->setEnabled(selected);
 }
 
-void AutoActionListDialog::on_RegisteredList_itemDoubleClicked(QListWidgetItem *) { on_C_OPEN_clicked(); }
+void PersonDef2::on_RegisteredList_itemDoubleClicked(QListWidgetItem *) { on_C_OPEN_clicked(); }
 
-int16_t AutoActionListDialog::runActionDialog() {
-    AutoActionDialog *d = actionDialog();
+int16_t PersonDef2::runActionDialog() {
+    AutoActionDef *d = actionDialog();
     int16_t rc = d->showModal();
     if (d->closedByWindowMenu()) action_.reset();
     return rc;
 }
 
-void AutoActionListDialog::on_C_ADD_clicked() {
-    if (list_->count() >= 3) {
+void PersonDef2::on_C_ADD_clicked() {
+    if (RegisteredList->count() >= 3) {
         refuse(services_, kCaption, "ZEL6581 Cannot add. The maximum of actions that can be regitered is 3.");
         return;
     }
     const int16_t saved = def_.DialogRC;
     work_.AutoActionWorkIndex = -1;
     if (runActionDialog() == 1)
-        list_->addItem(
-            fromSjis(DescribeWorkAction(def_, work_, static_cast<int16_t>(list_->count() + 1), *services_.messages)));
+        RegisteredList->addItem(fromSjis(
+            DescribeWorkAction(def_, work_, static_cast<int16_t>(RegisteredList->count() + 1), *services_.messages)));
     def_.DialogRC = saved;
 }
 
-void AutoActionListDialog::on_C_OPEN_clicked() {
-    const int row = list_->currentRow();
-    if (row < 0 || row >= list_->count()) return;
+void PersonDef2::on_C_OPEN_clicked() {
+    const int row = RegisteredList->currentRow();
+    if (row < 0 || row >= RegisteredList->count()) return;
     work_.AutoActionWorkIndex = static_cast<int16_t>(row + 1);
     const int16_t saved = def_.DialogRC;
     if (runActionDialog() == 1) {
-        list_->item(row)->setText(
+        RegisteredList->item(row)->setText(
             fromSjis(DescribeWorkAction(def_, work_, work_.AutoActionWorkIndex, *services_.messages)));
-        list_->setCurrentRow(row);
+        RegisteredList->setCurrentRow(row);
     }
     def_.DialogRC = saved;
 }
 
-void AutoActionListDialog::on_C_DELETE_clicked() {
-    const int row = list_->currentRow();
-    if (row < 0 || row >= list_->count()) return;
+void PersonDef2::on_C_DELETE_clicked() {
+    const int row = RegisteredList->currentRow();
+    if (row < 0 || row >= RegisteredList->count()) return;
     DeleteWorkAutoAction(work_, static_cast<int16_t>(row + 1));
-    delete list_->takeItem(row);
-    list_->setCurrentRow(-1);
-    list_->clearSelection();
-    open_->setEnabled(false);
-    delete_->setEnabled(false);
+    delete RegisteredList->takeItem(row);
+    RegisteredList->setCurrentRow(-1);
+    RegisteredList->clearSelection();
+    C_OPEN->setEnabled(false);
+    C_DELETE->setEnabled(false);
 }
 
-void AutoActionListDialog::on_C_CLOSE_clicked() {
+void PersonDef2::on_C_CLOSE_clicked() {
     def_.DialogRC = 1;
     activated_ = false;
     hide();
 }
 
-void AutoActionListDialog::closeEvent(QCloseEvent *e) {
+void PersonDef2::closeEvent(QCloseEvent *e) {
     // Closing through the window menu leaves DialogRC as it is.
     activated_ = false;
     e->accept();

@@ -1,5 +1,6 @@
 // An approver's automatic actions while the approver dialog is open: the
-// work list, its line texts, and the list dialog PersonDef2.
+// work list, its line texts, and the list dialog (PersonDef2, caption
+// "Detail Setting").
 #ifndef ZELDESK_DIALOGS_AUTOACTIONLIST_H
 #define ZELDESK_DIALOGS_AUTOACTIONLIST_H
 
@@ -56,22 +57,24 @@ std::string FormatItem(int16_t showDaysAndHours, std::string_view targetStr, std
 std::string DescribeWorkAction(const Definition &def, const AutoActionWorkState &work, int16_t i,
                                MessageBoxService &messages);
 
-class AutoActionDialog;
+class AutoActionDef;
 
-class AutoActionListDialog : public QDialog {
+class PersonDef2 : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Detail Setting";
 
-    AutoActionListDialog(Definition &def, AutoActionWorkState &work, const DesignerServices &services,
-                         QWidget *mainWindow);
-    ~AutoActionListDialog() override;
+    PersonDef2(Definition &def, AutoActionWorkState &work, const DesignerServices &services, QWidget *mainWindow);
+    ~PersonDef2() override;
 
     // Returns DialogRC: 1 after Close, 2 when closed through the window menu.
     int16_t showModal();
     void activate();
     // The action dialog, loaded at its first use.
-    AutoActionDialog *actionDialog();
+    AutoActionDef *actionDialog();
+
+    QListWidget *RegisteredList;
+    QPushButton *C_ADD, *C_OPEN, *C_DELETE, *C_CLOSE;
 
 public slots:
     // Esc.
@@ -94,9 +97,7 @@ private:
     DesignerServices services_;
     QWidget *main_;
     bool activated_ = false;
-    QListWidget *list_;
-    QPushButton *add_, *open_, *delete_, *close_;
-    std::unique_ptr<AutoActionDialog> action_;
+    std::unique_ptr<AutoActionDef> action_;
 };
 
 }  // namespace zeldesk

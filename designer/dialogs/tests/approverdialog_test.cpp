@@ -29,10 +29,10 @@ struct Harness {
     Definition def;
     AutoActionWorkState work;
     QWidget main;
-    ApproverDialog *dlg;
+    PersonDef *dlg;
     Harness() {
         main.setGeometry(100, 100, 900, 600);
-        dlg = new ApproverDialog(def, work, services.services(), &main);
+        dlg = new PersonDef(def, work, services.services(), &main);
     }
     template <class T = QLineEdit>
     T *c(const char *name) {
@@ -67,7 +67,7 @@ FmdAutoAction act(int16_t kind, int16_t timeKind, int16_t hours, const char *per
     return a;
 }
 
-TEST(ApproverDialog, NewApproverNeedsMoreThanAName) {
+TEST(PersonDef, NewApproverNeedsMoreThanAName) {
     struct Case {
         bool withNodes;
         const char *user, *level, *supervisorText;
@@ -91,7 +91,7 @@ TEST(ApproverDialog, NewApproverNeedsMoreThanAName) {
     }
 }
 
-TEST(ApproverDialog, NewApproverIsStoredWithItsSupervisor) {
+TEST(PersonDef, NewApproverIsStoredWithItsSupervisor) {
     Harness h;
     h.node("P", "Boss");
     h.node("R", "Batch");
@@ -119,7 +119,7 @@ TEST(ApproverDialog, NewApproverIsStoredWithItsSupervisor) {
     EXPECT_EQ(fieldText(p.szManageOf), "PERSON1");
 }
 
-TEST(ApproverDialog, StartNodeNeedsOnlyItsNameAndHasNoSupervisor) {
+TEST(PersonDef, StartNodeNeedsOnlyItsNameAndHasNoSupervisor) {
     Harness h;
     h.node("P", "Boss");
     h.node("P", "Clerk", "PERSON1");
@@ -132,7 +132,7 @@ TEST(ApproverDialog, StartNodeNeedsOnlyItsNameAndHasNoSupervisor) {
     EXPECT_EQ(fieldText(h.def.PersonDefs(1).szManageOf), "");
 }
 
-TEST(ApproverDialog, SupervisorListAndTypedNames) {
+TEST(PersonDef, SupervisorListAndTypedNames) {
     Harness h;
     h.node("P", "Boss");
     h.node("P", "Clerk", "PERSON1");
@@ -160,7 +160,7 @@ TEST(ApproverDialog, SupervisorListAndTypedNames) {
 
 // A new user's first look: every approver of the shipped sample opens with
 // its name and can be stored as it is.
-TEST(ApproverDialog, TheSampleApproversHaveNames) {
+TEST(PersonDef, TheSampleApproversHaveNames) {
     Harness h;
     BoundZeldLib zeld;
     zeldesk::testing::RecordingCanvas canvas;
@@ -184,7 +184,7 @@ TEST(ApproverDialog, TheSampleApproversHaveNames) {
     EXPECT_TRUE(h.services.messages.asked.empty());
 }
 
-TEST(ApproverDialog, LevelTakesFourDigitsOnly) {
+TEST(PersonDef, LevelTakesFourDigitsOnly) {
     Harness h;
     h.open(-1, -1);
     QLineEdit *level = h.c("Level");
@@ -196,7 +196,7 @@ TEST(ApproverDialog, LevelTakesFourDigitsOnly) {
     EXPECT_EQ(h.def.PersonDefs(1).sLevel, 1234);
 }
 
-TEST(ApproverDialog, DisplayNamesAreUniqueAcrossKinds) {
+TEST(PersonDef, DisplayNamesAreUniqueAcrossKinds) {
     Harness h;
     h.node("P", "Boss");
     h.node("R", "Batch");
@@ -213,7 +213,7 @@ TEST(ApproverDialog, DisplayNamesAreUniqueAcrossKinds) {
     EXPECT_EQ(h.def.DialogRC, 1);
 }
 
-TEST(ApproverDialog, CancelAndHelp) {
+TEST(PersonDef, CancelAndHelp) {
     Harness h;
     h.node("P", "Boss");
     h.open(1, 1);
@@ -344,7 +344,7 @@ TEST(ApproverDetail, AddUpToThreeThroughTheActionDialog) {
     h.detail([&] {
         // Third entry: a reminder 1 hour after receiving.
         inModal([&] {
-            AutoActionDialog *a = h.dlg->detailDialog()->actionDialog();
+            AutoActionDef *a = h.dlg->detailDialog()->actionDialog();
             a->findChild<QRadioButton *>("O_SEND")->setChecked(true);
             a->findChild<QComboBox *>("SendToList")->setEditText("Aide");
             a->findChild<QRadioButton *>("O_TIME_RECEIVE")->setChecked(true);
@@ -374,7 +374,7 @@ TEST(ApproverDetail, ANewApproverTakesTheActionsAddedBeforeOk) {
     inModal([&] {
         auto *list = h.dlg->detailDialog();
         inModal([&] {
-            AutoActionDialog *a = list->actionDialog();
+            AutoActionDef *a = list->actionDialog();
             a->findChild<QRadioButton *>("O_FORWARD")->setChecked(true);
             a->findChild<QComboBox *>("ForwardToList")->setCurrentIndex(0);
             a->findChild<QRadioButton *>("O_TIME_RECEIVE")->setChecked(true);

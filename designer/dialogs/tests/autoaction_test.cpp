@@ -151,10 +151,10 @@ TEST(WorkList, LoadCommitAndDelete) {
 
 struct ActionHarness : Model {
     QWidget main;
-    AutoActionDialog *dlg;
+    AutoActionDef *dlg;
     ActionHarness() {
         main.setGeometry(100, 100, 900, 600);
-        dlg = new AutoActionDialog(def, work, services.services(), &main);
+        dlg = new AutoActionDef(def, work, services.services(), &main);
     }
     template <class T>
     T *c(const char *name) {
@@ -179,7 +179,7 @@ struct ActionHarness : Model {
     }
 };
 
-TEST(AutoActionDialog, NewEntryStartsAsApprovalAfterProcessing) {
+TEST(AutoActionDef, NewEntryStartsAsApprovalAfterProcessing) {
     ActionHarness h;
     EXPECT_EQ(h.dlg->objectName(), "AutoActionDef");
     EXPECT_EQ(h.dlg->windowTitle(), "Automatic Action");
@@ -219,7 +219,7 @@ TEST(AutoActionDialog, NewEntryStartsAsApprovalAfterProcessing) {
     EXPECT_TRUE(h.ok()->isEnabled());
 }
 
-TEST(AutoActionDialog, StoresTargetsTimeBasesAndHours) {
+TEST(AutoActionDef, StoresTargetsTimeBasesAndHours) {
     struct Case {
         const char *kind;
         const char *target;  // typed into the kind's target box
@@ -262,7 +262,7 @@ TEST(AutoActionDialog, StoresTargetsTimeBasesAndHours) {
     }
 }
 
-TEST(AutoActionDialog, FinalActionsAndNoticeTimesOnOneTimeBase) {
+TEST(AutoActionDef, FinalActionsAndNoticeTimesOnOneTimeBase) {
     struct Case {
         FmdAutoAction existing;
         const char *kind;
@@ -310,7 +310,7 @@ TEST(AutoActionDialog, FinalActionsAndNoticeTimesOnOneTimeBase) {
 }
 
 // A pasted amount is held to what the keys and spin buttons allow.
-TEST(AutoActionDialog, AmountsAreCheckedAtOk) {
+TEST(AutoActionDef, AmountsAreCheckedAtOk) {
     struct Case {
         bool totalHours;
         const char *first, *second;
@@ -342,7 +342,7 @@ TEST(AutoActionDialog, AmountsAreCheckedAtOk) {
     }
 }
 
-TEST(AutoActionDialog, EditingAnEntryComparesWithTheOthersOnly) {
+TEST(AutoActionDef, EditingAnEntryComparesWithTheOthersOnly) {
     ActionHarness h;
     h.work.AutoActionWork = {action(1, 0, "", 2, "", 48), action(5, 1, "", 2, "", 24)};
     h.open(1);  // the approval itself may be changed to another final kind
@@ -358,7 +358,7 @@ TEST(AutoActionDialog, EditingAnEntryComparesWithTheOthersOnly) {
     EXPECT_EQ(h.work.AutoActionWorkIndex, 1);
 }
 
-TEST(AutoActionDialog, OpensStoredEntriesInTheirMode) {
+TEST(AutoActionDef, OpensStoredEntriesInTheirMode) {
     ActionHarness h;
     h.work.AutoActionWork = {action(3, 2, "NODE2", 1, "NODE3", 50), action(5, 1, "", 3, "F1", 7),
                              action(4, 0, "", 2, "", 1)};
@@ -393,7 +393,7 @@ TEST(AutoActionDialog, OpensStoredEntriesInTheirMode) {
     EXPECT_FALSE(h.combo("ForwardToList")->isEnabled());
 }
 
-TEST(AutoActionDialog, SwitchingModesConvertsTheSelectedRow) {
+TEST(AutoActionDef, SwitchingModesConvertsTheSelectedRow) {
     ActionHarness h;
     h.open(-1);
     h.opt("O_TIME_RECEIVE")->setChecked(true);
@@ -421,7 +421,7 @@ TEST(AutoActionDialog, SwitchingModesConvertsTheSelectedRow) {
     EXPECT_TRUE(h.dlg->Time(1, 2)->isHidden());
 }
 
-TEST(AutoActionDialog, AmountKeysAndSpinButtons) {
+TEST(AutoActionDef, AmountKeysAndSpinButtons) {
     ActionHarness h;
     h.open(-1);
     QLineEdit *days = h.dlg->Time(1, 1), *hours = h.dlg->Time(1, 2);
@@ -465,7 +465,7 @@ TEST(AutoActionDialog, AmountKeysAndSpinButtons) {
     EXPECT_EQ(days->text(), "2400");
 }
 
-TEST(AutoActionDialog, CancelStoresNothing) {
+TEST(AutoActionDef, CancelStoresNothing) {
     ActionHarness h;
     h.open(-1);
     h.opt("O_TIME_RECEIVE")->setChecked(true);
