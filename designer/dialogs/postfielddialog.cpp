@@ -125,89 +125,90 @@ std::string FieldLine(std::string_view id, std::string_view label) {
     return padded(trimBlanks(id), 16) + std::string(label);
 }
 
-PostFieldDialog::PostFieldDialog(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld,
-                                 ErrorReport &errors, const DesignerServices &services, QWidget *mainWindow)
+TenKiField::TenKiField(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
+                       const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), work_(work), server_(server), zeld_(zeld), errors_(errors), services_(services) {
     setUpDialog(this, "TenKiField", kCaption);
     const QFont fixed = systemFixedFont();
 
     auto *frame1 = new QGroupBox("Post Source", this);
     frame1->setObjectName("Frame1");
-    fieldOption_ = option(frame1, "SourceType_Field", "Field");
-    fieldOption_->setChecked(true);
-    sourceList_ = new PostDropDownList(frame1);
-    sourceList_->setObjectName("SourceFieldList");
-    sourceList_->setFont(fixed);
-    sourceList_->setMinimumWidth(360);
-    sourceIds_ = new QListWidget(frame1);
-    sourceIds_->setObjectName("SourceFieldIDList");
-    sourceIds_->hide();
-    constantOption_ = option(frame1, "SourceType_Constant", "Constant");
-    constant_ = new QLineEdit(frame1);
-    constant_->setObjectName("SourceConstant");
-    limitBytes(constant_, 255);
+    SourceType_Field = option(frame1, "SourceType_Field", "Field");
+    SourceType_Field->setChecked(true);
+    SourceFieldList = new PostDropDownList(frame1);
+    SourceFieldList->setObjectName("SourceFieldList");
+    SourceFieldList->setFont(fixed);
+    SourceFieldList->setMinimumWidth(360);
+    SourceFieldIDList = new QListWidget(frame1);
+    SourceFieldIDList->setObjectName("SourceFieldIDList");
+    SourceFieldIDList->hide();
+    SourceType_Constant = option(frame1, "SourceType_Constant", "Constant");
+    SourceConstant = new QLineEdit(frame1);
+    SourceConstant->setObjectName("SourceConstant");
+    limitBytes(SourceConstant, 255);
     auto *g1 = new QGridLayout(frame1);
-    g1->addWidget(fieldOption_, 0, 0);
-    g1->addWidget(sourceList_, 0, 1);
-    g1->addWidget(constantOption_, 1, 0);
-    g1->addWidget(constant_, 1, 1);
+    g1->addWidget(SourceType_Field, 0, 0);
+    g1->addWidget(SourceFieldList, 0, 1);
+    g1->addWidget(SourceType_Constant, 1, 0);
+    g1->addWidget(SourceConstant, 1, 1);
 
     auto *frame2 = new QGroupBox("Post Field", this);
     frame2->setObjectName("Frame2");
     auto *label1 = new QLabel("Field", frame2);
     label1->setObjectName("Label1");
-    targetList_ = new PostDropDownList(frame2);
-    targetList_->setObjectName("TargetFieldList");
-    targetList_->setFont(fixed);
-    targetList_->setMinimumWidth(360);
-    targetIds_ = new QListWidget(frame2);
-    targetIds_->setObjectName("TargetFieldIDlist");
-    targetIds_->hide();
+    TargetFieldList = new PostDropDownList(frame2);
+    TargetFieldList->setObjectName("TargetFieldList");
+    TargetFieldList->setFont(fixed);
+    TargetFieldList->setMinimumWidth(360);
+    TargetFieldIDlist = new QListWidget(frame2);
+    TargetFieldIDlist->setObjectName("TargetFieldIDlist");
+    TargetFieldIDlist->hide();
     auto *g2 = new QGridLayout(frame2);
     g2->addWidget(label1, 0, 0);
-    g2->addWidget(targetList_, 0, 1);
+    g2->addWidget(TargetFieldList, 0, 1);
 
-    ok_ = button(this, "C_OK", "OK");
+    C_OK = button(this, "C_OK", "OK");
+    C_CANCEL = button(this, "C_CANCEL", "Cancel");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame1);
     top->addWidget(frame2);
-    top->addLayout(buttonRow({}, {ok_, button(this, "C_CANCEL", "Cancel")}));
+    top->addLayout(buttonRow({}, {C_OK, C_CANCEL}));
     QMetaObject::connectSlotsByName(this);
     adjustSize();
     setFixedSize(size());
     centreOver(this, mainWindow);
 
     // Load.
-    sourceList_->clear();
-    sourceIds_->clear();
-    targetList_->clear();
-    targetIds_->clear();
+    SourceFieldList->clear();
+    SourceFieldIDList->clear();
+    TargetFieldList->clear();
+    TargetFieldIDlist->clear();
     FillSourceFieldList();
     ReadDestinationFields();
     work_.ReloadDestFields = 0;
 }
 
-int16_t PostFieldDialog::showModal() {
+int16_t TenKiField::showModal() {
     activate();
     centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
 
-void PostFieldDialog::FillSourceFieldList() {
-    sourceList_->clear();
-    sourceIds_->clear();
+void TenKiField::FillSourceFieldList() {
+    SourceFieldList->clear();
+    SourceFieldIDList->clear();
     for (const FmdFieldDef &f : def_.FieldDefs) {
-        sourceList_->addItem(fromSjis(FieldLine(fieldText(f.szFieldName), fieldText(f.szComment))));
-        sourceIds_->addItem(shown(f.szFieldName));
+        SourceFieldList->addItem(fromSjis(FieldLine(fieldText(f.szFieldName), fieldText(f.szComment))));
+        SourceFieldIDList->addItem(shown(f.szFieldName));
     }
-    sourceList_->setCurrentIndex(-1);
+    SourceFieldList->setCurrentIndex(-1);
 }
 
-void PostFieldDialog::ReadDestinationFields() {
+void TenKiField::ReadDestinationFields() {
     if (server_.EnsureServerSession() != 1) return;
-    targetList_->clear();
-    targetIds_->clear();
+    TargetFieldList->clear();
+    TargetFieldIDlist->clear();
     Hourglass pointer;
     pointer.show();
 
@@ -270,10 +271,10 @@ void PostFieldDialog::ReadDestinationFields() {
             zeld_.ZELDEndGet();
             return;
         }
-        targetList_->addItem(fromSjis(FieldLine(fieldText(f.szFieldName), fieldText(f.szComment))));
-        targetIds_->addItem(shown(f.szFieldName));
+        TargetFieldList->addItem(fromSjis(FieldLine(fieldText(f.szFieldName), fieldText(f.szComment))));
+        TargetFieldIDlist->addItem(shown(f.szFieldName));
     }
-    targetList_->setCurrentIndex(-1);
+    TargetFieldList->setCurrentIndex(-1);
     rc = zeld_.ZELDEndGet();
     if (rc != 0) {
         pointer.restore();
@@ -281,24 +282,24 @@ void PostFieldDialog::ReadDestinationFields() {
     }
 }
 
-int PostFieldDialog::FindDestinationField(std::string_view id) const {
+int TenKiField::FindDestinationField(std::string_view id) const {
     const QString want = fromSjis(trimBlanks(id));
-    for (int i = 0; i < targetIds_->count(); ++i)
-        if (targetIds_->item(i)->text() == want) return i + 1;
+    for (int i = 0; i < TargetFieldIDlist->count(); ++i)
+        if (TargetFieldIDlist->item(i)->text() == want) return i + 1;
     return 0;
 }
 
-void PostFieldDialog::selectSource(int line) {
-    sourceList_->setCurrentIndex(line);
-    sourceIds_->setCurrentRow(line);
+void TenKiField::selectSource(int line) {
+    SourceFieldList->setCurrentIndex(line);
+    SourceFieldIDList->setCurrentRow(line);
 }
 
-void PostFieldDialog::selectTarget(int line) {
-    targetList_->setCurrentIndex(line);
-    targetIds_->setCurrentRow(line);
+void TenKiField::selectTarget(int line) {
+    TargetFieldList->setCurrentIndex(line);
+    TargetFieldIDlist->setCurrentRow(line);
 }
 
-void PostFieldDialog::activate() {
+void TenKiField::activate() {
     def_.DialogRC = 2;
     if (work_.ReloadDestFields == -1) {
         ReadDestinationFields();
@@ -307,19 +308,19 @@ void PostFieldDialog::activate() {
     // Nothing of the previous use stays selected, whatever stops the fill.
     selectSource(-1);
     selectTarget(-1);
-    ok_->setEnabled(false);
+    C_OK->setEnabled(false);
     const int16_t k = def_.TFIndex;
     if (k < 1 || k > static_cast<int>(work_.TenkiFieldWork.size())) {
-        constant_->clear();
-        fieldOption_->setChecked(true);
+        SourceConstant->clear();
+        SourceType_Field->setChecked(true);
         on_SourceType_Field_toggled(true);
         return;
     }
     const FmdTenkiFld &e = work_.TenkiFieldWork[static_cast<std::size_t>(k - 1)];
     if (fieldText(e.szSourceKind) == "F") {
-        fieldOption_->setChecked(true);
-        sourceList_->setEnabled(true);
-        constant_->setEnabled(false);
+        SourceType_Field->setChecked(true);
+        SourceFieldList->setEnabled(true);
+        SourceConstant->setEnabled(false);
         const int line = def_.FindField(fieldText(e.szSource)) - 1;
         if (line < 0) {
             refuse(services_, kCaption, "ZEL6568 The post source field is not found.");
@@ -327,11 +328,11 @@ void PostFieldDialog::activate() {
         }
         selectSource(line);
     } else {
-        constantOption_->setChecked(true);
-        sourceList_->setEnabled(false);
-        constant_->setEnabled(true);
+        SourceType_Constant->setChecked(true);
+        SourceFieldList->setEnabled(false);
+        SourceConstant->setEnabled(true);
         const std::string v = fieldText(e.szSource);
-        constant_->setText(fromSjis(fieldText(e.szTargetType) == "DATE" ? slashedDate(v) : v));
+        SourceConstant->setText(fromSjis(fieldText(e.szTargetType) == "DATE" ? slashedDate(v) : v));
     }
     const int target = FindDestinationField(fieldText(e.szTargetField)) - 1;
     if (target < 0) {
@@ -342,51 +343,51 @@ void PostFieldDialog::activate() {
     UpdatePostFieldOkButton();
 }
 
-bool PostFieldDialog::fieldSource() const { return fieldOption_->isChecked(); }
-int PostFieldDialog::sourceLine() const { return sourceList_->currentIndex(); }
-int PostFieldDialog::targetLine() const { return targetList_->currentIndex(); }
-int PostFieldDialog::targetLineCount() const { return targetIds_->count(); }
-QString PostFieldDialog::constantText() const { return constant_->text(); }
+bool TenKiField::fieldSource() const { return SourceType_Field->isChecked(); }
+int TenKiField::sourceLine() const { return SourceFieldList->currentIndex(); }
+int TenKiField::targetLine() const { return TargetFieldList->currentIndex(); }
+int TenKiField::targetLineCount() const { return TargetFieldIDlist->count(); }
+QString TenKiField::constantText() const { return SourceConstant->text(); }
 
-void PostFieldDialog::UpdatePostFieldOkButton() {
-    const bool target = targetList_->currentIndex() >= 0;
-    const bool source = (fieldOption_->isChecked() && sourceList_->currentIndex() >= 0) ||
-                        (constantOption_->isChecked() && !constant_->text().isEmpty());
-    ok_->setEnabled(target && source);
+void TenKiField::UpdatePostFieldOkButton() {
+    const bool target = TargetFieldList->currentIndex() >= 0;
+    const bool source = (SourceType_Field->isChecked() && SourceFieldList->currentIndex() >= 0) ||
+                        (SourceType_Constant->isChecked() && !SourceConstant->text().isEmpty());
+    C_OK->setEnabled(target && source);
 }
 
-void PostFieldDialog::on_SourceType_Field_toggled(bool on) {
+void TenKiField::on_SourceType_Field_toggled(bool on) {
     if (!on) return;
-    sourceList_->setEnabled(true);
-    constant_->clear();
-    constant_->setEnabled(false);
+    SourceFieldList->setEnabled(true);
+    SourceConstant->clear();
+    SourceConstant->setEnabled(false);
     UpdatePostFieldOkButton();
 }
 
-void PostFieldDialog::on_SourceType_Constant_toggled(bool on) {
+void TenKiField::on_SourceType_Constant_toggled(bool on) {
     if (!on) return;
     selectSource(-1);
-    sourceList_->setEnabled(false);
-    constant_->setEnabled(true);
+    SourceFieldList->setEnabled(false);
+    SourceConstant->setEnabled(true);
     UpdatePostFieldOkButton();
 }
 
-void PostFieldDialog::on_SourceFieldList_activated(int line) {
-    if (sourceIds_->count() > 0) sourceIds_->setCurrentRow(line);
+void TenKiField::on_SourceFieldList_activated(int line) {
+    if (SourceFieldIDList->count() > 0) SourceFieldIDList->setCurrentRow(line);
     UpdatePostFieldOkButton();
 }
 
-void PostFieldDialog::on_SourceFieldList_DropDown() {
-    if (sourceIds_->count() == 0) FillSourceFieldList();
+void TenKiField::on_SourceFieldList_DropDown() {
+    if (SourceFieldIDList->count() == 0) FillSourceFieldList();
 }
 
-void PostFieldDialog::on_TargetFieldList_DropDown() {
-    if (targetIds_->count() == 0) ReadDestinationFields();
+void TenKiField::on_TargetFieldList_DropDown() {
+    if (TargetFieldIDlist->count() == 0) ReadDestinationFields();
 }
 
-void PostFieldDialog::on_TargetFieldList_activated(int line) {
-    if (line >= 0 && line < targetIds_->count()) {
-        const std::string id = toSjis(targetIds_->item(line)->text());
+void TenKiField::on_TargetFieldList_activated(int line) {
+    if (line >= 0 && line < TargetFieldIDlist->count()) {
+        const std::string id = toSjis(TargetFieldIDlist->item(line)->text());
         for (std::size_t j = 0; j < work_.TenkiFieldWork.size(); ++j) {
             if (static_cast<int>(j + 1) == def_.TFIndex) continue;
             if (fieldText(work_.TenkiFieldWork[j].szTargetField) == id) {
@@ -395,35 +396,35 @@ void PostFieldDialog::on_TargetFieldList_activated(int line) {
                 int previous = -1;
                 if (k >= 1 && k <= static_cast<int>(work_.TenkiFieldWork.size()))
                     previous = FindDestinationField(fieldText(work_.TenkiFieldWork[k - 1].szTargetField)) - 1;
-                targetList_->setCurrentIndex(previous);
+                TargetFieldList->setCurrentIndex(previous);
                 line = previous;
                 break;
             }
         }
     }
-    targetIds_->setCurrentRow(line);
+    TargetFieldIDlist->setCurrentRow(line);
     UpdatePostFieldOkButton();
 }
 
-void PostFieldDialog::on_SourceConstant_textChanged(const QString &) { UpdatePostFieldOkButton(); }
+void TenKiField::on_SourceConstant_textChanged(const QString &) { UpdatePostFieldOkButton(); }
 
-std::string PostFieldDialog::sourceType() const {
+std::string TenKiField::sourceType() const {
     if (fieldSource()) {
         const FmdFieldDef *f = def_.FieldDefs.get(sourceLine() + 1);
         return f ? fieldText(f->szType) : std::string();
     }
-    return ConstantType(toSjis(constant_->text()));
+    return ConstantType(toSjis(SourceConstant->text()));
 }
 
-void PostFieldDialog::on_C_OK_clicked() {
+void TenKiField::on_C_OK_clicked() {
     const int line = targetLine();
     if (line < 0 || line >= static_cast<int>(work_.DestFieldDefs.size())) return;
     const FmdFieldDef &dest = work_.DestFieldDefs[static_cast<std::size_t>(line)];
     const std::string destType = fieldText(dest.szType);
     const FmdFieldDef *src = fieldSource() ? def_.FieldDefs.get(sourceLine() + 1) : nullptr;
     if (fieldSource() && !src) return;
-    if (!fieldSource() && refuseBoxText(services_, kCaption, constant_)) return;
-    const std::string constant = trimBlanks(toSjis(constant_->text()));
+    if (!fieldSource() && refuseBoxText(services_, kCaption, SourceConstant)) return;
+    const std::string constant = trimBlanks(toSjis(SourceConstant->text()));
 
     // A constant also keeps to what the destination's boxes accept ("-5" is
     // a number, but no DIGIT text).
@@ -464,15 +465,15 @@ void PostFieldDialog::on_C_OK_clicked() {
                 refuse(services_, kAppTitle, exceeds);
                 return;
             }
-            constant_->setText(QString::fromLatin1(stamp.c_str()));
+            SourceConstant->setText(QString::fromLatin1(stamp.c_str()));
         }
     }
     def_.DialogRC = 1;
     hide();
 }
 
-void PostFieldDialog::on_C_CANCEL_clicked() { hide(); }
+void TenKiField::on_C_CANCEL_clicked() { hide(); }
 
-void PostFieldDialog::closeEvent(QCloseEvent *e) { e->accept(); }
+void TenKiField::closeEvent(QCloseEvent *e) { e->accept(); }
 
 }  // namespace zeldesk

@@ -1,6 +1,7 @@
-// The post-field dialog TenKiField: one field mapping of a post-form node,
-// checked against the destination definition read from the form server.
-// Also the state the post-form and post-field dialogs share.
+// The post-field dialog (TenKiField, caption "Post Field"): one field mapping
+// of a post-form node, checked against the destination definition read from
+// the form server.  Also the state the post-form and post-field dialogs
+// share.
 #ifndef ZELDESK_DIALOGS_POSTFIELDDIALOG_H
 #define ZELDESK_DIALOGS_POSTFIELDDIALOG_H
 
@@ -62,7 +63,7 @@ int16_t HaveNoCommonRange(std::string_view sourceFrom, std::string_view sourceTo
 // A list line: the ID padded to 16 bytes, then the label.
 std::string FieldLine(std::string_view id, std::string_view label);
 
-class PostFieldDialog : public QDialog {
+class TenKiField : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Post Field";
@@ -70,8 +71,8 @@ public:
 
     // Loads the dialog hidden: fills the source list and reads the fields of
     // the destination SelectedDestFormID.
-    PostFieldDialog(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
-                    const DesignerServices &services, QWidget *mainWindow);
+    TenKiField(Definition &def, PostFormWork &work, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
+               const DesignerServices &services, QWidget *mainWindow);
 
     // Edits mapping TFIndex of the work list (-1: a new one); returns DialogRC.
     int16_t showModal();
@@ -89,6 +90,12 @@ public:
     int targetLine() const;
     int targetLineCount() const;
     QString constantText() const;
+
+    QRadioButton *SourceType_Field, *SourceType_Constant;
+    PostDropDownList *SourceFieldList, *TargetFieldList;
+    QListWidget *SourceFieldIDList, *TargetFieldIDlist;
+    QLineEdit *SourceConstant;
+    QPushButton *C_OK, *C_CANCEL;
 
 public slots:
     // Esc.
@@ -117,11 +124,6 @@ private:
     ZeldApi &zeld_;
     ErrorReport &errors_;
     DesignerServices services_;
-    QRadioButton *fieldOption_, *constantOption_;
-    PostDropDownList *sourceList_, *targetList_;
-    QListWidget *sourceIds_, *targetIds_;
-    QLineEdit *constant_;
-    QPushButton *ok_;
 };
 
 }  // namespace zeldesk

@@ -35,8 +35,8 @@ std::string FormatMappingLine(const FmdTenkiFld &e) {
     return source + " ---> " + fitted(fieldText(e.szTargetField), 16) + fitted(fieldText(e.szTargetComment), 14);
 }
 
-PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
-                               const DesignerServices &services, QWidget *mainWindow)
+FMDTenki::FMDTenki(Definition &def, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
+                   const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow),
       def_(def),
       server_(server),
@@ -54,18 +54,18 @@ PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &
         l->setObjectName(name);
         return l;
     };
-    name_ = new QLineEdit(frame);
-    name_->setObjectName("FormTenkiName");
-    limitBytes(name_, 59);
-    destinations_ = new PostDropDownList(frame);
-    destinations_->setObjectName("DestinationFormList");
-    destinations_->setMinimumWidth(360);
-    issuer_ = new QComboBox(frame);
-    issuer_->setObjectName("DestinationFormIssuer");
-    mappings_ = new QListWidget(frame);
-    mappings_->setObjectName("FieldMappingList");
-    mappings_->setFont(fixed);
-    mappings_->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(68, 'M')) + 24, 140);
+    FormTenkiName = new QLineEdit(frame);
+    FormTenkiName->setObjectName("FormTenkiName");
+    limitBytes(FormTenkiName, 59);
+    DestinationFormList = new PostDropDownList(frame);
+    DestinationFormList->setObjectName("DestinationFormList");
+    DestinationFormList->setMinimumWidth(360);
+    DestinationFormIssuer = new QComboBox(frame);
+    DestinationFormIssuer->setObjectName("DestinationFormIssuer");
+    FieldMappingList = new QListWidget(frame);
+    FieldMappingList->setObjectName("FieldMappingList");
+    FieldMappingList->setFont(fixed);
+    FieldMappingList->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(68, 'M')) + 24, 140);
     auto *picture = new QLabel(frame);
     picture->setObjectName("Picture1");
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
@@ -73,27 +73,28 @@ PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &
     auto *grid = new QGridLayout(frame);
     grid->addWidget(picture, 0, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(label("Label1", "Post Name"), 0, 1);
-    grid->addWidget(name_, 0, 2);
+    grid->addWidget(FormTenkiName, 0, 2);
     grid->addWidget(label("Label2", "Desitination Form"), 1, 1);
-    grid->addWidget(destinations_, 1, 2);
+    grid->addWidget(DestinationFormList, 1, 2);
     grid->addWidget(label("Label5", "Issuer Of Desination Form"), 2, 1);
-    grid->addWidget(issuer_, 2, 2);
+    grid->addWidget(DestinationFormIssuer, 2, 2);
     auto *heads = new QHBoxLayout;
     heads->addWidget(label("Label3", "Post Source"));
     heads->addStretch();
     heads->addWidget(label("Label4", "Post Destination Fileld ID"));
     heads->addStretch();
     grid->addLayout(heads, 3, 0, 1, 3);
-    grid->addWidget(mappings_, 4, 0, 1, 3);
+    grid->addWidget(FieldMappingList, 4, 0, 1, 3);
 
-    add_ = button(this, "C_ADD", "Add");
-    change_ = button(this, "C_CHANGE", "Change");
-    delete_ = button(this, "C_DELETE", "Delete");
-    ok_ = button(this, "C_OK", "OK");
+    C_ADD = button(this, "C_ADD", "Add");
+    C_CHANGE = button(this, "C_CHANGE", "Change");
+    C_DELETE = button(this, "C_DELETE", "Delete");
+    C_OK = button(this, "C_OK", "OK");
+    C_CANCEL = button(this, "C_CANCEL", "Cancel");
+    C_HELP = button(this, "C_HELP", "Help");
     auto *top = new QVBoxLayout(this);
     top->addWidget(frame);
-    top->addLayout(
-        buttonRow({add_, change_, delete_}, {ok_, button(this, "C_CANCEL", "Cancel"), button(this, "C_HELP", "Help")}));
+    top->addLayout(buttonRow({C_ADD, C_CHANGE, C_DELETE}, {C_OK, C_CANCEL, C_HELP}));
     QMetaObject::connectSlotsByName(this);
     adjustSize();
     setFixedSize(size());
@@ -106,61 +107,61 @@ PostFormDialog::PostFormDialog(Definition &def, ServerSession &server, ZeldApi &
     if (isNew()) {
         work_.SelectedDestFormID.clear();
         if (FillDestinationFormList() != 0) return;
-        mappings_->clear();
+        FieldMappingList->clear();
         fillIssuerList(std::string());
-        for (QPushButton *b : {change_, add_, delete_, ok_}) b->setEnabled(false);
+        for (QPushButton *b : {C_CHANGE, C_ADD, C_DELETE, C_OK}) b->setEnabled(false);
         return;
     }
     if (const FmdTenkiNode *t = def_.TenkiNodes.get(def_.TIndex)) {
         work_.SelectedDestFormID = fieldText(t->szDestFormID);
         work_.SelectedDestTitle = fieldText(t->szDestTitle);
-        name_->setText(shown(t->szComment));
-        destinations_->addItem(shown(t->szDestTitle));
-        destinations_->setCurrentIndex(0);
+        FormTenkiName->setText(shown(t->szComment));
+        DestinationFormList->addItem(shown(t->szDestTitle));
+        DestinationFormList->setCurrentIndex(0);
         for (const FmdTenkiFld &f : def_.TenkiFields)
             if (sameName(f.szTenkiName, t->szTenkiName)) {
                 work_.TenkiFieldWork.push_back(f);
-                mappings_->addItem(fromSjis(FormatMappingLine(f)));
+                FieldMappingList->addItem(fromSjis(FormatMappingLine(f)));
             }
         fillIssuerList(fieldText(t->szDestIssuer));
     } else {
         // The node's post-form record is missing: start from its name.
-        name_->setText(shown(def_.NodeDefs(def_.NIndex).szComment));
+        FormTenkiName->setText(shown(def_.NodeDefs(def_.NIndex).szComment));
         fillIssuerList(std::string());
     }
-    change_->setEnabled(false);
-    delete_->setEnabled(false);
-    add_->setEnabled(true);
-    ok_->setEnabled(true);
+    C_CHANGE->setEnabled(false);
+    C_DELETE->setEnabled(false);
+    C_ADD->setEnabled(true);
+    C_OK->setEnabled(true);
 }
 
-PostFormDialog::~PostFormDialog() = default;
+FMDTenki::~FMDTenki() = default;
 
-bool PostFormDialog::isNew() const { return !def_.NodeDefs.valid(def_.NIndex); }
+bool FMDTenki::isNew() const { return !def_.NodeDefs.valid(def_.NIndex); }
 
-int PostFormDialog::destinationCount() const { return destinations_->count(); }
+int FMDTenki::destinationCount() const { return DestinationFormList->count(); }
 
-bool PostFormDialog::destinationSelected() const { return destinations_->currentIndex() >= 0; }
+bool FMDTenki::destinationSelected() const { return DestinationFormList->currentIndex() >= 0; }
 
-int16_t PostFormDialog::showModal() {
+int16_t FMDTenki::showModal() {
     def_.DialogRC = 2;
     centreOver(this, parentWidget());
     exec();
     return def_.DialogRC;
 }
 
-void PostFormDialog::fillIssuerList(const std::string &issuerNode) {
-    issuer_->clear();
+void FMDTenki::fillIssuerList(const std::string &issuerNode) {
+    DestinationFormIssuer->clear();
     for (const FmdNodeDef &n : def_.NodeDefs)
-        if (fieldText(n.szNodeType) == "P") issuer_->addItem(shown(n.szComment));
+        if (fieldText(n.szNodeType) == "P") DestinationFormIssuer->addItem(shown(n.szComment));
     const std::string node = issuerNode.empty() ? fieldText(def_.DefinitionHeader.szStartNode) : issuerNode;
     const FmdNodeDef *n = def_.NodeDefs.get(def_.FindNode(node));
-    issuer_->setCurrentIndex(n ? issuer_->findText(shown(n->szComment)) : -1);
+    DestinationFormIssuer->setCurrentIndex(n ? DestinationFormIssuer->findText(shown(n->szComment)) : -1);
 }
 
-int16_t PostFormDialog::FillDestinationFormList() {
+int16_t FMDTenki::FillDestinationFormList() {
     fetched_ = 0;
-    destinations_->clear();
+    DestinationFormList->clear();
     work_.DestinationFormIDs.clear();
     if (server_.EnsureServerSession() != 1) return 1;
 
@@ -192,17 +193,17 @@ int16_t PostFormDialog::FillDestinationFormList() {
             return 1;
         }
         work_.DestinationFormIDs.push_back(fieldText(id));
-        destinations_->addItem(fromSjis(std::string_view(title, sizeof title)));
+        DestinationFormList->addItem(fromSjis(std::string_view(title, sizeof title)));
         ++fetched_;
     }
-    destinations_->setCurrentIndex(-1);
+    DestinationFormList->setCurrentIndex(-1);
     rc = server_.ZELIVBEndListIdTitle(handle);
     QApplication::restoreOverrideCursor();
     if (rc != 0) errors_.ReportApiError(caption, "ZELDEndListIdTitle", rc, 0, "", 0);
     return 0;
 }
 
-int PostFormDialog::FindDestinationIndex(const std::string &formId) const {
+int FMDTenki::FindDestinationIndex(const std::string &formId) const {
     const std::string want = trimBlanks(formId);
     int found = -1;
     for (std::size_t i = 0; i < work_.DestinationFormIDs.size(); ++i)
@@ -210,9 +211,9 @@ int PostFormDialog::FindDestinationIndex(const std::string &formId) const {
     return found;
 }
 
-void PostFormDialog::selectDestination(int line) { destinations_->setCurrentIndex(line); }
+void FMDTenki::selectDestination(int line) { DestinationFormList->setCurrentIndex(line); }
 
-void PostFormDialog::on_DestinationFormList_DropDown() {
+void FMDTenki::on_DestinationFormList_DropDown() {
     if (fetched_ != 0) return;
     FillDestinationFormList();
     // Keep showing the destination in force.
@@ -220,28 +221,29 @@ void PostFormDialog::on_DestinationFormList_DropDown() {
     const int line = FindDestinationIndex(work_.SelectedDestFormID);
     if (line >= 0) {
         selectDestination(line);
-    } else if (destinations_->count() == 0 && !isNew()) {
-        destinations_->addItem(fromSjis(work_.SelectedDestTitle));
+    } else if (DestinationFormList->count() == 0 && !isNew()) {
+        DestinationFormList->addItem(fromSjis(work_.SelectedDestTitle));
         selectDestination(0);
     }
 }
 
-void PostFormDialog::on_DestinationFormList_activated(int line) {
+void FMDTenki::on_DestinationFormList_activated(int line) {
     if (line < 0) {
-        for (QPushButton *b : {add_, change_, delete_, ok_}) b->setEnabled(false);
+        for (QPushButton *b : {C_ADD, C_CHANGE, C_DELETE, C_OK}) b->setEnabled(false);
         return;
     }
-    add_->setEnabled(true);
+    C_ADD->setEnabled(true);
     if (fetched_ != 0 && line < static_cast<int>(work_.DestinationFormIDs.size())) {
         const std::string id = trimBlanks(work_.DestinationFormIDs[static_cast<std::size_t>(line)]);
-        const std::string title = trimmedOf(destinations_->itemText(line));
+        const std::string title = trimmedOf(DestinationFormList->itemText(line));
         if (id == fieldText(def_.DefinitionHeader.szFormID)) {
             refuse(services_, kCaption,
                    "ZEL6571 The current form definition cannot be selected as post destination form.");
             selectDestination(FindDestinationIndex(work_.SelectedDestFormID));
             return;
         }
-        if (id != trimBlanks(work_.SelectedDestFormID) && !work_.SelectedDestFormID.empty() && mappings_->count() > 0) {
+        if (id != trimBlanks(work_.SelectedDestFormID) && !work_.SelectedDestFormID.empty() &&
+            FieldMappingList->count() > 0) {
             MsgAnswer a = services_.messages->messageBox(
                 "Exit",
                 "ZEL6562 The destionation form definition was changed.Are you sure you want to clear the mapping "
@@ -251,9 +253,9 @@ void PostFormDialog::on_DestinationFormList_activated(int line) {
                 selectDestination(FindDestinationIndex(work_.SelectedDestFormID));
                 return;
             }
-            mappings_->clear();
+            FieldMappingList->clear();
             work_.TenkiFieldWork.clear();
-            for (QPushButton *b : {change_, delete_, ok_}) b->setEnabled(false);
+            for (QPushButton *b : {C_CHANGE, C_DELETE, C_OK}) b->setEnabled(false);
         }
         work_.SelectedDestFormID = id;
         work_.SelectedDestTitle = title;
@@ -265,27 +267,27 @@ void PostFormDialog::on_DestinationFormList_activated(int line) {
     }
 }
 
-void PostFormDialog::on_FieldMappingList_itemSelectionChanged() {
-    const bool selected = mappings_->currentRow() >= 0 && !mappings_->selectedItems().isEmpty();
-    change_->setEnabled(selected);
-    delete_->setEnabled(selected);
+void FMDTenki::on_FieldMappingList_itemSelectionChanged() {
+    const bool selected = FieldMappingList->currentRow() >= 0 && !FieldMappingList->selectedItems().isEmpty();
+    C_CHANGE->setEnabled(selected);
+    C_DELETE->setEnabled(selected);
 }
 
-void PostFormDialog::on_FieldMappingList_itemDoubleClicked(QListWidgetItem *) { on_C_CHANGE_clicked(); }
+void FMDTenki::on_FieldMappingList_itemDoubleClicked(QListWidgetItem *) { on_C_CHANGE_clicked(); }
 
-void PostFormDialog::on_FormTenkiName_textChanged(const QString &) {
-    if (trimmedOf(name_->text()).empty()) ok_->setEnabled(false);
-    else if (destinationSelected() && mappings_->count() > 0) ok_->setEnabled(true);
+void FMDTenki::on_FormTenkiName_textChanged(const QString &) {
+    if (trimmedOf(FormTenkiName->text()).empty()) C_OK->setEnabled(false);
+    else if (destinationSelected() && FieldMappingList->count() > 0) C_OK->setEnabled(true);
 }
 
-bool PostFormDialog::loadFieldDialog() {
-    if (!field_) field_ = std::make_unique<PostFieldDialog>(def_, work_, server_, zeld_, errors_, services_, main_);
+bool FMDTenki::loadFieldDialog() {
+    if (!field_) field_ = std::make_unique<TenKiField>(def_, work_, server_, zeld_, errors_, services_, main_);
     if (field_->targetLineCount() > 0) return true;
     field_.reset();
     return false;
 }
 
-FmdTenkiFld PostFormDialog::entryFromFieldDialog() const {
+FmdTenkiFld FMDTenki::entryFromFieldDialog() const {
     FmdTenkiFld e;
     std::memset(&e, ' ', sizeof e);
     if (field_->fieldSource()) {
@@ -308,7 +310,7 @@ FmdTenkiFld PostFormDialog::entryFromFieldDialog() const {
     return e;
 }
 
-void PostFormDialog::on_C_ADD_clicked() {
+void FMDTenki::on_C_ADD_clicked() {
     def_.TFIndex = -1;
     if (!loadFieldDialog()) {
         refuse(services_, kCaption, "ZEL6587 There is no field in the destination form definition.");
@@ -316,43 +318,45 @@ void PostFormDialog::on_C_ADD_clicked() {
     }
     if (field_->showModal() == 1) {
         work_.TenkiFieldWork.push_back(entryFromFieldDialog());
-        mappings_->addItem(fromSjis(FormatMappingLine(work_.TenkiFieldWork.back())));
-        mappings_->setCurrentRow(mappings_->count() - 1);
+        FieldMappingList->addItem(fromSjis(FormatMappingLine(work_.TenkiFieldWork.back())));
+        FieldMappingList->setCurrentRow(FieldMappingList->count() - 1);
         changed_ = true;
     }
-    ok_->setEnabled(mappings_->count() > 0 && !trimmedOf(name_->text()).empty() && destinationSelected());
+    C_OK->setEnabled(FieldMappingList->count() > 0 && !trimmedOf(FormTenkiName->text()).empty() &&
+                     destinationSelected());
 }
 
-void PostFormDialog::on_C_CHANGE_clicked() {
-    const int row = mappings_->currentRow();
+void FMDTenki::on_C_CHANGE_clicked() {
+    const int row = FieldMappingList->currentRow();
     if (row < 0 || row >= static_cast<int>(work_.TenkiFieldWork.size())) return;
     def_.TFIndex = static_cast<int16_t>(row + 1);
     if (!loadFieldDialog()) return;
     if (field_->showModal() == 1) {
         work_.TenkiFieldWork[static_cast<std::size_t>(row)] = entryFromFieldDialog();
-        mappings_->item(row)->setText(fromSjis(FormatMappingLine(work_.TenkiFieldWork[static_cast<std::size_t>(row)])));
+        FieldMappingList->item(row)->setText(
+            fromSjis(FormatMappingLine(work_.TenkiFieldWork[static_cast<std::size_t>(row)])));
         changed_ = true;
     }
-    mappings_->setCurrentRow(row);
+    FieldMappingList->setCurrentRow(row);
 }
 
-void PostFormDialog::on_C_DELETE_clicked() {
-    const int row = mappings_->currentRow();
+void FMDTenki::on_C_DELETE_clicked() {
+    const int row = FieldMappingList->currentRow();
     if (row < 0 || row >= static_cast<int>(work_.TenkiFieldWork.size())) return;
     work_.TenkiFieldWork.erase(work_.TenkiFieldWork.begin() + row);
-    delete mappings_->takeItem(row);
-    mappings_->setCurrentRow(-1);
-    mappings_->clearSelection();
-    change_->setEnabled(false);
-    delete_->setEnabled(false);
-    if (mappings_->count() == 0) ok_->setEnabled(false);
+    delete FieldMappingList->takeItem(row);
+    FieldMappingList->setCurrentRow(-1);
+    FieldMappingList->clearSelection();
+    C_CHANGE->setEnabled(false);
+    C_DELETE->setEnabled(false);
+    if (FieldMappingList->count() == 0) C_OK->setEnabled(false);
     changed_ = true;
 }
 
-void PostFormDialog::on_C_OK_clicked() {
-    if (refuseBoxText(services_, kCaption, name_)) return;
+void FMDTenki::on_C_OK_clicked() {
+    if (refuseBoxText(services_, kCaption, FormTenkiName)) return;
     const bool adding = isNew();
-    const std::string name = trimmedOf(name_->text());
+    const std::string name = trimmedOf(FormTenkiName->text());
     if (refuseDuplicateNodeName(def_, services_, kCaption, name, adding ? 0 : def_.NIndex)) return;
     int16_t node = def_.NIndex, tenki = def_.TIndex;
     if (adding || !def_.TenkiNodes.valid(tenki)) {
@@ -389,7 +393,7 @@ void PostFormDialog::on_C_OK_clicked() {
     setField(t.szComment, name);
     setField(t.szDestFormID, trimBlanks(work_.SelectedDestFormID));
     setField(t.szDestTitle, trimBlanks(work_.SelectedDestTitle));
-    const std::string issuer = trimmedOf(issuer_->currentText());
+    const std::string issuer = trimmedOf(DestinationFormIssuer->currentText());
     const FmdNodeDef *issuerNode = nullptr;
     for (const FmdNodeDef &m : def_.NodeDefs)
         if (fieldText(m.szComment) == issuer) issuerNode = &m;
@@ -410,26 +414,26 @@ void PostFormDialog::on_C_OK_clicked() {
     hide();
 }
 
-void PostFormDialog::on_C_CANCEL_clicked() {
+void FMDTenki::on_C_CANCEL_clicked() {
     def_.DialogRC = 2;
     field_.reset();
     hide();
 }
 
-void PostFormDialog::on_C_HELP_clicked() { pressF1(this); }
+void FMDTenki::on_C_HELP_clicked() { pressF1(this); }
 
-void PostFormDialog::keyPressEvent(QKeyEvent *e) {
+void FMDTenki::keyPressEvent(QKeyEvent *e) {
     if (!helpKey(e, services_, kHelpContext)) QDialog::keyPressEvent(e);
 }
 
-void PostFormDialog::closeEvent(QCloseEvent *e) {
+void FMDTenki::closeEvent(QCloseEvent *e) {
     on_C_CANCEL_clicked();
     e->accept();
 }
 
 int16_t RunPostFormDialog(Definition &def, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
                           const DesignerServices &services, QWidget *mainWindow) {
-    PostFormDialog dialog(def, server, zeld, errors, services, mainWindow);
+    FMDTenki dialog(def, server, zeld, errors, services, mainWindow);
     if (!def.NodeDefs.valid(def.NIndex) && dialog.destinationCount() == 0) {
         def.DialogRC = 2;
         return 2;

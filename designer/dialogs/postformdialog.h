@@ -1,5 +1,6 @@
-// The post-form dialog FMDTenki: one node of kind "T", its post-form record
-// and its field mappings, posted into a definition registered on the server.
+// The post-form dialog (FMDTenki, caption "Post Form Definition"): one node
+// of kind "T", its post-form record and its field mappings, posted into a
+// definition registered on the server.
 #ifndef ZELDESK_DIALOGS_POSTFORMDIALOG_H
 #define ZELDESK_DIALOGS_POSTFORMDIALOG_H
 
@@ -25,7 +26,7 @@ namespace zeldesk {
 // The mapping list line of a post field, for the fixed-pitch list.
 std::string FormatMappingLine(const FmdTenkiFld &entry);
 
-class PostFormDialog : public QDialog {
+class FMDTenki : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Post Form Definition";
@@ -35,9 +36,9 @@ public:
     // Loads the dialog for node NIndex with post-form record TIndex (-1 and
     // -1: a new post-form node); for a new node it fetches the registered
     // definitions from the server.
-    PostFormDialog(Definition &def, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
-                   const DesignerServices &services, QWidget *mainWindow);
-    ~PostFormDialog() override;
+    FMDTenki(Definition &def, ServerSession &server, ZeldApi &zeld, ErrorReport &errors,
+             const DesignerServices &services, QWidget *mainWindow);
+    ~FMDTenki() override;
 
     // Returns DialogRC: 1 after OK, 2 otherwise.  The caller then destroys
     // the dialog (it is loaded for one use).
@@ -50,7 +51,13 @@ public:
 
     PostFormWork &work() { return work_; }
     // The post-field dialog, loaded by the first Add or Change (nullptr before).
-    PostFieldDialog *fieldDialog() const { return field_.get(); }
+    TenKiField *fieldDialog() const { return field_.get(); }
+
+    QLineEdit *FormTenkiName;
+    PostDropDownList *DestinationFormList;
+    QComboBox *DestinationFormIssuer;
+    QListWidget *FieldMappingList;
+    QPushButton *C_ADD, *C_CHANGE, *C_DELETE, *C_OK, *C_CANCEL, *C_HELP;
 
 public slots:
     // Esc.
@@ -90,12 +97,7 @@ private:
     PostFormWork work_;
     bool changed_ = false;
     int16_t fetched_ = 0;
-    QLineEdit *name_;
-    PostDropDownList *destinations_;
-    QComboBox *issuer_;
-    QListWidget *mappings_;
-    QPushButton *add_, *change_, *delete_, *ok_;
-    std::unique_ptr<PostFieldDialog> field_;
+    std::unique_ptr<TenKiField> field_;
 };
 
 // What M_ADD_FMDTENKI and M_NODE do with the dialog once the server session

@@ -111,7 +111,7 @@ struct Harness {
     Definition def;
     FakeServer server{def, zeld};
     QWidget main;
-    std::unique_ptr<PostFormDialog> dlg;
+    std::unique_ptr<FMDTenki> dlg;
 
     Harness() {
         info.setReport(&errors);
@@ -132,10 +132,10 @@ struct Harness {
         server.form("DEST0002", "Invoices", {{"I_NO", "STRING", "No", 0}});
     }
     void node(const char *type, const char *comment) { addNode(def, type, comment); }
-    PostFormDialog &load(int16_t node, int16_t tenki) {
+    FMDTenki &load(int16_t node, int16_t tenki) {
         def.NIndex = node;
         def.TIndex = tenki;
-        dlg = std::make_unique<PostFormDialog>(def, server, zeld, errors, services.services(), &main);
+        dlg = std::make_unique<FMDTenki>(def, server, zeld, errors, services.services(), &main);
         return *dlg;
     }
     template <class T>
@@ -151,7 +151,7 @@ struct Harness {
     }
     std::vector<std::string> texts() const { return dialogtest::texts(services.messages); }
     // In the post-field dialog: the source (a field ID or a constant) and the target line.
-    static void pick(PostFieldDialog *f, const char *fieldId, const char *constant, const char *target) {
+    static void pick(TenKiField *f, const char *fieldId, const char *constant, const char *target) {
         auto *src = f->findChild<PostDropDownList *>("SourceFieldList");
         auto *dst = f->findChild<PostDropDownList *>("TargetFieldList");
         if (fieldId) {
@@ -174,7 +174,7 @@ struct Harness {
     // Add through the post-field dialog; ok: press OK (else Cancel) after picking.
     void addMapping(const char *fieldId, const char *constant, const char *target, bool ok = true) {
         inModal([=, this] {
-            PostFieldDialog *f = dlg->fieldDialog();
+            TenKiField *f = dlg->fieldDialog();
             pick(f, fieldId, constant, target);
             f->findChild<QPushButton *>(ok ? "C_OK" : "C_CANCEL")->click();
             if (f->isVisible()) f->findChild<QPushButton *>("C_CANCEL")->click();
@@ -235,9 +235,9 @@ TEST(PostTypes, ConstantsChecksAndRanges) {
     for (const R &r : ranges) EXPECT_EQ(HaveNoCommonRange(r.sf, r.st, r.df, r.dt), r.none) << r.sf << "-" << r.st;
 }
 
-TEST(PostFormDialog, NewNodeFromDestinationToStoredMappings) {
+TEST(FMDTenki, NewNodeFromDestinationToStoredMappings) {
     Harness h;
-    PostFormDialog &d = h.load(-1, -1);
+    FMDTenki &d = h.load(-1, -1);
     EXPECT_EQ(d.objectName(), "FMDTenki");
     EXPECT_EQ(d.windowTitle(), "Post Form Definition");
     EXPECT_EQ(h.server.startCalls, 1);
@@ -297,7 +297,7 @@ TEST(PostFormDialog, NewNodeFromDestinationToStoredMappings) {
     EXPECT_EQ(fieldText(f.szTargetType), "INTEGER");
 }
 
-TEST(PostFormDialog, NothingToChooseFrom) {
+TEST(FMDTenki, NothingToChooseFrom) {
     struct Case {
         int16_t session;
         bool noForms;
@@ -329,10 +329,10 @@ TEST(PostFormDialog, NothingToChooseFrom) {
     }
 }
 
-TEST(PostFormDialog, AFailedEntryClosesTheViewAndKeepsTheLinesBefore) {
+TEST(FMDTenki, AFailedEntryClosesTheViewAndKeepsTheLinesBefore) {
     Harness h;
     h.server.listFailAt = 2;
-    PostFormDialog &d = h.load(-1, -1);
+    FMDTenki &d = h.load(-1, -1);
     EXPECT_EQ(d.destinationCount(), 2);
     EXPECT_EQ(h.server.endViewCalls, 1);
     EXPECT_EQ(h.server.endCalls, 0);
@@ -367,9 +367,9 @@ struct Stored : Harness {
     }
 };
 
-TEST(PostFormDialog, ExistingNodeLoadsWithoutAskingTheServer) {
+TEST(FMDTenki, ExistingNodeLoadsWithoutAskingTheServer) {
     Stored h;
-    PostFormDialog &d = h.load(4, 1);
+    FMDTenki &d = h.load(4, 1);
     EXPECT_EQ(h.server.ensureCalls, 0);
     ASSERT_EQ(d.destinationCount(), 1);
     EXPECT_EQ(h.destinations()->currentText(), "Orders");
@@ -393,7 +393,7 @@ TEST(PostFormDialog, ExistingNodeLoadsWithoutAskingTheServer) {
     EXPECT_EQ(fieldText(h.def.TenkiNodes(1).szDestIssuer), "NODE2");
 }
 
-TEST(PostFormDialog, ChangingTheDestinationAsksBeforeClearingMappings) {
+TEST(FMDTenki, ChangingTheDestinationAsksBeforeClearingMappings) {
     for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
         Stored h;
         h.load(4, 1);
@@ -426,7 +426,7 @@ TEST(PostFormDialog, ChangingTheDestinationAsksBeforeClearingMappings) {
     }
 }
 
-TEST(PostFormDialog, ChangeAndDeleteInTheWorkListOnly) {
+TEST(FMDTenki, ChangeAndDeleteInTheWorkListOnly) {
     Stored h;
     h.load(4, 1);
     h.mappings()->setCurrentRow(1);
@@ -437,7 +437,7 @@ TEST(PostFormDialog, ChangeAndDeleteInTheWorkListOnly) {
     // Change the remaining one into a constant.
     h.mappings()->setCurrentRow(0);
     inModal([&] {
-        PostFieldDialog *f = h.dlg->fieldDialog();
+        TenKiField *f = h.dlg->fieldDialog();
         EXPECT_EQ(f->sourceLine(), 1) << "opened on MID";
         Harness::pick(f, nullptr, "25", "D_NUM");
         f->findChild<QPushButton *>("C_OK")->click();
@@ -452,7 +452,7 @@ TEST(PostFormDialog, ChangeAndDeleteInTheWorkListOnly) {
     EXPECT_EQ(h.def.NeedToSave, True);
 }
 
-TEST(PostFormDialog, DuplicateNamesAndMissingDestinations) {
+TEST(FMDTenki, DuplicateNamesAndMissingDestinations) {
     Stored h;
     h.load(4, 1);
     h.c<QLineEdit>("FormTenkiName")->setText("Batch");
@@ -473,7 +473,7 @@ struct CheckCase {
     const char *message;  // nullptr: accepted
 };
 
-TEST(PostFieldDialog, SourceMustFitTheDestination) {
+TEST(TenKiField, SourceMustFitTheDestination) {
     const CheckCase cases[] = {
         {nullptr, "123", "C_INT3", nullptr},
         {nullptr, "123", "C_DIG3", nullptr},
@@ -524,7 +524,7 @@ TEST(PostFieldDialog, SourceMustFitTheDestination) {
         QString constantAfter;
         int16_t rc = -9;
         inModal([&] {
-            PostFieldDialog *f = h.dlg->fieldDialog();
+            TenKiField *f = h.dlg->fieldDialog();
             Harness::pick(f, c.fieldId, c.constant, c.target);
             ASSERT_TRUE(f->findChild<QPushButton *>("C_OK")->isEnabled());
             f->findChild<QPushButton *>("C_OK")->click();
@@ -548,7 +548,7 @@ TEST(PostFieldDialog, SourceMustFitTheDestination) {
     }
 }
 
-TEST(PostFieldDialog, ADestinationFieldIsUsedOnce) {
+TEST(TenKiField, ADestinationFieldIsUsedOnce) {
     Harness h;
     h.load(-1, -1);
     h.choose(1);
@@ -557,7 +557,7 @@ TEST(PostFieldDialog, ADestinationFieldIsUsedOnce) {
     int line = 0;
     bool okEnabled = true;
     inModal([&] {
-        PostFieldDialog *f = h.dlg->fieldDialog();
+        TenKiField *f = h.dlg->fieldDialog();
         EXPECT_EQ(f->targetLine(), -1) << "a new mapping starts empty";
         Harness::pick(f, "MID", nullptr, "D_WIDE");
         line = f->targetLine();
@@ -574,7 +574,7 @@ TEST(PostFieldDialog, ADestinationFieldIsUsedOnce) {
     h.services.messages.asked.clear();
     h.mappings()->setCurrentRow(0);
     inModal([&] {
-        PostFieldDialog *f = h.dlg->fieldDialog();
+        TenKiField *f = h.dlg->fieldDialog();
         Harness::pick(f, "MID", nullptr, "D_WIDE");
         f->findChild<QPushButton *>("C_OK")->click();
     });
@@ -583,7 +583,7 @@ TEST(PostFieldDialog, ADestinationFieldIsUsedOnce) {
     EXPECT_TRUE(h.mappings()->item(0)->text().startsWith("MID "));
 }
 
-TEST(PostFieldDialog, StoredMappingsWhoseFieldsAreGone) {
+TEST(TenKiField, StoredMappingsWhoseFieldsAreGone) {
     Stored h;
     h.load(4, 1);
     setField(h.def.FieldDefs(2).szFieldName, "GONE");  // MID no longer exists
@@ -607,7 +607,7 @@ TEST(PostFieldDialog, StoredMappingsWhoseFieldsAreGone) {
 
 // A stored mapping whose field is gone opens with nothing of the previous
 // use selected, and OK stays off until both ends are chosen again.
-TEST(PostFieldDialog, AMissingFieldLeavesNothingOfThePreviousUse) {
+TEST(TenKiField, AMissingFieldLeavesNothingOfThePreviousUse) {
     Stored h;
     h.load(4, 1);
     struct Seen {
@@ -618,7 +618,7 @@ TEST(PostFieldDialog, AMissingFieldLeavesNothingOfThePreviousUse) {
         Seen seen;
         h.mappings()->setCurrentRow(row);
         inModal([&] {
-            PostFieldDialog *f = h.dlg->fieldDialog();
+            TenKiField *f = h.dlg->fieldDialog();
             seen = {f->sourceLine(), f->targetLine(), f->findChild<QPushButton *>("C_OK")->isEnabled()};
             f->findChild<QPushButton *>("C_CANCEL")->click();
         });
@@ -643,7 +643,7 @@ TEST(PostFieldDialog, AMissingFieldLeavesNothingOfThePreviousUse) {
     EXPECT_FALSE(s.ok);
 }
 
-TEST(PostFieldDialog, AFailedReadEndsTheLibraryReadAndDeletesTheFile) {
+TEST(TenKiField, AFailedReadEndsTheLibraryReadAndDeletesTheFile) {
     Harness h;
     h.load(-1, -1);
     h.choose(1);
