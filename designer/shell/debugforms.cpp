@@ -161,7 +161,7 @@ std::optional<std::string> DebugVariable::valueOf(const std::string &name) const
         {"szErrorFileName", [&] { return raw(e.szErrorFileName); }},
         {"szLineNumber", [&] { return raw(e.szLineNumber); }},
         {"FontTarget",
-         [&] { return num(window_.settingDialog() ? window_.settingDialog()->TargetList()->currentIndex() : 0); }},
+         [&] { return num(window_.settingDialog() ? window_.settingDialog()->TargetList->currentIndex() : 0); }},
         {"szNodeLabelFontName", [&] { return s.look.NodeLabelFont.name; }},
         {"szControlFontName", [&] { return s.look.ControlLabelFont.name; }},
         {"NodeLabelWidth", [&] { return num(s.NodeLabelWidth); }},

@@ -134,7 +134,7 @@ void MainWindow::startUp(const std::string &commandLine) {
     settings_.SetIniKey("WindowState");
     if (settings_.readNumber(0) == 2) setWindowState(Qt::WindowMaximized);
 
-    if (!setting_) setting_ = new SettingDialog(def_, settings_, services_, this);
+    if (!setting_) setting_ = new Setting(def_, settings_, services_, this);
     settings_.ReadAppearance(setting_->sampleValues());
 
     settings_.ShowDaysAndHours = 1;

@@ -23,7 +23,7 @@ namespace zeldesk {
 class CanvasInteraction;
 class ErrorInfo;
 class MenuBar;
-class SettingDialog;
+class Setting;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -65,7 +65,7 @@ public:
     RouteCanvas *canvas() const { return canvas_; }
     CanvasInteraction *interaction() const { return interaction_; }
     MenuBar *menus() const { return menus_; }
-    SettingDialog *settingDialog() const { return setting_; }
+    Setting *settingDialog() const { return setting_; }
     DefinitionFile &files() { return *files_; }
     ErrorReport &errors() { return errors_; }
     const DesignerServices &services() const { return services_; }
@@ -100,7 +100,7 @@ private:
     CanvasInteraction *interaction_ = nullptr;
     MenuBar *menus_ = nullptr;
     std::unique_ptr<DefinitionFile> files_;
-    SettingDialog *setting_ = nullptr;
+    Setting *setting_ = nullptr;
     std::unique_ptr<LibraryBinder> bridge_;
     std::string caption_;
     std::string appDir_;

@@ -62,16 +62,16 @@ void SamplePicture::paintEvent(QPaintEvent *) {
 
 void SamplePicture::mousePressEvent(QMouseEvent *) { emit clicked(); }
 
-SettingDialog::SettingDialog(Definition &def, Settings &settings, const DesignerServices &services, QWidget *mainWindow)
+Setting::Setting(Definition &def, Settings &settings, const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), settings_(settings), services_(services), main_(mainWindow) {
     setObjectName("Setting");
     setWindowTitle("Setting");
     setModal(true);
     setFixedSize(420, 200);
 
-    picture_ = new SamplePicture(this);
-    picture_->setGeometry(10, 10, 230, 170);
-    connect(picture_, &SamplePicture::clicked, this, [this] { refresh(); });
+    Picture1 = new SamplePicture(this);
+    Picture1->setGeometry(10, 10, 230, 170);
+    connect(Picture1, &SamplePicture::clicked, this, [this] { refresh(); });
 
     form_ = CcCreateForm(nullptr);
     // The samples' font is every label's default: small enough for the
@@ -79,7 +79,7 @@ SettingDialog::SettingDialog(Definition &def, Settings &settings, const Designer
     const FontChoice dialogFont{kDefaultFontName, kDefaultFontSize, false, false};
     for (int i = 0; i < 4; ++i) {
         const SampleDesign &d = kDesign[i];
-        auto *w = cchost::ControlWidget::create(d.cls, form_, picture_, d.rect.x(), d.rect.y(), d.rect.width(),
+        auto *w = cchost::ControlWidget::create(d.cls, form_, Picture1, d.rect.x(), d.rect.y(), d.rect.width(),
                                                 d.rect.height());
         if (!w) throw CanvasError(std::string("cannot create a ") + d.cls + " control");
         w->setObjectName(kSampleNames[i]);
@@ -90,53 +90,53 @@ SettingDialog::SettingDialog(Definition &def, Settings &settings, const Designer
         label::setFont(c, dialogFont);
         connect(w, &cchost::ControlWidget::hostEvent, this, [this, i](int event, int, int, int, int) {
             if (event != CC_EV_CLICK) return;
-            targets_->setCurrentIndex(i);
+            TargetList->setCurrentIndex(i);
             refresh();
         });
     }
 
-    targets_ = new QComboBox(this);
-    targets_->setObjectName("TargetList");
-    targets_->setGeometry(250, 10, 160, 26);
+    TargetList = new QComboBox(this);
+    TargetList->setObjectName("TargetList");
+    TargetList->setGeometry(250, 10, 160, 26);
     auto button = [this](const char *name, const char *text, int y) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setGeometry(250, y, 160, 28);
         return b;
     };
-    setBC_ = button("C_SET_BC", "Background Color", 46);
-    setFC_ = button("C_SET_FC", "Font Color", 80);
-    setFont_ = button("C_SET_FONT", "Set Font", 114);
-    close_ = button("C_CLOSE", "Close", 152);
-    timer_ = new QTimer(this);
-    timer_->setObjectName("Timer1");
+    C_SET_BC = button("C_SET_BC", "Background Color", 46);
+    C_SET_FC = button("C_SET_FC", "Font Color", 80);
+    C_SET_FONT = button("C_SET_FONT", "Set Font", 114);
+    C_CLOSE = button("C_CLOSE", "Close", 152);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
     QMetaObject::connectSlotsByName(this);
 
     // Load: centred over the main window, the target list filled.
     centreOver(this, main_);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const char *t : kTargets) targets_->addItem(t);
-    targets_->setCurrentIndex(0);
+    for (const char *t : kTargets) TargetList->addItem(t);
+    TargetList->setCurrentIndex(0);
     QApplication::restoreOverrideCursor();
 }
 
-SettingDialog::~SettingDialog() {
+Setting::~Setting() {
     for (auto *w : samples_) delete w;
     CcDestroyWindow(form_);
 }
 
-void SettingDialog::showModal() { exec(); }
+void Setting::showModal() { exec(); }
 
-HCTL SettingDialog::sample(Sample s) const { return samples_[s]->control(); }
+HCTL Setting::sample(Sample s) const { return samples_[s]->control(); }
 
-QString SettingDialog::target() const { return targets_->currentText(); }
+QString Setting::target() const { return TargetList->currentText(); }
 
-int SettingDialog::labelTarget() const {
-    int i = targets_->currentIndex();
+int Setting::labelTarget() const {
+    int i = TargetList->currentIndex();
     return i >= 0 && i < 4 ? i : -1;
 }
 
-Appearance SettingDialog::sampleValues() const {
+Appearance Setting::sampleValues() const {
     Appearance a;
     a.NodeLabelBC = label::backColour(sample(NodeLabel));
     a.NodeLabelFC = label::foreColour(sample(NodeLabel));
@@ -146,9 +146,9 @@ Appearance SettingDialog::sampleValues() const {
     a.ControlFC = label::foreColour(sample(ControlLabel));
     a.ActiveNodeControlBC = label::backColour(sample(ActiveControlLabel));
     a.ActiveNodeControlFC = label::foreColour(sample(ActiveControlLabel));
-    a.LineColor = picture_->Line1.colour;
-    a.ActiveLineColor = picture_->ActiveLine1.colour;
-    a.FormColor = picture_->back;
+    a.LineColor = Picture1->Line1.colour;
+    a.ActiveLineColor = Picture1->ActiveLine1.colour;
+    a.FormColor = Picture1->back;
     a.NodeLabelFont = label::font(sample(NodeLabel));
     a.ActiveNodeLabelFont = label::font(sample(ActiveNodeLabel));
     a.ControlLabelFont = label::font(sample(ControlLabel));
@@ -156,7 +156,7 @@ Appearance SettingDialog::sampleValues() const {
     return a;
 }
 
-void SettingDialog::samplesFromSettings() {
+void Setting::samplesFromSettings() {
     const Appearance &a = settings_.look;
     label::setColours(sample(NodeLabel), a.NodeLabelBC, a.NodeLabelFC);
     label::setFont(sample(NodeLabel), a.NodeLabelFont);
@@ -166,80 +166,80 @@ void SettingDialog::samplesFromSettings() {
     label::setFont(sample(ActiveNodeLabel), a.ActiveNodeLabelFont);
     label::setColours(sample(ActiveControlLabel), a.ActiveNodeControlBC, a.ActiveNodeControlFC);
     label::setFont(sample(ActiveControlLabel), a.ActiveControlLabelFont);
-    picture_->Line1.colour = picture_->LIne2.colour = a.LineColor;
-    picture_->ActiveLine1.colour = picture_->ActiveLine2.colour = a.ActiveLineColor;
-    picture_->back = a.FormColor;
-    picture_->update();
+    Picture1->Line1.colour = Picture1->LIne2.colour = a.LineColor;
+    Picture1->ActiveLine1.colour = Picture1->ActiveLine2.colour = a.ActiveLineColor;
+    Picture1->back = a.FormColor;
+    Picture1->update();
 }
 
-void SettingDialog::activate() {
+void Setting::activate() {
     def_.DialogRC = 2;
     samplesFromSettings();
     refresh();
-    timer_->setInterval(500);
-    timer_->start();
+    Timer1->setInterval(500);
+    Timer1->start();
 }
 
-void SettingDialog::showEvent(QShowEvent *e) {
+void Setting::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     activate();
 }
 
-void SettingDialog::hideEvent(QHideEvent *e) {
-    timer_->stop();
-    timer_->setInterval(0);
+void Setting::hideEvent(QHideEvent *e) {
+    Timer1->stop();
+    Timer1->setInterval(0);
     QDialog::hideEvent(e);
 }
 
-void SettingDialog::refresh() {
+void Setting::refresh() {
     for (int i = 0; i < 4; ++i) label::setVisible(samples_[i]->control(), true);
-    for (LineElement *l : {&picture_->Line1, &picture_->LIne2, &picture_->ActiveLine1, &picture_->ActiveLine2})
+    for (LineElement *l : {&Picture1->Line1, &Picture1->LIne2, &Picture1->ActiveLine1, &Picture1->ActiveLine2})
         l->visible = true;
-    picture_->update();
+    Picture1->update();
     bool labelOnly = labelTarget() >= 0;
-    setBC_->setEnabled(true);
-    setFC_->setEnabled(labelOnly);
-    setFont_->setEnabled(labelOnly);
+    C_SET_BC->setEnabled(true);
+    C_SET_FC->setEnabled(labelOnly);
+    C_SET_FONT->setEnabled(labelOnly);
 }
 
-void SettingDialog::on_TargetList_activated(int) { refresh(); }
+void Setting::on_TargetList_activated(int) { refresh(); }
 
-void SettingDialog::on_Timer1_timeout() {
-    int i = targets_->currentIndex();
+void Setting::on_Timer1_timeout() {
+    int i = TargetList->currentIndex();
     if (i >= 0 && i < 4) {
         HCTL c = samples_[i]->control();
         label::setVisible(c, !label::visible(c));
     } else if (i == 4 || i == 5) {
-        LineElement &a = i == 4 ? picture_->Line1 : picture_->ActiveLine1;
-        LineElement &b = i == 4 ? picture_->LIne2 : picture_->ActiveLine2;
+        LineElement &a = i == 4 ? Picture1->Line1 : Picture1->ActiveLine1;
+        LineElement &b = i == 4 ? Picture1->LIne2 : Picture1->ActiveLine2;
         a.visible = !a.visible;
         b.visible = a.visible;
-        picture_->update();
+        Picture1->update();
     }
 }
 
-void SettingDialog::on_C_SET_BC_clicked() {
-    int i = targets_->currentIndex();
+void Setting::on_C_SET_BC_clicked() {
+    int i = TargetList->currentIndex();
     uint32_t current = i >= 0 && i < 4 ? label::backColour(samples_[i]->control())
-                       : i == 4        ? picture_->Line1.colour
-                       : i == 5        ? picture_->ActiveLine1.colour
-                                       : picture_->back;
+                       : i == 4        ? Picture1->Line1.colour
+                       : i == 5        ? Picture1->ActiveLine1.colour
+                                       : Picture1->back;
     if (std::optional<uint32_t> c = services_.colours->chooseColour(current)) {
         if (i >= 0 && i < 4) {
             HCTL s = samples_[i]->control();
             label::setColours(s, *c, label::foreColour(s));
         } else if (i == 4) {
-            picture_->Line1.colour = picture_->LIne2.colour = *c;
+            Picture1->Line1.colour = Picture1->LIne2.colour = *c;
         } else if (i == 5) {
-            picture_->ActiveLine1.colour = picture_->ActiveLine2.colour = *c;
+            Picture1->ActiveLine1.colour = Picture1->ActiveLine2.colour = *c;
         } else {
-            picture_->back = *c;
+            Picture1->back = *c;
         }
     }
     refresh();
 }
 
-void SettingDialog::on_C_SET_FC_clicked() {
+void Setting::on_C_SET_FC_clicked() {
     int i = labelTarget();
     if (i >= 0) {
         HCTL s = samples_[i]->control();
@@ -249,7 +249,7 @@ void SettingDialog::on_C_SET_FC_clicked() {
     refresh();
 }
 
-void SettingDialog::on_C_SET_FONT_clicked() {
+void Setting::on_C_SET_FONT_clicked() {
     int i = labelTarget();
     if (i >= 0) {
         HCTL s = samples_[i]->control();
@@ -258,9 +258,9 @@ void SettingDialog::on_C_SET_FONT_clicked() {
     refresh();
 }
 
-void SettingDialog::samplesToSettings() { settings_.look = sampleValues(); }
+void Setting::samplesToSettings() { settings_.look = sampleValues(); }
 
-void SettingDialog::writeAll() {
+void Setting::writeAll() {
     const Appearance &a = settings_.look;
     MessageBoxService &mb = *services_.messages;
     const std::string caption = "Setting";
@@ -302,7 +302,7 @@ void SettingDialog::writeAll() {
     flag("ActiveControlLabelFontItalic", a.ActiveControlLabelFont.italic, "bActiveControlLabelFontItalic");
 }
 
-void SettingDialog::on_C_CLOSE_clicked() {
+void Setting::on_C_CLOSE_clicked() {
     samplesToSettings();
     writeAll();
     settings_.forgetRouteTypeNames();

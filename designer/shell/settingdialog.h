@@ -1,5 +1,5 @@
-// The Setting dialog: colour and font choices on sample labels and lines,
-// written to the settings file on Close.
+// The Setting dialog (Setting, caption "Setting"): colour and font choices on
+// sample labels and lines, written to the settings file on Close.
 #ifndef ZELDESK_SETTINGDIALOG_H
 #define ZELDESK_SETTINGDIALOG_H
 
@@ -37,7 +37,7 @@ protected:
     void mousePressEvent(QMouseEvent *) override;
 };
 
-class SettingDialog : public QDialog {
+class Setting : public QDialog {
     Q_OBJECT
 public:
     // The samples' font at load.
@@ -45,8 +45,8 @@ public:
     static constexpr double kDefaultFontSize = 7.5;
 
     // Loads the dialog hidden, centred over mainWindow as it is now placed.
-    SettingDialog(Definition &def, Settings &settings, const DesignerServices &services, QWidget *mainWindow);
-    ~SettingDialog() override;
+    Setting(Definition &def, Settings &settings, const DesignerServices &services, QWidget *mainWindow);
+    ~Setting() override;
 
     // Shows the dialog modally (M_SCREEN_SETTING).
     void showModal();
@@ -56,11 +56,13 @@ public:
 
     enum Sample { NodeLabel, ActiveNodeLabel, ControlLabel, ActiveControlLabel };
     HCTL sample(Sample s) const;
-    SamplePicture *Picture1() const { return picture_; }
-    QComboBox *TargetList() const { return targets_; }
-    QTimer *Timer1() const { return timer_; }
     // The target text ("Node" ... "Screen BackGround").
     QString target() const;
+
+    SamplePicture *Picture1;
+    QComboBox *TargetList;
+    QPushButton *C_SET_BC, *C_SET_FC, *C_SET_FONT, *C_CLOSE;
+    QTimer *Timer1;
 
 public slots:
     void on_C_SET_BC_clicked();
@@ -88,10 +90,6 @@ private:
     QWidget *main_;
     CCHWND form_ = 0;
     cchost::ControlWidget *samples_[4] = {};
-    SamplePicture *picture_;
-    QComboBox *targets_;
-    QPushButton *setBC_, *setFC_, *setFont_, *close_;
-    QTimer *timer_;
 };
 
 }  // namespace zeldesk

@@ -510,21 +510,21 @@ TEST(MainWindow, PlacementIsWrittenAsTheNormalWindow) {
     std::filesystem::create_directory(bad.dir.path);
 }
 
-TEST(SettingDialog, SamplesTargetsAndClose) {
+TEST(Setting, SamplesTargetsAndClose) {
     Window h;
     h.start();
-    SettingDialog &s = *h.w->settingDialog();
+    Setting &s = *h.w->settingDialog();
     EXPECT_EQ(s.objectName(), "Setting");
     EXPECT_EQ(s.windowTitle(), "Setting");
     QStringList targets;
-    for (int i = 0; i < s.TargetList()->count(); ++i) targets << s.TargetList()->itemText(i);
+    for (int i = 0; i < s.TargetList->count(); ++i) targets << s.TargetList->itemText(i);
     EXPECT_EQ(targets,
               (QStringList{"Node", "Active Node", "Route", "Active", "Line", "Active Line", "Screen BackGround"}));
     Appearance design = s.sampleValues();
     EXPECT_EQ(design.ActiveNodeControlBC, CC_RGB(0, 128, 0));
     EXPECT_EQ(design.NodeLabelBC, CC_RGB(0, 255, 255));
     EXPECT_EQ(design.FormColor, CC_RGB(255, 255, 255));
-    EXPECT_EQ(label::caption(s.sample(SettingDialog::ActiveNodeLabel)), "Active Node");
+    EXPECT_EQ(label::caption(s.sample(Setting::ActiveNodeLabel)), "Active Node");
     auto *bc = s.findChild<QPushButton *>("C_SET_BC");
     auto *fc = s.findChild<QPushButton *>("C_SET_FC");
     auto *font = s.findChild<QPushButton *>("C_SET_FONT");
@@ -533,40 +533,40 @@ TEST(SettingDialog, SamplesTargetsAndClose) {
     h.def.DialogRC = 1;
     s.show();
     EXPECT_EQ(h.def.DialogRC, 2);
-    EXPECT_TRUE(s.Timer1()->isActive());
-    EXPECT_EQ(s.Timer1()->interval(), 500);
+    EXPECT_TRUE(s.Timer1->isActive());
+    EXPECT_EQ(s.Timer1->interval(), 500);
 
     // Blinking follows the target; the background blinks nothing.
-    HCTL node = s.sample(SettingDialog::NodeLabel);
+    HCTL node = s.sample(Setting::NodeLabel);
     s.on_Timer1_timeout();
     EXPECT_FALSE(label::visible(node));
-    s.TargetList()->setCurrentIndex(6);
+    s.TargetList->setCurrentIndex(6);
     s.on_TargetList_activated(6);
     EXPECT_TRUE(label::visible(node)) << "refresh shows every sample";
     EXPECT_TRUE(bc->isEnabled());
     EXPECT_FALSE(fc->isEnabled());
     EXPECT_FALSE(font->isEnabled());
     s.on_Timer1_timeout();
-    for (auto which : {SettingDialog::NodeLabel, SettingDialog::ActiveNodeLabel, SettingDialog::ControlLabel,
-                       SettingDialog::ActiveControlLabel})
+    for (auto which :
+         {Setting::NodeLabel, Setting::ActiveNodeLabel, Setting::ControlLabel, Setting::ActiveControlLabel})
         EXPECT_TRUE(label::visible(s.sample(which)));
-    EXPECT_TRUE(s.Picture1()->Line1.visible);
+    EXPECT_TRUE(s.Picture1->Line1.visible);
 
     // "Line": a new colour for both sample lines; a cancelled dialog changes nothing.
-    s.TargetList()->setCurrentIndex(4);
+    s.TargetList->setCurrentIndex(4);
     s.on_TargetList_activated(4);
     h.svc.colours.answers = {CC_RGB(1, 2, 3), std::nullopt};
     bc->click();
     EXPECT_EQ(h.svc.colours.asked.back(), CC_RGB(0, 255, 0)) << "preset with the line's colour";
     bc->click();
-    EXPECT_EQ(s.Picture1()->Line1.colour, CC_RGB(1, 2, 3));
-    EXPECT_EQ(s.Picture1()->LIne2.colour, CC_RGB(1, 2, 3));
+    EXPECT_EQ(s.Picture1->Line1.colour, CC_RGB(1, 2, 3));
+    EXPECT_EQ(s.Picture1->LIne2.colour, CC_RGB(1, 2, 3));
     s.on_Timer1_timeout();
-    EXPECT_FALSE(s.Picture1()->Line1.visible);
-    EXPECT_FALSE(s.Picture1()->LIne2.visible);
+    EXPECT_FALSE(s.Picture1->Line1.visible);
+    EXPECT_FALSE(s.Picture1->LIne2.visible);
 
     // A font of 9.75 points on the route sample.
-    s.TargetList()->setCurrentIndex(2);
+    s.TargetList->setCurrentIndex(2);
     s.on_TargetList_activated(2);
     h.svc.fonts.answers = {FontChoice{"IPAGothic", 9.75, true, true}};
     font->click();
@@ -575,7 +575,7 @@ TEST(SettingDialog, SamplesTargetsAndClose) {
 
     s.findChild<QPushButton *>("C_CLOSE")->click();
     EXPECT_FALSE(s.isVisible());
-    EXPECT_FALSE(s.Timer1()->isActive());
+    EXPECT_FALSE(s.Timer1->isActive());
     EXPECT_EQ(h.ini_("LineColor"), "197121");
     EXPECT_EQ(h.ini_("ControlLabelFontSize"), "9.75");
     EXPECT_EQ(h.ini_("ControlLabelFontBold"), "True");
@@ -605,10 +605,10 @@ TEST(SettingDialog, SamplesTargetsAndClose) {
     EXPECT_EQ(again.w->settings().look, h.w->settings().look);
 }
 
-TEST(SettingDialog, ClickingASampleChoosesItAndFailedWritesAreEachReported) {
+TEST(Setting, ClickingASampleChoosesItAndFailedWritesAreEachReported) {
     Window h;
     h.start();
-    SettingDialog &s = *h.w->settingDialog();
+    Setting &s = *h.w->settingDialog();
     s.show();
     auto *route = s.findChild<cchost::ControlWidget *>("ActiveControlLabel");
     ASSERT_NE(route, nullptr);
