@@ -52,7 +52,7 @@ public:
     RegistForm *registForm() const { return regist_; }
     OpnSvFmd *openServerDialog() const { return openServer_; }
     CreateBlankForm *blankFormDialog() const { return blankForm_; }
-    VersionBox *versionBox() const { return version_; }
+    VERSION *versionBox() const { return version_; }
 
 private:
     template <class T, class... A>
@@ -78,7 +78,7 @@ private:
     QPointer<RegistForm> regist_;
     QPointer<OpnSvFmd> openServer_;
     QPointer<CreateBlankForm> blankForm_;
-    QPointer<VersionBox> version_;
+    QPointer<VERSION> version_;
 };
 
 }  // namespace zeldesk

@@ -13,7 +13,7 @@
 
 namespace zeldesk {
 
-VersionBox::VersionBox(QWidget *mainWindow, std::function<void(bool)> showDebug)
+VERSION::VERSION(QWidget *mainWindow, std::function<void(bool)> showDebug)
     : QDialog(mainWindow), showDebug_(std::move(showDebug)) {
     setObjectName("VERSION");
     setWindowTitle(kCaption);
@@ -57,11 +57,11 @@ VersionBox::VersionBox(QWidget *mainWindow, std::function<void(bool)> showDebug)
     centreOver(this, mainWindow);
 }
 
-void VersionBox::showModal() { exec(); }
+void VERSION::showModal() { exec(); }
 
-void VersionBox::on_C_OK_clicked() { hide(); }
+void VERSION::on_C_OK_clicked() { hide(); }
 
-bool VersionBox::eventFilter(QObject *watched, QEvent *event) {
+bool VERSION::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonPress && (watched == Label1[0] || watched == Label1[1])) {
         const auto mods = static_cast<QMouseEvent *>(event)->modifiers() &
                           (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);

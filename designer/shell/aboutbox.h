@@ -1,5 +1,6 @@
-// The About box VERSION.  A press on its text lines with Shift and Ctrl
-// held (and nothing else) reveals the Debug menu; any other press hides it.
+// The About box (VERSION, caption "About Form Definition Program").  A press
+// on its text lines with Shift and Ctrl held (and nothing else) reveals the
+// Debug menu; any other press hides it.
 #ifndef ZELDESK_ABOUTBOX_H
 #define ZELDESK_ABOUTBOX_H
 
@@ -12,14 +13,14 @@ class QPushButton;
 
 namespace zeldesk {
 
-class VersionBox : public QDialog {
+class VERSION : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "About Form Definition Program";
     static constexpr Qt::KeyboardModifiers kRevealKeys = Qt::ShiftModifier | Qt::ControlModifier;
 
     // showDebug(true) reveals the Debug menu, showDebug(false) hides it.
-    VersionBox(QWidget *mainWindow, std::function<void(bool)> showDebug);
+    VERSION(QWidget *mainWindow, std::function<void(bool)> showDebug);
 
     void showModal();
 

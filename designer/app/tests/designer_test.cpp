@@ -679,7 +679,7 @@ TEST(AboutBox, ShowsTheVersionAndRevealsTheDebugMenu) {
     std::vector<std::string> lines;
     std::vector<bool> seen;
     inModal([&](QWidget *dlg) {
-        auto *box = static_cast<VersionBox *>(dlg);
+        auto *box = static_cast<VERSION *>(dlg);
         EXPECT_EQ(box->windowTitle(), "About Form Definition Program");
         for (QLabel *l : box->Label1) lines.push_back(l->text().toStdString());
         click(box->Label1[1], Qt::ShiftModifier | Qt::ControlModifier);
