@@ -107,7 +107,7 @@ FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *m
             if (c == '\b') return true;
             if (!isAsciiDigit(c)) return false;
             long long v = leadingNumber(textAfterKey(ColumnWidth, c));
-            if (v >= 1 && v <= MaxWidth) return true;
+            if (v >= 1 && v <= maxWidth_) return true;
             QApplication::beep();
             return false;
         },
@@ -169,8 +169,8 @@ void FieldDef::activate() {
         ++def_.FieldCount;
         FieldName->clear();
         Comment->clear();
-        SlotCount = 1;
-        SlotValues.assign(1, QString());
+        slotCount_ = 1;
+        slotValues_.assign(1, QString());
         ArraySize->setText("1");
         FieldType->setCurrentIndex(0);
         applyType();
@@ -184,8 +184,8 @@ void FieldDef::activate() {
         Comment->setText(shown(f->szComment));
         ColumnWidth->setText(f->sWidth == 0 ? QString() : QString::number(f->sWidth));
         // A size outside 1..99 in a file is taken as the nearest allowed.
-        SlotCount = f->sArraySize < 1 ? 1 : f->sArraySize > 99 ? 99 : f->sArraySize;
-        SlotValues.assign(static_cast<std::size_t>(SlotCount), QString());
+        slotCount_ = f->sArraySize < 1 ? 1 : f->sArraySize > 99 ? 99 : f->sArraySize;
+        slotValues_.assign(static_cast<std::size_t>(slotCount_), QString());
         FieldType->setCurrentIndex(FieldType->findText(QString::fromStdString(fieldText(f->szType))));
         applyType();
         const bool date = currentType() == "DATE";
@@ -196,15 +196,15 @@ void FieldDef::activate() {
         range(RangeFrom, f->szFromValue, sizeof f->szFromValue);
         range(RangeTo, f->szToValue, sizeof f->szToValue);
         const std::string id = trimmedOf(FieldName->text());
-        for (int s = 1; s <= SlotCount; ++s) {
+        for (int s = 1; s <= slotCount_; ++s) {
             for (const FmdFieldInitialValue &v : def_.FieldInitialValues) {
                 if (v.sArrayIndex == s && fieldText(v.szFieldName) == id) {
-                    SlotValues[static_cast<std::size_t>(s - 1)] = fromSjis(fieldText(v.szValue));
+                    slotValues_[static_cast<std::size_t>(s - 1)] = fromSjis(fieldText(v.szValue));
                     break;
                 }
             }
         }
-        ArraySize->setText(QString::number(SlotCount));
+        ArraySize->setText(QString::number(slotCount_));
         rebuildSlotList();
     }
     open_ = true;
@@ -215,13 +215,13 @@ void FieldDef::applyType() {
     const std::string t = currentType();
     const bool text = t == "STRING" || t == "ALPHA" || t == "ALNUM" || t == "DIGIT";
     if (text) {
-        MaxWidth = 1023;
+        maxWidth_ = 1023;
     } else if (t == "INTEGER") {
-        MaxWidth = 9;
+        maxWidth_ = 9;
     } else if (t == "DATE") {
-        MaxWidth = 10;
+        maxWidth_ = 10;
     } else {
-        MaxWidth = 0;
+        maxWidth_ = 0;
     }
     if (t == "DATE") {
         ColumnWidth->setEnabled(false);
@@ -233,16 +233,16 @@ void FieldDef::applyType() {
         WidthLabel->setVisible(true);
     }
     long long w = leadingNumber(ColumnWidth->text());
-    if (w > MaxWidth || w < 1) ColumnWidth->clear();
+    if (w > maxWidth_ || w < 1) ColumnWidth->clear();
     const bool range = t == "INTEGER" || t == "DATE";
     RangeLabel1->setVisible(range);
     RangeFrom->setEnabled(range);
     RangeTo->setEnabled(range);
     for (QLineEdit *box : {RangeFrom, RangeTo, InitialValue}) {
-        box->setMaxLength(lengthLimit(MaxWidth));
+        box->setMaxLength(lengthLimit(maxWidth_));
         box->clear();
     }
-    for (QString &s : SlotValues) s.clear();
+    for (QString &s : slotValues_) s.clear();
     if (ArrayIndex->currentIndex() >= 0) {
         QSignalBlocker b(ArrayIndex);
         ArrayIndex->setCurrentIndex(0);
@@ -252,7 +252,7 @@ void FieldDef::applyType() {
 
 void FieldDef::ApplyWidthLimits() {
     const bool blank = ColumnWidth->text().trimmed().isEmpty();
-    int n = blank ? MaxWidth : static_cast<int>(leadingNumber(ColumnWidth->text()));
+    int n = blank ? maxWidth_ : static_cast<int>(leadingNumber(ColumnWidth->text()));
     if (currentType() == "INTEGER") ++n;
     for (QLineEdit *box : {RangeFrom, RangeTo, InitialValue}) box->setMaxLength(lengthLimit(n));
 }
@@ -260,8 +260,8 @@ void FieldDef::ApplyWidthLimits() {
 void FieldDef::rebuildSlotList() {
     QSignalBlocker b(ArrayIndex);
     ArrayIndex->clear();
-    if (SlotCount > 1) {
-        for (int s = 1; s <= SlotCount; ++s) ArrayIndex->addItem(QString::number(s));
+    if (slotCount_ > 1) {
+        for (int s = 1; s <= slotCount_; ++s) ArrayIndex->addItem(QString::number(s));
         ArrayIndex->setEnabled(true);
         ArrayIndex->setCurrentIndex(0);
     } else {
@@ -271,28 +271,28 @@ void FieldDef::rebuildSlotList() {
 }
 
 int FieldDef::selectedSlot() const {
-    if (SlotCount <= 1) return 1;
+    if (slotCount_ <= 1) return 1;
     int i = ArrayIndex->currentIndex();
-    return i >= 0 && i < SlotCount ? i + 1 : 0;
+    return i >= 0 && i < slotCount_ ? i + 1 : 0;
 }
 
 void FieldDef::showSlot(int slot) {
-    if (slot < 1 || slot > static_cast<int>(SlotValues.size())) return;
-    const QString &v = SlotValues[static_cast<std::size_t>(slot - 1)];
+    if (slot < 1 || slot > static_cast<int>(slotValues_.size())) return;
+    const QString &v = slotValues_[static_cast<std::size_t>(slot - 1)];
     InitialValue->setText(currentType() == "DATE" && !v.isEmpty() ? ToSlashedDate(v) : v);
 }
 
 void FieldDef::StoreSlotValue() {
     if (!open_) return;
     int s = selectedSlot();
-    if (s < 1 || s > static_cast<int>(SlotValues.size())) return;
+    if (s < 1 || s > static_cast<int>(slotValues_.size())) return;
     QString v = InitialValue->text();
     // An empty box stays empty: it means no initial value.
     if (currentType() == "INTEGER" && !v.trimmed().isEmpty()) {
         v = QString::number(leadingNumber(v));
         InitialValue->setText(v);
     }
-    SlotValues[static_cast<std::size_t>(s - 1)] = v;
+    slotValues_[static_cast<std::size_t>(s - 1)] = v;
 }
 
 void FieldDef::rangeLeft(QLineEdit *box) {
@@ -315,9 +315,9 @@ void FieldDef::arraySizeLeft() {
         ArraySize->setFocus();
         return;
     }
-    if (v == SlotCount) return;
-    SlotCount = static_cast<int>(v);
-    SlotValues.resize(static_cast<std::size_t>(SlotCount));
+    if (v == slotCount_) return;
+    slotCount_ = static_cast<int>(v);
+    slotValues_.resize(static_cast<std::size_t>(slotCount_));
     rebuildSlotList();
 }
 
@@ -367,9 +367,9 @@ void FieldDef::commitPendingEdits(bool &ok) {
     if (f == RangeFrom || f == RangeTo) rangeLeft(static_cast<QLineEdit *>(f));
     if (f == InitialValue) StoreSlotValue();
     if (f == ColumnWidth && !columnWidthLeft()) ok = false;
-    if (f == ArraySize || leadingNumber(ArraySize->text()) != SlotCount) {
+    if (f == ArraySize || leadingNumber(ArraySize->text()) != slotCount_) {
         arraySizeLeft();
-        if (leadingNumber(ArraySize->text()) != SlotCount) ok = false;
+        if (leadingNumber(ArraySize->text()) != slotCount_) ok = false;
     }
 }
 
@@ -402,8 +402,8 @@ bool FieldDef::boxesAccepted() {
             }
     // Dates are read whole by the checks of store.
     if (type == "DATE") return true;
-    for (int s = 1; s <= SlotCount; ++s) {
-        const QString v = SlotValues[static_cast<std::size_t>(s - 1)];
+    for (int s = 1; s <= slotCount_; ++s) {
+        const QString v = slotValues_[static_cast<std::size_t>(s - 1)];
         const char *msg = nullptr;
         if (!storable(v)) msg = kBadCharacters;
         else if (!valueTextAccepted(type, width, v.trimmed()))
@@ -411,7 +411,7 @@ bool FieldDef::boxesAccepted() {
         else if (static_cast<int>(bytesOf(v).size()) > InitialValue->maxLength()) msg = kTooLong;
         if (!msg) continue;
         refuse(caption, msg, nullptr);
-        if (SlotCount > 1) ArrayIndex->setCurrentIndex(s - 1);
+        if (slotCount_ > 1) ArrayIndex->setCurrentIndex(s - 1);
         InitialValue->setFocus();
         return false;
     }
@@ -433,7 +433,7 @@ bool FieldDef::store() {
     }
 
     auto selectSlot = [&](int s) {
-        if (SlotCount > 1) ArrayIndex->setCurrentIndex(s - 1);
+        if (slotCount_ > 1) ArrayIndex->setCurrentIndex(s - 1);
         InitialValue->setFocus();
     };
     const QString fromText = RangeFrom->text().trimmed(), toText = RangeTo->text().trimmed();
@@ -447,8 +447,8 @@ bool FieldDef::store() {
             refuse(caption, "ZEL6512 This is an unrecognizable date format.", RangeTo);
             return false;
         }
-        for (int s = 1; s <= SlotCount; ++s) {
-            const QString v = SlotValues[static_cast<std::size_t>(s - 1)].trimmed();
+        for (int s = 1; s <= slotCount_; ++s) {
+            const QString v = slotValues_[static_cast<std::size_t>(s - 1)].trimmed();
             if (v.isEmpty()) continue;
             std::optional<QDate> d = parseDate(ToSlashedDate(v));
             const char *msg = !d ? "ZEL6512 This is an unrecognizable date format."
@@ -467,8 +467,8 @@ bool FieldDef::store() {
             refuse(caption, "ZEL6513 Incorrect values are specified in the allowable range field.", RangeFrom);
             return false;
         }
-        for (int s = 1; s <= SlotCount; ++s) {
-            const QString v = SlotValues[static_cast<std::size_t>(s - 1)].trimmed();
+        for (int s = 1; s <= slotCount_; ++s) {
+            const QString v = slotValues_[static_cast<std::size_t>(s - 1)].trimmed();
             if (v.isEmpty()) continue;
             long long n = leadingNumber(v);
             if ((!fromText.isEmpty() && n < from) || (!toText.isEmpty() && n > to)) {
@@ -505,7 +505,7 @@ bool FieldDef::store() {
 
     putText(f.szFieldName, id);
     putText(f.szComment, name);
-    f.sArraySize = static_cast<int16_t>(SlotCount);
+    f.sArraySize = static_cast<int16_t>(slotCount_);
     if (!type.empty()) putText(f.szType, type);
     if (type == "INTEGER") {
         putText(f.szFromValue, toSjis(RangeFrom->text()));
@@ -517,8 +517,8 @@ bool FieldDef::store() {
     f.sWidth = static_cast<int16_t>(leadingNumber(ColumnWidth->text()));
 
     int16_t n = 0;
-    for (int s = 1; s <= SlotCount; ++s) {
-        const QString v = SlotValues[static_cast<std::size_t>(s - 1)];
+    for (int s = 1; s <= slotCount_; ++s) {
+        const QString v = slotValues_[static_cast<std::size_t>(s - 1)];
         if (v.trimmed().isEmpty()) continue;
         FmdFieldInitialValue rec;
         std::memset(&rec, 0, sizeof rec);
@@ -539,7 +539,7 @@ bool FieldDef::store() {
 
 void FieldDef::on_C_CANCEL_clicked() {
     open_ = false;
-    SlotValues.clear();
+    slotValues_.clear();
     hide();
 }
 

@@ -1,4 +1,5 @@
-// The field list (FieldDefList) and the field dialog (FieldDef).
+// The field list (FieldDefList, caption "Field List") and the field dialog
+// (FieldDef, caption "Field Definition").
 #ifndef ZELDESK_FIELDDIALOGS_H
 #define ZELDESK_FIELDDIALOGS_H
 
@@ -34,10 +35,8 @@ public:
     // What the dialog does each time it becomes active.
     void activate();
 
-    // Working state while open.
-    int SlotCount = 1;
-    std::vector<QString> SlotValues;  // [0] is slot 1
-    int MaxWidth = 1023;
+    // Number of array slots while open.
+    int slotCount() const { return slotCount_; }
 
     QLineEdit *FieldName, *ArraySize, *Comment, *ColumnWidth, *RangeFrom, *RangeTo, *InitialValue;
     QComboBox *FieldType, *ArrayIndex;
@@ -84,6 +83,10 @@ private:
     Definition &def_;
     DesignerServices services_;
     bool open_ = false;  // between activation and OK or Cancel
+    // Working state while open.
+    int slotCount_ = 1;
+    std::vector<QString> slotValues_;  // [0] is slot 1
+    int maxWidth_ = 1023;
 };
 
 // --- Field list -----------------------------------------------------------

@@ -82,11 +82,11 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     type->addWidget(RCValue);
     type->addStretch();
     type->addWidget(SynchroControl);
-    auto *marks = new QHBoxLayout;
-    marks->addWidget(C_MANDATORY);
-    marks->addWidget(C_OPTIONAL);
-    marks->addWidget(C_FREE);
-    marks->addStretch();
+    auto *marks_ = new QHBoxLayout;
+    marks_->addWidget(C_MANDATORY);
+    marks_->addWidget(C_OPTIONAL);
+    marks_->addWidget(C_FREE);
+    marks_->addStretch();
     auto *cond = new QHBoxLayout(ConditionFrame);
     cond->addWidget(TargetField);
     cond->addWidget(OperatorList);
@@ -95,7 +95,7 @@ ControlDef::ControlDef(Definition &def, const DesignerServices &services, QWidge
     top->addLayout(nodes);
     top->addLayout(type);
     top->addWidget(FieldList);
-    top->addLayout(marks);
+    top->addLayout(marks_);
     top->addWidget(ConditionFrame);
     top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
 
@@ -159,7 +159,7 @@ void ControlDef::setRouteTypeInput(int row, int value) {
 void ControlDef::activate() {
     def_.DialogRC = 2;
     open_ = false;  // no checks while filling
-    marks.assign(static_cast<std::size_t>(def_.FieldDefs.count()), 0);
+    marks_.assign(static_cast<std::size_t>(def_.FieldDefs.count()), 0);
     {
         QSignalBlocker b1(FromNode), b2(ToNode), b3(TargetField);
         FromNode->clear();
@@ -212,7 +212,7 @@ void ControlDef::activate() {
             for (const FmdFieldRef &r : refs) {
                 if (!sameName(r.szControlName, c.szControlName) || r.sControlID != c.sControlID) continue;
                 int f = def_.FindField(fieldText(r.szFieldName));
-                if (f > 0) marks[static_cast<std::size_t>(f - 1)] = mark;
+                if (f > 0) marks_[static_cast<std::size_t>(f - 1)] = mark;
             }
         };
         markRefs(def_.MandatoryFields, 1);
@@ -282,7 +282,7 @@ std::string ControlDef::targetType() const {
 
 std::string ControlDef::fieldRow(int i) const {
     const FmdFieldDef &f = def_.FieldDefs(i);
-    int mark = marks[static_cast<std::size_t>(i - 1)];
+    int mark = marks_[static_cast<std::size_t>(i - 1)];
     const char *m = mark == 1 ? " Mandatory" : mark == 2 ? " Optional" : "";
     return padded(fieldText(f.szFieldName), 16) + fitted(fieldText(f.szComment), 18) + padded(m, 11);
 }
@@ -297,7 +297,7 @@ void ControlDef::markSelected(int mark) {
     for (int i = 0; i < FieldList->count(); ++i) {
         QListWidgetItem *item = FieldList->item(i);
         if (!item->isSelected()) continue;
-        marks[static_cast<std::size_t>(i)] = mark;
+        marks_[static_cast<std::size_t>(i)] = mark;
         item->setText(fromSjis(fieldRow(i + 1)));
     }
 }
@@ -309,7 +309,7 @@ void ControlDef::on_C_FREE_clicked() { markSelected(0); }
 void ControlDef::on_FieldList_itemDoubleClicked(QListWidgetItem *item) {
     int i = FieldList->row(item);
     if (i < 0) return;
-    int &m = marks[static_cast<std::size_t>(i)];
+    int &m = marks_[static_cast<std::size_t>(i)];
     m = (m + 1) % 3;
     item->setText(fromSjis(fieldRow(i + 1)));
 }
@@ -616,7 +616,7 @@ void ControlDef::on_C_OK_clicked() {
     }
 
     for (int i = 1; i <= def_.FieldDefs.count(); ++i) {
-        int mark = marks[static_cast<std::size_t>(i - 1)];
+        int mark = marks_[static_cast<std::size_t>(i - 1)];
         if (mark == 0) continue;
         FmdFieldRef ref;
         std::memset(&ref, 0, sizeof ref);

@@ -1,5 +1,6 @@
-// The route dialog (ControlDef): start and end node, route type or return
-// code, synchronisation, mandatory and optional fields, branch condition.
+// The route dialog (ControlDef, caption "Route"): start and end node, route
+// type or return code, synchronisation, mandatory and optional fields, branch
+// condition.
 #ifndef ZELDESK_ROUTEDIALOG_H
 #define ZELDESK_ROUTEDIALOG_H
 
@@ -37,7 +38,7 @@ public:
     void activate();
 
     // Field marks while open: 0 none, 1 mandatory, 2 optional ([0] is field 1).
-    std::vector<int> marks;
+    const std::vector<int> &marks() const { return marks_; }
 
     QListWidget *FromNode, *ToNode, *FieldList;
     QComboBox *EventList, *TargetField, *OperatorList;
@@ -97,6 +98,7 @@ private:
     bool isNew_ = true;
     int16_t route_ = 0;
     int prevStart_ = -1, prevEnd_ = -1;
+    std::vector<int> marks_;
 };
 
 }  // namespace zeldesk

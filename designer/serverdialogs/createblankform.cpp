@@ -128,8 +128,8 @@ int16_t CreateBlankForm::showModal() {
 
 void CreateBlankForm::resetDrawers() {
     DrawerList->clear();
-    DrawerIDList.clear();
-    DrawerTypeList.clear();
+    drawerIDList_.clear();
+    drawerTypeList_.clear();
     PathName->clear();
     depth_ = 1;
     directory_.clear();
@@ -142,7 +142,7 @@ void CreateBlankForm::activate() {
     d.ServerFormID = fieldText(d.DefinitionHeader.szFormID);
     filling_ = true;
     CabinetList->clear();
-    ResourceIDList.clear();
+    resourceIDList_.clear();
     WaitCursor wait;
     int16_t count = 0;
     int16_t st = bridge.ZELIVBBeginGetServerList(&count);
@@ -153,7 +153,7 @@ void CreateBlankForm::activate() {
         return;
     }
     CabinetList->addItem(kLocal);
-    ResourceIDList.emplace_back();
+    resourceIDList_.emplace_back();
     for (int i = 0; i < count; ++i) {
         char name[ZELB_SERVERNAME_WIDTH];
         std::memset(name, ' ', sizeof name);
@@ -165,7 +165,7 @@ void CreateBlankForm::activate() {
             break;
         }
         CabinetList->addItem(fromSjis(fieldText(name)));
-        ResourceIDList.emplace_back(name, sizeof name);
+        resourceIDList_.emplace_back(name, sizeof name);
     }
     bridge.ZELIVBEndGetServerList();
     wait.restore();
@@ -204,8 +204,8 @@ bool CreateBlankForm::eventFilter(QObject *watched, QEvent *event) {
 void CreateBlankForm::listDirectory(const std::string &dir) {
     BridgeApi &bridge = ctx_.bridge();
     DrawerList->clear();
-    DrawerIDList.clear();
-    DrawerTypeList.clear();
+    drawerIDList_.clear();
+    drawerTypeList_.clear();
     PathName->clear();
     std::string server = serverName();
     WaitCursor wait;
@@ -231,18 +231,18 @@ void CreateBlankForm::listDirectory(const std::string &dir) {
         else if (!fieldText(info.Info).empty()) shown = fieldText(info.Info);
         else shown = fieldText(info.Title);
         DrawerList->addItem(fromSjis(shown));
-        DrawerIDList.emplace_back(info.Path, sizeof info.Path);
-        DrawerTypeList.push_back(isDirectoryType(type) ? kDirType : type);
+        drawerIDList_.emplace_back(info.Path, sizeof info.Path);
+        drawerTypeList_.push_back(isDirectoryType(type) ? kDirType : type);
     }
     bridge.ZELIVBEndGetDBList();
 }
 
 void CreateBlankForm::on_DrawerList_itemClicked(QListWidgetItem *item) {
     int row = DrawerList->row(item);
-    if (row < 0 || row >= static_cast<int>(DrawerIDList.size())) return;
+    if (row < 0 || row >= static_cast<int>(drawerIDList_.size())) return;
     C_OK->setEnabled(true);
     if (toSjis(item->text()) == kParentEntry) PathName->setText(fromSjis(directory_ + "\\.."));
-    else PathName->setText(fromSjis(trimBlanks(DrawerIDList[row])));
+    else PathName->setText(fromSjis(trimBlanks(drawerIDList_[row])));
 }
 
 void CreateBlankForm::on_DrawerList_itemDoubleClicked(QListWidgetItem *item) {
@@ -253,16 +253,16 @@ void CreateBlankForm::on_DrawerList_itemDoubleClicked(QListWidgetItem *item) {
 void CreateBlankForm::on_C_OK_clicked() {
     QListWidgetItem *item = DrawerList->currentItem();
     int row = item && item->isSelected() ? DrawerList->row(item) : -1;
-    if (row < 0 || row >= static_cast<int>(DrawerIDList.size())) {
+    if (row < 0 || row >= static_cast<int>(drawerIDList_.size())) {
         resetDrawers();
         listDirectory("");
         return;
     }
-    if (DrawerTypeList[row] != kDirType) {
+    if (drawerTypeList_[row] != kDirType) {
         create(row);
         return;
     }
-    std::string target = trimBlanks(DrawerIDList[row]);
+    std::string target = trimBlanks(drawerIDList_[row]);
     bool leaving = toSjis(item->text()) == kParentEntry;
     std::string previous = directory_;
     listDirectory(target);
@@ -282,8 +282,8 @@ void CreateBlankForm::on_C_OK_clicked() {
     }
     directory_ = target;
     DrawerList->addItem(kParentEntry);
-    DrawerIDList.push_back(parent);
-    DrawerTypeList.push_back(kDirType);
+    drawerIDList_.push_back(parent);
+    drawerTypeList_.push_back(kDirType);
 }
 
 void CreateBlankForm::create(int row) {
@@ -299,7 +299,7 @@ void CreateBlankForm::create(int row) {
     setRecordField(form.FormID, d.ServerFormID);
     setRecordField(form.FormTitle, fieldText(h.szTitle));
     setRecordField(form.ServerName, serverName());
-    setRecordField(form.DBName, trimBlanks(DrawerIDList[row]));
+    setRecordField(form.DBName, trimBlanks(drawerIDList_[row]));
     char path[ZELB_PATH_WIDTH];
     setRecordField(path, temp.path());
     int32_t handle = 0;

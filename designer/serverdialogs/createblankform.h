@@ -1,6 +1,7 @@
-// Creation of a blank form document (CreateBlankForm): a server and a
-// database are chosen by browsing the server's directories, and the edited
-// definition goes there in its blank state with its initial values.
+// Creation of a blank form document (CreateBlankForm, caption "Create Blank
+// Form"): a server and a database are chosen by browsing the server's
+// directories, and the edited definition goes there in its blank state with
+// its initial values.
 #ifndef ZELDESK_SERVERDIALOGS_CREATEBLANKFORM_H
 #define ZELDESK_SERVERDIALOGS_CREATEBLANKFORM_H
 
@@ -36,17 +37,16 @@ public:
     int16_t showModal();
     // Fetches the server list again and resets the browsing.
     void activate();
+    // Resource ID of each line of CabinetList.
+    const std::vector<std::string> &resourceIDList() const { return resourceIDList_; }
+    const std::string &currentDirectory() const { return directory_; }
+    int depth() const { return depth_; }
 
     QGroupBox *CabinetFrame, *DrawerFrame;
     QComboBox *CabinetList;
     QListWidget *DrawerList;
     QLabel *PathName;
     QPushButton *C_OK, *C_CANCEL;
-    // Parallel to CabinetList and DrawerList.
-    std::vector<std::string> ResourceIDList, DrawerIDList, DrawerTypeList;
-
-    const std::string &currentDirectory() const { return directory_; }
-    int depth() const { return depth_; }
 
 public slots:
     void on_C_OK_clicked();
@@ -68,6 +68,8 @@ private:
     void create(int row);
 
     ServerContext &ctx_;
+    // Parallel to CabinetList and DrawerList.
+    std::vector<std::string> resourceIDList_, drawerIDList_, drawerTypeList_;
     ZeldApi &zeld_;
     std::string directory_;
     int depth_ = 1;

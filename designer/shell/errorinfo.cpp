@@ -28,10 +28,10 @@ ErrorInfo::ErrorInfo(ErrorReport &report, QWidget *mainWindow)
         lines_[i]->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(48, 'M')));
         layout->addWidget(lines_[i]);
     }
-    ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("C_OK");
-    ok_->setDefault(true);
-    layout->addWidget(ok_, 0, Qt::AlignHCenter);
+    C_OK = new QPushButton("OK", this);
+    C_OK->setObjectName("C_OK");
+    C_OK->setDefault(true);
+    layout->addWidget(C_OK, 0, Qt::AlignHCenter);
     QMetaObject::connectSlotsByName(this);
 }
 

@@ -1,4 +1,5 @@
-// The Error Information dialog: five detail lines and an OK button.
+// The Error Information dialog (ErrorInfo, caption "Error Information"): five
+// detail lines and an OK button.
 #ifndef ZELDESK_ERRORINFO_H
 #define ZELDESK_ERRORINFO_H
 
@@ -24,8 +25,9 @@ public:
 
     // Element i (0..4) of the ErrorText label array.
     QLabel *ErrorText(int i) const { return lines_[i]; }
+    QPushButton *C_OK;
 
-private slots:
+public slots:
     void on_C_OK_clicked();
 
 private:
@@ -34,7 +36,6 @@ private:
     ErrorReport &report_;
     QWidget *mainWindow_;
     QLabel *lines_[5];
-    QPushButton *ok_;
     bool loaded_ = false;
 };
 

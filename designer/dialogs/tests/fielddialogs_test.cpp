@@ -87,7 +87,7 @@ struct FieldDialog : Fixture {
         leave(dlg.ArraySize);
     }
     void setSlot(int slot, const QString &v) {
-        if (dlg.SlotCount > 1) dlg.ArrayIndex->setCurrentIndex(slot - 1);
+        if (dlg.slotCount() > 1) dlg.ArrayIndex->setCurrentIndex(slot - 1);
         dlg.InitialValue->setText(v);
         leave(dlg.InitialValue);
     }
@@ -170,7 +170,7 @@ TEST_F(FieldDialog, ArraySizeKeysAndRange) {
     type(dlg.ArraySize, "9");
     EXPECT_EQ(dlg.ArraySize->text(), "99");
     enter(dlg.ArraySize);
-    EXPECT_EQ(dlg.SlotCount, 99);
+    EXPECT_EQ(dlg.slotCount(), 99);
     dlg.ArraySize->setText("0");
     leave(dlg.ArraySize);
     EXPECT_EQ(texts(), std::vector<std::string>{"ZEL6524"});
@@ -351,7 +351,7 @@ TEST_F(FieldDialog, UnknownStoredTypeOpensAndKeepsItsType) {
     def.FIndex = 1;
     dlg.activate();
     EXPECT_EQ(dlg.FieldType->currentIndex(), -1);
-    EXPECT_EQ(dlg.SlotCount, 1);
+    EXPECT_EQ(dlg.slotCount(), 1);
     dlg.C_OK->click();
     ASSERT_EQ(def.DialogRC, 1);
     EXPECT_EQ(fieldText(def.FieldDefs(1).szType), "MONEY");
@@ -493,7 +493,7 @@ TEST_F(FieldDialog, TabAndEditingKeysPassAndCancelOnlyDiscards) {
     EXPECT_EQ(modal.showModal(), 2);
     EXPECT_NE(afterTab, modal.ArraySize);
     EXPECT_NE(afterTab, nullptr);
-    EXPECT_EQ(modal.SlotCount, 5);
+    EXPECT_EQ(modal.slotCount(), 5);
     EXPECT_EQ(selected, "12");
     EXPECT_EQ(copied, "12");
     EXPECT_TRUE(scripted.messages.asked.empty());

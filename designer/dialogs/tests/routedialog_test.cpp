@@ -356,7 +356,7 @@ TEST_F(RouteDialog, ExistingRouteShowsAndRewritesItsConditionAndMarks) {
 
     open(k);
     EXPECT_EQ(dlg->EventList->currentIndex(), 1);
-    EXPECT_EQ(dlg->marks, (std::vector<int>{2, 0, 0}));
+    EXPECT_EQ(dlg->marks(), (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(dlg->TargetField->currentIndex(), 2);
     EXPECT_EQ(dlg->OperatorList->currentText(), "<");
     EXPECT_EQ(dlg->ConditionValue->text(), "2024/03/01");

@@ -75,7 +75,7 @@ TEST(CreateBlankForm, BrowsesDirectoriesAndBack) {
     h.dialog.activate();
     ASSERT_EQ(h.dialog.CabinetList->count(), 2);
     EXPECT_EQ(h.dialog.CabinetList->itemText(0), "Local");
-    EXPECT_EQ(h.dialog.ResourceIDList[0], "");
+    EXPECT_EQ(h.dialog.resourceIDList()[0], "");
     EXPECT_FALSE(h.dialog.C_OK->isEnabled());
 
     h.chooseServer(1);
