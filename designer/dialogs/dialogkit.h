@@ -1,6 +1,14 @@
 // The small pieces the definition dialogs are built from: widgets, text
 // conversion between boxes and records, messages, help, and the entry rules
 // of field values that the field and route dialogs share.
+//
+// Every dialog class of the designer is named as its dialog is (FieldDef,
+// ProgramDef, PersonDef, ...) and has one shape: public kHelpContext (where
+// the dialog has help), the constructor, showModal()/activate() and the other
+// calls the program makes, then the controls in one block as public pointers
+// named as the controls are (Comment, C_OK, ...); public slots the
+// on_<Control>_<signal> handlers; protected the event overrides; private the
+// helpers and all state, with trailing-underscore names.
 #ifndef ZELDESK_DIALOGS_DIALOGKIT_H
 #define ZELDESK_DIALOGS_DIALOGKIT_H
 

@@ -1,5 +1,6 @@
-// The form information dialog (FormInfo): title, administrator, comment and
-// reject-memo fields, completion memo and issue options of the header.
+// The form information dialog (FormInfo, caption "Form Information"): title,
+// administrator, comment and reject-memo fields, completion memo and issue
+// options of the header.
 #ifndef ZELDESK_FORMINFODIALOG_H
 #define ZELDESK_FORMINFODIALOG_H
 

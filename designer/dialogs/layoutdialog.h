@@ -1,5 +1,6 @@
-// The layout dialog (LayoutInfo): the spreadsheet, program and platform-form
-// layouts of the definition, changed at once in the in-memory definition.
+// The layout dialog (LayoutInfo, caption "Layout List"): the spreadsheet,
+// program and platform-form layouts of the definition, changed at once in the
+// in-memory definition.
 #ifndef ZELDESK_LAYOUTDIALOG_H
 #define ZELDESK_LAYOUTDIALOG_H
 

@@ -1,6 +1,7 @@
 // The designer's one server session: the lazy start of the platform client,
-// the form server's name (asked for in SetSvName when none is set), and the
-// server-side records kept between commands.
+// the form server's name (asked for in SetSvName, caption "Set Form Server
+// Name", when none is set), and the server-side records kept between
+// commands.
 #ifndef ZELDESK_SERVERDIALOGS_DESIGNERSESSION_H
 #define ZELDESK_SERVERDIALOGS_DESIGNERSESSION_H
 

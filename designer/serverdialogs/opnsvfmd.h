@@ -1,5 +1,6 @@
-// The list of definitions registered on the server (OpnSvFmd): open one
-// into the designer or delete one from the server.
+// The list of definitions registered on the server (OpnSvFmd, caption "List
+// of Registered Form Definition"): open one into the designer or delete one
+// from the server.
 #ifndef ZELDESK_SERVERDIALOGS_OPNSVFMD_H
 #define ZELDESK_SERVERDIALOGS_OPNSVFMD_H
 

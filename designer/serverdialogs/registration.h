@@ -1,6 +1,6 @@
 // Registration of the edited definition on the server: the checks, the
-// RegistForm dialog with its number scheme and rollback, and the update of
-// a definition registered before.
+// RegistForm dialog (caption "Register in Server") with its number scheme
+// and rollback, and the update of a definition registered before.
 #ifndef ZELDESK_SERVERDIALOGS_REGISTRATION_H
 #define ZELDESK_SERVERDIALOGS_REGISTRATION_H
 

@@ -1,7 +1,8 @@
 // The Debug menu's inspection windows, shown modeless over the main
-// window: global variables (DebugVariable), the definition record by record
-// (DebugForm), the main window's controls (DebugControl), the header's form
-// ID (DebugFID) and an empty list pair (DebugTQ).  Each shows a snapshot
+// window: global variables (DebugVariable, caption "Variable"), the
+// definition record by record (DebugForm, "Debug FMD"), the main window's
+// controls (DebugControl, "List of Control"), the header's form ID (DebugFID,
+// "Change FormID") and an empty list pair (DebugTQ, "Tavrin").  Each shows a snapshot
 // taken when a line or kind is chosen.
 #ifndef ZELDESK_DEBUGFORMS_H
 #define ZELDESK_DEBUGFORMS_H
