@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "zelcommon/sjis.h"
+
 namespace zelgen {
 
 void CopyPadded(char *dst, size_t dstSize, const char *src, size_t n) {
@@ -15,29 +17,15 @@ void CopyPadded(char *dst, size_t dstSize, const char *src, size_t n) {
     for (size_t i = n; i > 0 && (dst[i - 1] == ' ' || dst[i - 1] == '\0'); --i) dst[i - 1] = '\0';
 }
 
-namespace {
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-}  // namespace
-
-void CutText(char *s, size_t max) {
-    size_t i = 0;
-    while (s[i] && i < max) {
-        size_t step = IsLeadByte(static_cast<unsigned char>(s[i])) && s[i + 1] ? 2 : 1;
-        if (i + step > max) break;
-        i += step;
-    }
-    s[i] = '\0';
-}
-
 // ---------------------------------------------------------------- setup
 
 int16_t FormField::Setup(const FmdFieldDef &record, int occurrence) {
     CopyPadded(label_, sizeof label_, record.szComment, sizeof record.szComment);
     CopyPadded(name_, sizeof name_, record.szFieldName, sizeof record.szFieldName);
     if (occurrence < 1) return ZELG_OK;
-    CutText(label_, 56);
+    label_[zelcommon::sjisCutLength(label_, 56)] = '\0';
     char name[16];
-    ZELGArrayFieldName(name_, sizeof name_, occurrence, name);
+    zelcommon::arrayFieldName(name_, sizeof name_, occurrence, name);
     snprintf(name_, sizeof name_, "%s", name);
     size_t n = strlen(label_);
     snprintf(label_ + n, sizeof label_ - n, "_%d", occurrence - 1);

@@ -23,9 +23,6 @@ constexpr int32_t kIntegerLimit = 999999999;  // largest INTEGER bound the desig
 // Zeroes dst[0..dstSize), copies n bytes of src (n < dstSize) and turns the
 // trailing blanks into NUL.
 void CopyPadded(char *dst, size_t dstSize, const char *src, size_t n);
-// Cuts the NUL-terminated Shift-JIS text s to at most max bytes without
-// splitting a double-byte character.
-void CutText(char *s, size_t max);
 
 // The body being built: a fixed buffer and a write cursor.
 class BodyWriter {

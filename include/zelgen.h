@@ -37,32 +37,6 @@ int16_t ZELLEDRAFORMEXISTS(const char *server, const char *formName);
  * such form, or its deletion failed. */
 int16_t ZELDELETELEDRAFORM(const char *server, const char *formName);
 
-/* The platform field name of occurrence k (1 to 99) of an array field: the
- * field ID of idLen bytes (ending at a NUL or at its trailing blanks) cut to
- * 12 bytes, never inside a double-byte character, then "_" and k - 1 as two
- * digits.  The generator names its input fields so, and a blank form stores
- * the occurrence's initial value under the same name.  out holds 16 bytes. */
-static inline void ZELGArrayFieldName(const char *id, size_t idLen, int occurrence, char out[16]) {
-    size_t n = 0;
-    while (n < idLen && id[n] != '\0') ++n;
-    while (n > 0 && id[n - 1] == ' ') --n;
-    size_t cut = 0;
-    while (cut < n) {
-        unsigned char c = (unsigned char)id[cut];
-        size_t step = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && cut + 1 < n ? 2 : 1;
-        if (cut + step > 12) break;
-        cut += step;
-    }
-    for (size_t i = 0; i < cut; ++i) out[i] = id[i];
-    int k = occurrence - 1;
-    if (k < 0) k = 0;
-    if (k > 99) k = 99;
-    out[cut] = '_';
-    out[cut + 1] = (char)('0' + k / 10);
-    out[cut + 2] = (char)('0' + k % 10);
-    out[cut + 3] = '\0';
-}
-
 /* Creates the form formName from nFields records.  With overwrite nonzero an
  * existing form of that name is replaced, but only once the new form has been
  * saved: any failure keeps the old one.  Returns a ZELG_ status, or the

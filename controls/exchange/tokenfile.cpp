@@ -222,16 +222,4 @@ uint32_t ParseHex(const char *text) {
     return (uint32_t)v;
 }
 
-static bool isLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-std::string CutSjis(const char *text, size_t maxBytes) {
-    size_t i = 0;
-    while (text[i] && i < maxBytes) {
-        size_t w = isLead((unsigned char)text[i]) && text[i + 1] ? 2 : 1;
-        if (i + w > maxBytes) break;
-        i += w;
-    }
-    return std::string(text, i);
-}
-
 }  // namespace zelexchange

@@ -87,9 +87,6 @@ int32_t ParseDecimal(const char *text, bool *overflow = nullptr);
 // Hexadecimal the same way (no sign), for window handles.
 uint32_t ParseHex(const char *text);
 
-// Copies at most maxBytes of text, never splitting a double-byte character.
-std::string CutSjis(const char *text, size_t maxBytes);
-
 }  // namespace zelexchange
 
 #endif

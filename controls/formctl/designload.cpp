@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "zelcommon/sjis.h"
+
 namespace zelcform {
 
 namespace {
@@ -48,7 +50,7 @@ struct FieldHead {
 int readFieldHead(TokenFile &rd, FieldHead *h) {
     if (!isCode(rd.next(), "31")) return ERR_FORMAT;
     int32_t count = ParseDecimal(rd.next());
-    h->name = CutSjis(rd.next(), 15);
+    h->name = zelcommon::sjisCutText(rd.next(), 15);
     bool overflow = false;
     h->size = ParseDecimal(rd.next(), &overflow);
     if (overflow || h->size > kMaxElements) return ERR_ARRAY;

@@ -8,6 +8,7 @@
 
 #include "formlib.h"
 #include "resultwriter.h"
+#include "zelcommon/sjis.h"
 
 namespace zelcform {
 
@@ -166,7 +167,7 @@ int16_t ReadButtonSection(FormLibraryState &lib) {
         rd.next();
         int32_t action = ParseDecimal(rd.next());
         lib.buttons[i].action = (int16_t)(action < INT16_MIN ? INT16_MIN : action > INT16_MAX ? INT16_MAX : action);
-        lib.buttons[i].caption = CutSjis(rd.next(), 255);
+        lib.buttons[i].caption = zelcommon::sjisCutText(rd.next(), 255);
         lib.numButtons = (int16_t)(i + 1);
     }
     if (!IsTag(rd.next(), "B2")) return ERR_FORMAT;
@@ -174,7 +175,7 @@ int16_t ReadButtonSection(FormLibraryState &lib) {
     lib.callerWindow = ParseHex(rd.next());
     if (!IsTag(rd.next(), "B3")) return ERR_FORMAT;
     rd.next();
-    lib.endMessage = CutSjis(rd.next(), 255);
+    lib.endMessage = zelcommon::sjisCutText(rd.next(), 255);
     return CloseSection(rd) ? 0 : ERR_FORMAT;
 }
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "tokenfile.h"
+#include "zelcommon/sjis.h"
 
 namespace zelcform {
 
-using zelexchange::CutSjis;
 using zelexchange::kMaxToken;
 using zelexchange::ParseDecimal;
 
@@ -85,7 +85,7 @@ const char kLettersDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVW
 }  // namespace
 
 void ParseFieldRange(const char *minText, const char *maxText, FieldEntry *f) {
-    std::string lo = CutSjis(minText, 15), hi = CutSjis(maxText, 15);
+    std::string lo = zelcommon::sjisCutText(minText, 15), hi = zelcommon::sjisCutText(maxText, 15);
     if (f->type == kInteger) {
         f->min = {lo.empty() ? -2147483647 : ParseDecimal(lo.c_str()), 0, 0, 0, 0, 0};
         f->max = {hi.empty() ? 2147483647 : ParseDecimal(hi.c_str()), 0, 0, 0, 0, 0};

@@ -6,10 +6,10 @@
 
 #include "sections.h"
 #include "tokenfile.h"
+#include "zelcommon/sjis.h"
 
 namespace zelcseal {
 
-using zelexchange::CutSjis;
 using zelexchange::IsTag;
 using zelexchange::ParseDecimal;
 using zelexchange::TokenFile;
@@ -106,14 +106,14 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
             continue;
         }
         InkanEntry &e = table[(size_t)j++];
-        e.date = CutSjis(item[3].c_str(), 14);
+        e.date = zelcommon::sjisCutText(item[3].c_str(), 14);
         e.action = actionCode(item[4].c_str());
         const std::string &person = item[5], &preferred = item[7], &deputy = item[8], &deputyPreferred = item[10];
         if (!deputy.empty()) {
             e.deputy = 1;
-            e.name = CutSjis((deputyPreferred.empty() ? deputy : deputyPreferred).c_str(), 127);
+            e.name = zelcommon::sjisCutText((deputyPreferred.empty() ? deputy : deputyPreferred).c_str(), 127);
         } else {
-            e.name = CutSjis((preferred.empty() ? person : preferred).c_str(), 127);
+            e.name = zelcommon::sjisCutText((preferred.empty() ? person : preferred).c_str(), 127);
         }
     }
     if (rd.failed()) return ERR_FORMAT;
@@ -123,7 +123,6 @@ int16_t LoadLogEntries(StampLibraryState &lib) {
     return 0;
 }
 
-static bool isLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 static bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 int SjisByteKind(const char *text, int n) {
@@ -132,7 +131,7 @@ int SjisByteKind(const char *text, int n) {
     for (int i = 0; i < n; ++i) {
         unsigned char c = (unsigned char)text[i];
         if (kind == 1 && isTrail(c)) kind = 2;
-        else kind = isLead(c) ? 1 : 0;
+        else kind = zelcommon::isSjisLead(c) ? 1 : 0;
     }
     return kind;
 }
@@ -142,7 +141,7 @@ int ShownNameLength(const char *name) {
     for (int p = 0; p <= 8;) {
         unsigned char c = (unsigned char)name[p], next = c ? (unsigned char)name[p + 1] : 0;
         if (c == 0 || c == 0x20 || (c == 0x81 && next == 0x40)) return p;
-        p += isLead(c) && isTrail(next) ? 2 : 1;
+        p += zelcommon::isSjisLead(c) && isTrail(next) ? 2 : 1;
     }
     return SjisByteKind(name, 8) == 1 ? 7 : 8;
 }

@@ -14,6 +14,7 @@
 #include "fixedtext.h"
 #include "sjis.h"
 #include "zeldlib.h"
+#include "zelcommon/sjis.h"
 #include "zelgen.h"
 
 namespace zeldesk {
@@ -324,7 +325,7 @@ void CreateBlankForm::create(int row) {
                 char name[ZELB_ITEMNAME_WIDTH + 1];
                 if (f.sArraySize != 1) {
                     char occurrence[16];
-                    ZELGArrayFieldName(f.szFieldName, sizeof f.szFieldName, j, occurrence);
+                    zelcommon::arrayFieldName(f.szFieldName, sizeof f.szFieldName, j, occurrence);
                     setRecordField(name, occurrence);
                 } else {
                     setRecordField(name, id);

@@ -4,17 +4,6 @@
 
 namespace zeldesk {
 
-std::string_view sjisCut(std::string_view s, std::size_t width) {
-    if (s.size() <= width) return s;
-    std::size_t i = 0;
-    while (i < width) {
-        std::size_t step = isSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-        if (i + step > width) break;
-        i += step;
-    }
-    return s.substr(0, i);
-}
-
 void setField(char *field, std::size_t width, std::string_view s) {
     std::string_view cut = sjisCut(s, width);
     std::memcpy(field, cut.data(), cut.size());

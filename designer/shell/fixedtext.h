@@ -7,14 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "zelcommon/sjis.h"
+
 namespace zeldesk {
 
-// True for a Shift-JIS lead byte (the first byte of a double-byte character).
-inline bool isSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-// The longest prefix of s that fits in width bytes without splitting a
-// double-byte character.
-std::string_view sjisCut(std::string_view s, std::size_t width);
+// The Shift-JIS lead test and cut every module shares.
+using zelcommon::isSjisLead;
+using zelcommon::sjisCut;
 
 // Stores s in a field of width bytes: cut to the width, blank-padded.
 void setField(char *field, std::size_t width, std::string_view s);

@@ -2,22 +2,11 @@
 
 #include <cstring>
 
+#include "zelcommon/sjis.h"
+
 namespace zelbridg {
 
-namespace {
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-}  // namespace
-
-size_t SjisFit(const char *s, size_t len, size_t max) {
-    if (len <= max) return len;
-    size_t i = 0;
-    while (i < max) {
-        size_t step = IsLead(static_cast<unsigned char>(s[i])) && i + 1 < len ? 2 : 1;
-        if (i + step > max) break;
-        i += step;
-    }
-    return i;
-}
+using zelcommon::sjisCutLength;
 
 size_t TrimField(char *field, size_t w) {
     if (!field) return 0;
@@ -43,7 +32,7 @@ bool TrimInto(char *field, size_t w, char *out, size_t outSize) {
 }
 
 void PadField(char *out, size_t w, const char *text, size_t len) {
-    size_t n = text ? SjisFit(text, len, w) : 0;
+    size_t n = text ? sjisCutLength(text, len, w) : 0;
     if (n) memcpy(out, text, n);
     memset(out + n, ' ', w - n);
 }
@@ -57,7 +46,7 @@ void CopyText(char *out, size_t size, const char *text, bool firstLine) {
         const char *lf = strchr(text, '\n');
         if (lf) len = size_t(lf - text);
     }
-    size_t n = SjisFit(text, len, size - 1);
+    size_t n = sjisCutLength(text, len, size - 1);
     memcpy(out, text, n);
     out[n] = '\0';
 }
@@ -66,7 +55,7 @@ bool PlaceColumn(char *line, size_t lineWidth, size_t pos, int width, const char
     size_t w = width > 0 ? size_t(width) : 0;
     if (pos + w > lineWidth) return false;
     if (text) {
-        size_t n = SjisFit(text, strlen(text), w);
+        size_t n = sjisCutLength(text, strlen(text), w);
         memcpy(line + pos, text, n);
     }
     return true;

@@ -7,10 +7,6 @@
 
 namespace zelbridg {
 
-// Bytes of s[0..len) that fit in max without splitting a Shift-JIS
-// double-byte character.
-size_t SjisFit(const char *s, size_t len, size_t max);
-
 // Trims a fixed field of width w in place: its text ends at the first NUL
 // or after w bytes, and its trailing blanks become NULs.  Returns the length
 // of the text left.

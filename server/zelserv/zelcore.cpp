@@ -1,5 +1,6 @@
 // Opening the server databases, key lookups and item texts.
 #include "zelserv_int.h"
+#include "zelcommon/sjis.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -132,17 +133,6 @@ bool ToNative(const char *text, size_t len, std::string &out, size_t maxBytes) {
     return true;
 }
 
-size_t CutShiftJis(const char *text, size_t len, size_t max) {
-    size_t i = 0;
-    while (i < len) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t w = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
-        if (i + w > max || i + w > len) break;
-        i += w;
-    }
-    return i;
-}
-
 int16_t SetItemText(LNOTEHANDLE note, const char *name, const char *text) {
     if (!name || !text) return ZELS_EARG;
     std::string platform;
@@ -180,7 +170,7 @@ int16_t GetItemText(LNOTEHANDLE note, const char *name, char *out, size_t outSiz
         ShowPlatformError(LERR_CHARSET, "OSCharsetTranslate");
         return ZELS_EPLATFORM;
     }
-    size_t keep = CutShiftJis(native.data(), native.size(), outSize - 1);
+    size_t keep = zelcommon::sjisCutLength(native.data(), native.size(), outSize - 1);
     memcpy(out, native.data(), keep);
     out[keep] = '\0';
     return ZELS_OK;

@@ -77,9 +77,6 @@ bool ReadDecimal(const char *text, double *out);
 // result would pass maxBytes.
 bool ToPlatform(const char *text, size_t len, std::string &out, size_t maxBytes = kConvertBuffer);
 bool ToNative(const char *text, size_t len, std::string &out, size_t maxBytes = 65535);
-// Length of the longest prefix of at most max bytes that ends on a Shift-JIS
-// character boundary.
-size_t CutShiftJis(const char *text, size_t len, size_t max);
 
 // ---- holders ----
 inline constexpr char kDbCloseCaption[] = "LDBDbClose";

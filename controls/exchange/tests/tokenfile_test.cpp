@@ -237,12 +237,4 @@ TEST(Numbers, DecimalAndHex) {
     EXPECT_EQ(ParseHex("FFFFFFFFFF"), 0xFFFFFFFFu);
 }
 
-TEST(Numbers, CutNeverSplitsDoubleByteCharacter) {
-    // "ab" then two double-byte characters.
-    const char *t = "ab\x82\xa0\x82\xa2";
-    EXPECT_EQ(CutSjis(t, 3), "ab");
-    EXPECT_EQ(CutSjis(t, 4), "ab\x82\xa0");
-    EXPECT_EQ(CutSjis(t, 15), t);
-}
-
 }  // namespace
