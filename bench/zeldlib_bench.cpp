@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zelcommon/atomicfile.h"
 #include "zeldlib.h"
 
 namespace {
@@ -155,15 +156,17 @@ void BM_ReadDefinition(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadDefinition)->Unit(benchmark::kMicrosecond);
 
-// Floors: the same bytes written (as the writer does: scratch file, sync,
-// rename) and written plainly, then read plainly.
+// Floors: the same bytes replaced as the writer replaces its file (the
+// shared atomic write: scratch file, sync, rename), and written plainly in
+// place, then read plainly.
 void plainWrite(const std::string &bytes, bool durable) {
-    std::string tmp = path() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (durable) {
+        if (!zelcommon::writeFileAtomically(path(), bytes)) std::abort();
+        return;
+    }
+    int fd = ::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
-    if (durable) ::fsync(fd);
     ::close(fd);
-    ::rename(tmp.c_str(), path().c_str());
 }
 
 void BM_FloorWriteSynced(benchmark::State &state) {
@@ -203,7 +206,6 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ::unlink(path().c_str());
-    ::unlink((path() + ".tmp").c_str());
     ::rmdir(path().substr(0, path().rfind('/')).c_str());
     return 0;
 }

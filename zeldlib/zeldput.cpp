@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "zelcommon/atomicfile.h"
 #include "zeldint.h"
 #include "zeldlib.h"
 
@@ -445,84 +446,6 @@ bool writeBlank(Output &out, const WriteState &s) {
     return true;
 }
 
-// ---- Atomic replacement of the target -------------------------------------
-
-struct FileError {
-    int32_t line = 0;
-    int32_t err = 0;
-};
-
-bool writeAll(int fd, const char *p, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::write(fd, p + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        done += size_t(w);
-    }
-    return true;
-}
-
-// Writes the bytes to a new file beside the target and renames it over the
-// target; on any failure the target is left as it was.
-int16_t replaceFile(const char *target, const std::string &bytes, FileError &fe) {
-    std::string path = target;
-    struct stat st;
-    bool exists = ::lstat(target, &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) {
-        // Replace the file the link names, keeping the link.
-        if (char *real = ::realpath(target, nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
-    exists = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    auto failed = [&](int line) {
-        fe.line = line;
-        fe.err = errno;
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        errno = fe.err;
-        return ZELD_ESYSTEM;
-    };
-    if (fd < 0) {
-        fe.line = __LINE__;
-        fe.err = errno;
-        return ZELD_ESYSTEM;
-    }
-    if (::fchmod(fd, mode) != 0) return failed(__LINE__);
-    if (!writeAll(fd, bytes.data(), bytes.size())) return failed(__LINE__);
-    if (::fsync(fd) != 0) return failed(__LINE__);
-    int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0) return failed(__LINE__);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(__LINE__);
-
-    std::string dir = path;
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash ? slash : 1);
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return ZELD_OK;
-}
-
 // Checks that the reader takes the bytes back: counts that fit 16 bits.
 int16_t readable(const std::string &bytes, char delim) {
     std::string data = bytes;
@@ -701,8 +624,9 @@ int16_t ZELDENDPUT(char *fileName, int16_t type) {
         }
         if ((status = out.status()) != ZELD_OK) return report(status, __LINE__, 0);
         if ((status = readable(out.bytes(), chZELDDelimiter)) != ZELD_OK) return report(status, __LINE__, 0);
-        FileError fe;
-        status = replaceFile(fileName, out.bytes(), fe);
+        // On any failure the target is left as it was.
+        zelcommon::WriteFailure fe;
+        if (!zelcommon::writeFileAtomically(fileName, out.bytes(), &fe)) status = ZELD_ESYSTEM;
         err = fe.err;
     } catch (const std::bad_alloc &) {
         status = ZELD_ESYSTEM;

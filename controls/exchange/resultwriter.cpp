@@ -1,21 +1,17 @@
 #include "resultwriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+
+#include "zelcommon/atomicfile.h"
 
 namespace zelexchange {
 
 bool WriteExchangeResult(const std::string &path, const ExchangeResult &result, ResultOffsets *out) {
     if (path.empty()) return false;
-    std::string tmpl = path + ".XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    // Written and patched in a scratch file that replaces the target whole.
+    zelcommon::AtomicFile file;
+    int fd = file.begin(path);
     if (fd < 0) return false;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 0777);
 
     TokenFile w;
     w.attachWrite(fd);
@@ -103,13 +99,7 @@ bool WriteExchangeResult(const std::string &path, const ExchangeResult &result, 
         ok = w.patch(HeaderOffsetAt(kOffRoute), num);
     }
     w.detachWrite();
-    ok = ok && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(tmpl.c_str());
-        return false;
-    }
+    if (!ok || !file.commit()) return false;
     if (out) *out = {c0, a0, e0};
     return true;
 }

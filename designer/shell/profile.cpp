@@ -3,15 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "binder.h"
 #include "fixedtext.h"
+#include "zelcommon/atomicfile.h"
 
 namespace zeldesk {
 
@@ -57,37 +56,9 @@ std::optional<std::pair<std::string_view, std::string_view>> entryOf(std::string
 }
 
 bool writeAtomically(const std::string &path, const std::vector<std::string> &lines) {
-    std::string tmpl = path + ".XXXXXX";
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
     std::string body;
     for (const std::string &l : lines) body += l + "\n";
-    const char *p = body.data();
-    std::size_t left = body.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else p += n, left -= static_cast<std::size_t>(n);
-    }
-    struct stat st;
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    int saved = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) == 0) return true;
-    saved = errno ? errno : saved;
-    ::unlink(tmpl.c_str());
-    errno = saved;
-    return false;
+    return zelcommon::writeFileAtomically(path, body);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Operating services of libledra: memory handles, ini variables, names,
 // network paths, character sets, status texts, times and body records.
 #include "ledra_int.h"
+#include "zelcommon/atomicfile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -175,34 +176,6 @@ extern "C" uint16_t OSIniGetString(const char *name, char *buf, uint16_t size) {
     });
 }
 
-static bool WriteAtomically(const std::string &path, const std::string &text) {
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t w = write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            unlink(tmp.c_str());
-            return false;
-        }
-        done += size_t(w);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    std::string dir = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
-    int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
-}
-
 extern "C" LDSTATUS OSIniSetString(const char *name, const char *value) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
@@ -222,7 +195,7 @@ extern "C" LDSTATUS OSIniSetString(const char *name, const char *value) {
             auto vars = ParseIni(text);
             if (v.empty()) vars.erase(name);
             else vars[name] = v;
-            if (!WriteAtomically(path, FormatIni(vars))) st = LERR_INI_WRITE;
+            if (!zelcommon::writeFileAtomically(path, FormatIni(vars))) st = LERR_INI_WRITE;
         }
         g_ini.path.clear();
         flock(lfd, LOCK_UN);

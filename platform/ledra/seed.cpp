@@ -1,6 +1,7 @@
 // Server descriptions: the reader, and seeding a server from one.
 #include "ledra_int.h"
 #include "tokens.h"
+#include "zelcommon/atomicfile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -238,11 +239,7 @@ std::string ReadFile(const std::string &path) {
 }
 
 bool WriteFile(const std::string &path, const std::string &text, std::string *error) {
-    std::string tmp = path + ".tmp";
-    FILE *f = fopen(tmp.c_str(), "wb");
-    bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) ok = (fflush(f) == 0) && (fsync(fileno(f)) == 0) && ok, ok = (fclose(f) == 0) && ok;
-    if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
+    bool ok = zelcommon::writeFileAtomically(path, text);
     if (!ok && error) *error = path + ": cannot write";
     return ok;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -136,6 +137,22 @@ TEST_F(Ledra, IniVariables) {
     EXPECT_EQ(OSIniSetString("$QV_Test", ""), LNOERROR);
     EXPECT_EQ(OSIniGetString("$QV_Test", buf, sizeof buf), 0);
     EXPECT_EQ(OSIniGetString("$QV_FormServer", buf, sizeof buf), 19);
+}
+
+// A link at the ini's older scratch name ("ledra.ini.tmp<pid>") is not
+// written through: the ini is replaced beside it.
+TEST_F(Ledra, IniIsNotWrittenThroughALeftoverLink) {
+    const std::string dir = server.config().substr(0, server.config().rfind('/'));
+    const std::string victim = server.dir() + "/victim", link = dir + "/ledra.ini.tmp" + std::to_string(getpid());
+    std::ofstream(victim) << "kept";
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    EXPECT_EQ(OSIniSetString("$QV_Test", "v"), LNOERROR);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    char buf[8];
+    EXPECT_EQ(OSIniGetString("$QV_Test", buf, sizeof buf), 1);
+    unlink(link.c_str());
+    EXPECT_EQ(OSIniSetString("$QV_Test", ""), LNOERROR);
 }
 
 // ---------------------------------------------------------------- notes

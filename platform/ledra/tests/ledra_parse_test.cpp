@@ -2,6 +2,13 @@
 #include "ledra_int.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 using namespace ledra;
 
@@ -166,4 +173,39 @@ TEST(Body, ParagraphRecordsStayEven) {
     EXPECT_EQ(uint8_t(body[74]), 0x81);
     EXPECT_EQ(Get16(body.data() + 76), 0xFF85);
     EXPECT_EQ(Get16(body.data() + 78), 11);
+}
+
+// The configuration and ini files are replaced through scratch files of
+// their own: a file, directory or link left at an older scratch name
+// ("<file>.tmp") neither stops the seed nor receives its bytes.
+TEST(Seed, WritesWhateverLiesAtAFixedScratchName) {
+    namespace fs = std::filesystem;
+    std::string t = (fs::temp_directory_path() / "ledra-seed-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(t.data()));
+    const fs::path dir = t;
+    const std::string desc = "server \"Local/Quorvane\" dir \"local\" local\nini \"$QV_A\" \"1\"\n";
+    auto read = [](const fs::path &p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(dir / "victim") << "kept";
+    const std::function<void(const fs::path &)> leftovers[] = {
+        [](const fs::path &p) { fs::create_directory(p); },
+        [&](const fs::path &p) { fs::create_symlink(dir / "victim", p); },
+    };
+    int n = 0;
+    for (const auto &leave : leftovers) {
+        const fs::path cfgDir = dir / ("cfg" + std::to_string(n++));
+        fs::create_directory(cfgDir);
+        leave(cfgDir / "ledra.conf.tmp");
+        leave(cfgDir / "ledra.ini.tmp");
+        SeedDescription d;
+        std::string err;
+        ASSERT_TRUE(ParseDescription(desc, d, &err)) << err;
+        EXPECT_TRUE(Seed(d, (cfgDir / "ledra.conf").string(), (dir / "root").string(), &err)) << err;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cfgDir / "ledra.conf"))) << cfgDir;
+        EXPECT_NE(read(cfgDir / "ledra.ini").find("$QV_A=1"), std::string::npos) << cfgDir;
+        EXPECT_EQ(read(dir / "victim"), "kept");
+    }
+    fs::remove_all(dir);
 }
