@@ -1,6 +1,7 @@
 // Objects (attached files, allocated blocks): staged until a note save writes
 // them, then stored and referenced by the notes that name them.
 #include "store.h"
+#include "zelcommon/atomicfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -200,19 +201,8 @@ extern "C" LDSTATUS LDBNoteExtractFile(LITEMBLOCK item, const char *path) {
         memcpy(&fo, it->Data().data(), sizeof fo);
         std::string data;
         if (LDSTATUS st = ReadObjectAll(*db, fo.objectId, data)) return st;
-        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return LERR_FILE_IO;
-        size_t done = 0;
-        while (done < data.size()) {
-            ssize_t w = write(fd, data.data() + done, data.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                close(fd);
-                return LERR_FILE_IO;
-            }
-            done += size_t(w);
-        }
-        return close(fd) == 0 ? LNOERROR : LERR_FILE_IO;
+        // Replaced whole or not at all: the path may hold the user's own copy.
+        return zelcommon::writeFileAtomically(path, data) ? LNOERROR : LERR_FILE_IO;
     });
 }
 

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -382,6 +385,39 @@ TEST_F(Ledra, ItemsKeepOrderTypesAndLists) {
     EXPECT_EQ(std::string(static_cast<const char *>(value) + 2, len - 2), "y");
     EXPECT_EQ(LDBItemDelete(n, "Dup"), LNOERROR);
     EXPECT_EQ(LDBItemDelete(n, "Dup"), LERR_ITEM_NOT_FOUND);
+    LDBNoteClose(n);
+    LDBDbClose(db);
+}
+
+// An extraction that cannot write the whole file (here: a file size limit)
+// leaves the file that was at the path, and no scratch file beside it.
+TEST_F(Ledra, AFailedExtractionKeepsTheFileThatWasThere) {
+    std::string file = server.dir() + "/layout.xls", out = server.dir() + "/out.xls";
+    std::ofstream(file, std::ios::binary) << std::string(10000, 'N');
+    std::ofstream(out, std::ios::binary) << "the user's own layout";
+    LDBHANDLE db = Open(kDefs);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteCreate(db, &n), LNOERROR);
+    ASSERT_EQ(LDBNoteAttachFile(n, "QVL01AAB", file.c_str(), "C:\\layout.xls", 0), LNOERROR);
+    ASSERT_EQ(LDBNoteUpdate(n, 0), LNOERROR);
+    LITEMBLOCK it;
+    ASSERT_EQ(LDBItemInfo(n, "QVL01AAB", &it, nullptr, nullptr, nullptr), LNOERROR);
+
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LDSTATUS st = LDBNoteExtractFile(it, out.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(st, LERR_FILE_IO);
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the user's own layout");
+    for (const auto &e : std::filesystem::directory_iterator(server.dir()))
+        EXPECT_EQ(e.path().filename().string().find("out.xls."), std::string::npos) << e.path();
     LDBNoteClose(n);
     LDBDbClose(db);
 }
