@@ -406,7 +406,7 @@ typedef struct CCLOGFONT {
 
 CCHDC CcGetDC(CCHWND hwnd);
 int16_t CcReleaseDC(CCHWND hwnd, CCHDC hdc);
-/* A DC that records every call (see cchost_record.h), cx by cy pixels. */
+/* A DC that records every call (read back with recordedOps, cchost_qt.h), cx by cy pixels. */
 CCHDC CcCreateRecordingDC(int32_t cx, int32_t cy);
 int16_t CcDeleteDC(CCHDC hdc);
 CCHGDI CcGetStockObject(int16_t id);
