@@ -445,7 +445,17 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
     const Definition modelBefore = d;
     const ZELIVBFORMDEF recordBefore = session.FormDef;
     const std::vector<FmdFieldDef> fieldsBefore = session.FormFields;
-    if (updateSteps(title) == 0) return 0;
+    UpdateUndo undo;
+    const int16_t rc = updateSteps(title, undo);
+    if (rc != 0 && !undo.committed) takeBack(undo);
+    if (!undo.definition.empty()) removeFile(undo.definition);
+    if (rc == 0) return 0;
+    if (undo.committed) {
+        // The server holds the edited definition; only released layouts
+        // are left to drop, and the model keeps what was stored.
+        d.NeedToSave = True;
+        return 1;
+    }
     // Released layouts already removed from the server stay dropped.
     std::vector<std::string> released = std::move(d.ReleasedLayoutID);
     const int16_t releasedCount = d.ReleasedLayoutCount;
@@ -457,28 +467,75 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
     return 1;
 }
 
-bool Registration::heldRecord(const std::string &title, bool &fieldsKnown) {
+void Registration::takeBack(UpdateUndo &undo) {
+    Definition &d = ctx_.def;
+    WaitCursor wait;
+    if (undo.createdForm) {
+        std::string server = trimBlanks(ctx_.session.FormServerName), title = fieldText(d.DefinitionHeader.szTitle);
+        try {
+            formGen_.ZELDeleteLedraForm(server.c_str(), title.c_str());
+        } catch (const BindError &) {}
+    }
+    for (const auto &[id, old] : undo.replaced) {
+        ZELLAYOUTREC lr;
+        setRecordField(lr.FormID, d.ServerFormID);
+        setRecordField(lr.LayoutID, id);
+        setRecordField(lr.Path, old->path());
+        ctx_.bridge().ZELIVBRegistLayout(&lr);
+    }
+    for (const std::string &id : undo.added) {
+        Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
+        ctx_.bridge().ZELIVBDeleteLayout(form.text, layout.text);
+    }
+    if (undo.stored) {
+        ZELIVBFORMDEF rec = undo.record;
+        Buffer<ZELB_PATH_WIDTH> path(undo.definition);
+        ctx_.bridge().ZELIVBRegistFormdef(&rec, path.text);
+    }
+}
+
+bool Registration::heldRecord(const std::string &title, bool &fieldsKnown, UpdateUndo &undo) {
     Definition &d = ctx_.def;
     DesignerSession &session = ctx_.session;
     ZELIVBFORMDEF &rec = session.FormDef;
     fieldsKnown = true;
-    if (fieldText(rec.FormID) == d.ServerFormID) return true;
-    ZELIVBFORMDEF fetched;
     Buffer<ZELB_NEWID_WIDTH> id(d.ServerFormID);
     Buffer<ZELB_PATH_WIDTH> path;
     WaitCursor wait;
-    int16_t st = session.ZELIVBGetFormdefByID(id.text, &fetched, path.text);
+    int16_t st = session.ZELIVBGetFormdefByID(id.text, &undo.record, path.text);
     wait.restore();
     if (st != 0) {
         ctx_.report(title, "ZELDGetFormdef", st);
         return false;
     }
-    std::string file = fieldText(path.text);
+    undo.definition = fieldText(path.text);
+    if (fieldText(rec.FormID) == d.ServerFormID) return true;
     Definition registered;
-    fieldsKnown = ReadDefinitionAside(ctx_, file, registered);
-    removeFile(file);
-    rec = fetched;
+    fieldsKnown = ReadDefinitionAside(ctx_, undo.definition, registered);
+    rec = undo.record;
     session.FormFields.assign(registered.FieldDefs.begin(), registered.FieldDefs.end());
+    return true;
+}
+
+bool Registration::restoreLayout(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo) {
+    const std::string id = fieldText(l.szLayoutName);
+    auto old = std::make_unique<TemporaryFile>();
+    if (!old->create(ctx_, title)) return false;
+    Buffer<ZELB_NEWID_WIDTH> form(ctx_.def.ServerFormID), layout(id);
+    Buffer<ZELB_PATH_WIDTH> path(old->path());
+    WaitCursor wait;
+    int16_t st = old->path().size() < ZELB_PATH_WIDTH
+                     ? ctx_.bridge().ZELIVBExtractLayout(form.text, layout.text, path.text)
+                     : int16_t{ZELB_EFILE};
+    wait.restore();
+    if (st != 0 && st != ZELS_ENOLAYOUT) {
+        ctx_.report(title, "ZELDExtractLayout:" + id, st);
+        return false;
+    }
+    if (storeLayout(title, l) != 0) return false;
+    // One the server did not have goes again on a failure.
+    if (st == ZELS_ENOLAYOUT) undo.added.push_back(id);
+    else undo.replaced.emplace_back(id, std::move(old));
     return true;
 }
 
@@ -500,7 +557,7 @@ bool Registration::dropReleasedLayouts(const std::string &title) {
     return true;
 }
 
-int16_t Registration::updateSteps(const std::string &title) {
+int16_t Registration::updateSteps(const std::string &title, UpdateUndo &undo) {
     Definition &d = ctx_.def;
     FmdHeader &h = d.DefinitionHeader;
     DesignerSession &session = ctx_.session;
@@ -531,21 +588,29 @@ int16_t Registration::updateSteps(const std::string &title) {
     // record belongs to another definition they are read back from the
     // server, with the registered fields.
     bool fieldsKnown = true;
-    if (!heldRecord(title, fieldsKnown)) return 1;
+    if (!heldRecord(title, fieldsKnown, undo)) return 1;
     const ZELIVBFORMDEF &rec = session.FormDef;
     // The platform form follows the fields and the title, as a new registration makes it.
     const bool regenerate = hasForm && (formAdded || !fieldsKnown || fieldText(rec.FormTitle) != fieldText(h.szTitle) ||
                                         !sameFormFields(session.FormFields, d.FieldDefs));
     if (storeDefinition(title, temp) != 0) return 1;
+    undo.stored = true;
     for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         const FmdLayoutDef &l = d.LayoutDefs(i);
-        if (IsPlatformFormLayout(l) || !mustStore(saved[i - 1].place)) continue;
+        const std::string &place = saved[i - 1].place;
+        if (IsPlatformFormLayout(l) || !mustStore(place)) continue;
+        if (place[0] == 'R') {
+            if (!restoreLayout(title, l, undo)) return 1;
+            continue;
+        }
+        undo.added.push_back(fieldText(l.szLayoutName));
         if (storeLayout(title, l) != 0) return 1;
     }
-    // Each released layout is dropped once it is gone from the server.
+    if (regenerate && generateForms(title, undo.createdForm) != 0) return 1;
+    // Each released layout is dropped once it is gone from the server; from
+    // here on the update is not taken back.
+    undo.committed = true;
     if (!dropReleasedLayouts(title)) return 1;
-    bool created = false;
-    if (regenerate && generateForms(title, created) != 0) return 1;
     d.ReleasedLayoutCount = 0;
     d.ReleasedLayoutID.clear();
     d.NeedToRegist = False;

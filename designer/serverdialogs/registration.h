@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,23 @@ private:
         std::string formId;        // issued: its numbering document exists
         bool createdForm = false;  // a platform form that did not exist before
     };
+    // What an update changed on the server, for taking it back until it
+    // starts dropping released layouts (committed).
+    struct UpdateUndo {
+        ZELIVBFORMDEF record{};          // as the server held it
+        std::string definition;          // the server's definition file, fetched
+        bool stored = false;             // the edited definition was sent
+        std::vector<std::string> added;  // layouts stored under new IDs
+        // Layouts stored again, with their earlier bytes.
+        std::vector<std::pair<std::string, std::unique_ptr<TemporaryFile>>> replaced;
+        bool createdForm = false;
+        bool committed = false;
+    };
     std::vector<SavedLayout> saveLayouts() const;
     bool registerSteps(const Scheme &scheme, bool &declined, Attempt &attempt);
-    int16_t updateSteps(const std::string &title);
+    int16_t updateSteps(const std::string &title, UpdateUndo &undo);
+    // Puts back what undo holds, as far as the server lets it.
+    void takeBack(UpdateUndo &undo);
     // The steps of the two; each false after it has told the user.
     // Sets schemeFault_ from the number scheme.
     bool schemeAccepted(const Scheme &scheme);
@@ -79,8 +94,12 @@ private:
                          const std::string &oldFormID);
     // The registration record held for the server form ID, read back from
     // the server with its fields when it belongs to another definition;
-    // fieldsKnown is false when those fields could not be read.
-    bool heldRecord(const std::string &title, bool &fieldsKnown);
+    // fieldsKnown is false when those fields could not be read.  The
+    // server's record and definition file are kept in undo.
+    bool heldRecord(const std::string &title, bool &fieldsKnown, UpdateUndo &undo);
+    // Layout l (registered before under its ID) stored again; its earlier
+    // bytes are kept in undo first.
+    bool restoreLayout(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo);
     // Each released layout removed from the server and from the list.
     bool dropReleasedLayouts(const std::string &title);
     // Writes the whole definition to the temporary file; false after a

@@ -587,3 +587,72 @@ TEST(UpdateServerDefinition, PlatformFormFollowsLayoutFieldsAndTitle) {
         EXPECT_EQ(fieldText(h.def.LayoutDefs(h.def.LayoutDefs.count()).szPlace), "");
     }
 }
+
+// A failed update leaves the server giving back what it gave before: the
+// record, the definition, every layout, no layout or platform form more.
+TEST(UpdateServerDefinition, EachFailedCallIsTakenBack) {
+    auto prepare = [](Harness &h) {
+        SeedDefinition(h.def, h.layoutFile("s.xls", "sheet"));
+        ASSERT_TRUE(h.registerDefinition());
+        // The sheet is stored again with new bytes, a program layout is added
+        // and the title changes, which makes a new platform form.
+        h.layoutFile("s.xls", "sheet, second version");
+        setField(h.def.LayoutDefs(1).szPlace, "R");
+        AddLayout(h.def, "EXE", "C", h.layoutFile("p.exe", "program"));
+        setField(h.def.DefinitionHeader.szTitle, "Expense 2");
+        h.def.NeedToSave = True;
+        h.def.NeedToRegist = True;
+    };
+    // What the server gives back for the form: record, definition bytes,
+    // the bytes of each layout the definition or the attempt named.
+    auto givesBack = [](Harness &h, const std::string &formId, const std::vector<std::string> &layoutIds) {
+        std::vector<std::string> out;
+        ZELIVBFORMDEF rec;
+        char id[ZELB_NEWID_WIDTH] = {}, path[ZELB_PATH_WIDTH] = {};
+        formId.copy(id, sizeof id - 1);
+        if (h.session.ZELIVBGetFormdefByID(id, &rec, path) != 0) return std::vector<std::string>{"none"};
+        out.push_back(recordState(rec));
+        const std::string file = fieldText(path);
+        out.push_back(slurp(file));
+        fs::remove(file);
+        for (const std::string &l : layoutIds) {
+            std::string file = h.file("back.out");
+            fs::remove(file);
+            out.push_back(l + ": " + (h.session.ZELIVBExtractLayout(formId, l, file) == 0 ? slurp(file) : "none"));
+        }
+        out.push_back(h.platformFormExists("Expense 2") ? "form Expense 2" : "");
+        return out;
+    };
+    const char *bridgeCalls[] = {"ZELIVBGetNewLayoutID", "ZELIVBGetFormdefByID", "ZELIVBExtractLayout",
+                                 "ZELIVBRegistFormdef", "ZELIVBRegistLayout"};
+    std::map<std::string, int> base, made;
+    std::vector<std::string> issued;  // layout IDs a whole update uses
+    {
+        Harness h;
+        prepare(h);
+        for (const char *c : bridgeCalls) base[c] = h.bridge.calls[c];
+        base["ZELCreateLedraForm"] = h.formGen.calls["ZELCreateLedraForm"];
+        ASSERT_EQ(h.reg.UpdateServerDefinition("Expense"), 0);
+        for (const char *c : bridgeCalls) made[c] = h.bridge.calls[c] - base[c];
+        made["ZELCreateLedraForm"] = h.formGen.calls["ZELCreateLedraForm"] - base["ZELCreateLedraForm"];
+        for (const FmdLayoutDef &l : h.def.LayoutDefs) issued.push_back(fieldText(l.szLayoutName));
+    }
+    for (const auto &[call, count] : made) {
+        for (int k = 1; k <= count; ++k) {
+            SCOPED_TRACE(call + " #" + std::to_string(k));
+            Harness h;
+            prepare(h);
+            const std::string formId = fieldText(h.def.DefinitionHeader.szFormID);
+            const std::vector<std::string> before = givesBack(h, formId, issued);
+            if (call == "ZELCreateLedraForm") h.formGen.failAt(call, h.formGen.calls[call] + k, ZELG_EFORM);
+            else h.bridge.failAt(call, h.bridge.calls[call] + k, ZELS_EPLATFORM);
+            const std::string model = modelState(h.def);
+            h.services.messages.asked.clear();
+            EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 1);
+            EXPECT_FALSE(h.texts().empty());
+            EXPECT_EQ(givesBack(h, formId, issued), before);
+            EXPECT_EQ(modelState(h.def), model);
+            EXPECT_TRUE(h.temporaryLeftovers().empty());
+        }
+    }
+}
