@@ -198,15 +198,18 @@ int16_t Registration::generateForms(const std::string &caption, bool &created) {
     return 0;
 }
 
-int16_t Registration::storeLayout(const std::string &caption, const FmdLayoutDef &l) {
-    std::string file = fieldText(l.szLayoutFile);
+int16_t Registration::sendLayout(const std::string &layoutId, const std::string &file) {
     ZELLAYOUTREC lr;
     setRecordField(lr.FormID, ctx_.def.ServerFormID);
-    setRecordField(lr.LayoutID, fieldText(l.szLayoutName));
+    setRecordField(lr.LayoutID, layoutId);
     setRecordField(lr.Path, file);
     WaitCursor wait;
-    int16_t st = file.size() < sizeof lr.Path ? ctx_.bridge().ZELIVBRegistLayout(&lr) : int16_t{ZELB_EFILE};
-    wait.restore();
+    return file.size() < sizeof lr.Path ? ctx_.bridge().ZELIVBRegistLayout(&lr) : int16_t{ZELB_EFILE};
+}
+
+int16_t Registration::storeLayout(const std::string &caption, const FmdLayoutDef &l) {
+    std::string file = fieldText(l.szLayoutFile);
+    int16_t st = sendLayout(fieldText(l.szLayoutName), file);
     if (st != 0) ctx_.report(caption, "ZELDRegistLayout:" + file, st);
     return st;
 }
@@ -476,13 +479,7 @@ void Registration::takeBack(UpdateUndo &undo) {
             formGen_.ZELDeleteLedraForm(server.c_str(), title.c_str());
         } catch (const BindError &) {}
     }
-    for (const auto &[id, old] : undo.replaced) {
-        ZELLAYOUTREC lr;
-        setRecordField(lr.FormID, d.ServerFormID);
-        setRecordField(lr.LayoutID, id);
-        setRecordField(lr.Path, old->path());
-        ctx_.bridge().ZELIVBRegistLayout(&lr);
-    }
+    for (const auto &[id, old] : undo.replaced) sendLayout(id, old->path());
     for (const std::string &id : undo.added) {
         Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
         ctx_.bridge().ZELIVBDeleteLayout(form.text, layout.text);
@@ -517,7 +514,7 @@ bool Registration::heldRecord(const std::string &title, bool &fieldsKnown, Updat
     return true;
 }
 
-bool Registration::restoreLayout(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo) {
+bool Registration::storeLayoutAgain(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo) {
     const std::string id = fieldText(l.szLayoutName);
     auto old = std::make_unique<TemporaryFile>();
     if (!old->create(ctx_, title)) return false;
@@ -600,7 +597,7 @@ int16_t Registration::updateSteps(const std::string &title, UpdateUndo &undo) {
         const std::string &place = saved[i - 1].place;
         if (IsPlatformFormLayout(l) || !mustStore(place)) continue;
         if (place[0] == 'R') {
-            if (!restoreLayout(title, l, undo)) return 1;
+            if (!storeLayoutAgain(title, l, undo)) return 1;
             continue;
         }
         undo.added.push_back(fieldText(l.szLayoutName));

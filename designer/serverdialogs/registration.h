@@ -99,7 +99,7 @@ private:
     bool heldRecord(const std::string &title, bool &fieldsKnown, UpdateUndo &undo);
     // Layout l (registered before under its ID) stored again; its earlier
     // bytes are kept in undo first.
-    bool restoreLayout(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo);
+    bool storeLayoutAgain(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo);
     // Each released layout removed from the server and from the list.
     bool dropReleasedLayouts(const std::string &title);
     // Writes the whole definition to the temporary file; false after a
@@ -109,6 +109,8 @@ private:
     // definition in temp (removed afterwards).  The status; failures reported.
     int16_t storeDefinition(const std::string &caption, TemporaryFile &temp);
     int16_t storeLayout(const std::string &caption, const FmdLayoutDef &l);
+    // Sends one layout file under layoutId; the status, not reported.
+    int16_t sendLayout(const std::string &layoutId, const std::string &file);
     // 0 created (or skipped by No), 1 rolled back by the user or a failure;
     // created is set when a form of that name was made anew.
     int16_t generateForm(const std::string &caption, bool &created);
