@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "fmdtable.h"
 #include "zeldint.h"
 #include "zeldlib.h"
 
@@ -53,12 +54,12 @@ int16_t buildIndex(const char *data, size_t len, Index &index) {
         }
         e.numFields = uint32_t(index.fieldPos.size()) - e.firstField;
         switch (e.code) {
-        case 22: tenkiFld += 1; break;
-        case 31: initial += count > 9 ? count - 9 : 0; break;
-        case 62: autoAction += 1; break;
-        case 71: control += 1; break;
-        case 72: mandatory += count > 2 ? count - 2 : 0; break;
-        case 73: optional += count > 2 ? count - 2 : 0; break;
+        case fmd::kTenkiField.code: tenkiFld += 1; break;
+        case fmd::kField.code: initial += fmd::tailOf(count, fmd::kField); break;
+        case fmd::kAction.code: autoAction += 1; break;
+        case fmd::kRoute.code: control += 1; break;
+        case fmd::kMandatory.code: mandatory += fmd::tailOf(count, fmd::kMandatory); break;
+        case fmd::kOptional.code: optional += fmd::tailOf(count, fmd::kOptional); break;
         default: break;
         }
         if (tenkiFld > kMaxCount || initial > kMaxCount || autoAction > kMaxCount || control > kMaxCount ||
@@ -74,6 +75,7 @@ int16_t buildIndex(const char *data, size_t len, Index &index) {
 
 namespace {
 
+namespace fmd = zeld::fmd;
 using zeld::Entry;
 using zeld::fill;
 using zeld::fillPad;
@@ -84,14 +86,17 @@ const char kModule[] = "..\\zeldget.c";
 // Item kinds and the sections they stand in.
 enum Kind { kField, kNode, kProgram, kPerson, kAuto, kTenkiNode, kTenkiFld, kLayout, kControl, kCondition, kKinds };
 struct KindCodes {
-    int16_t open, item, close;
+    int16_t open, item, close;  // open -1: items anywhere in the file
 };
+constexpr KindCodes in(const fmd::Section &s, const fmd::Record &r) { return {s.open, r.code, s.close}; }
 constexpr KindCodes kCodes[kKinds] = {
-    {30, 31, 39}, {40, 41, 49}, {50, 51, 59}, {60, 61, 69}, {60, 62, 69},
-    {20, 21, 29}, {20, 22, 29}, {-1, 11, -1}, {70, 71, 79}, {80, 81, 89},
+    in(fmd::kFields, fmd::kField),         in(fmd::kNodes, fmd::kNode),     in(fmd::kPrograms, fmd::kProgram),
+    in(fmd::kPersons, fmd::kPerson),       in(fmd::kPersons, fmd::kAction), in(fmd::kTenki, fmd::kTenkiNode),
+    in(fmd::kTenki, fmd::kTenkiField),     {-1, fmd::kLayout.code, -1},     in(fmd::kRoutes, fmd::kRoute),
+    in(fmd::kConditions, fmd::kCondition),
 };
 
-// A route's name and ID, as records 72, 73 and 74 name it.
+// A route's name and ID, as its field lists and condition name it.
 using RouteKey = std::pair<std::string, int16_t>;
 struct RouteKeyHash {
     size_t operator()(const RouteKey &k) const {
@@ -103,19 +108,19 @@ struct RouteKeyHash {
 struct Companions {
     int16_t mandatoryCount = 0;
     int16_t optionalCount = 0;
-    long event = -1;      // entry of the first matching 74, which ends the scan
-    long mandatory = -1;  // entry of the first matching 72
-    long optional = -1;   // entry of the first matching 73
+    long event = -1;      // entry of the first matching condition, which ends the scan
+    long mandatory = -1;  // entry of the first matching mandatory list
+    long optional = -1;   // entry of the first matching optional list
 };
 
 struct ReadState {
     std::vector<char> data;  // delimiters replaced by NUL, one NUL past the end
     size_t len = 0;
     zeld::Index index;
-    long sectionStart[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // by code / 10
-    std::vector<uint32_t> items[kKinds];                               // entry numbers of each kind's items
-    long endNodes = -1;                                                // the first record 01
-    std::unordered_map<std::string, uint32_t> fieldByName;             // first record 31 of a name
+    long sectionStart[fmd::kIndexedSections] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // by code / 10
+    std::vector<uint32_t> items[kKinds];                    // entry numbers of each kind's items
+    long endNodes = -1;                                     // the first record 01
+    std::unordered_map<std::string, uint32_t> fieldByName;  // first record 31 of a name
     std::unordered_map<RouteKey, Companions, RouteKeyHash> routes;
 };
 
@@ -161,20 +166,20 @@ void collectItems() {
 void collectKeys() {
     const auto &entries = state->index.entries;
     for (size_t i = 0; i < entries.size() && state->endNodes < 0; ++i)
-        if (entries[i].code == 1) state->endNodes = long(i);
+        if (entries[i].code == fmd::kEndNodes.code) state->endNodes = long(i);
     for (uint32_t i : state->items[kField]) state->fieldByName.emplace(field(entries[i], 0), i);
-    long start = sectionOf(70);
+    long start = sectionOf(fmd::kRoutes.open);
     if (start < 0) return;
     for (size_t k = size_t(start) + 1; k < entries.size(); ++k) {
         const Entry &e = entries[k];
-        if (e.code == 79) break;
-        if (e.code != 72 && e.code != 73 && e.code != 74) continue;
+        if (e.code == fmd::kRoutes.close) break;
+        if (e.code != fmd::kMandatory.code && e.code != fmd::kOptional.code && e.code != fmd::kEvent.code) continue;
         Companions &c = state->routes[RouteKey(field(e, 0), intField(e, 1))];
-        int16_t listed = int16_t(e.count > 2 ? e.count - 2 : 0);
-        if (e.code == 72) {
+        int16_t listed = int16_t(fmd::tailOf(e.count, fmd::kMandatory));
+        if (e.code == fmd::kMandatory.code) {
             if (c.mandatory < 0) c.mandatory = long(k);
             if (c.event < 0) c.mandatoryCount = listed;
-        } else if (e.code == 73) {
+        } else if (e.code == fmd::kOptional.code) {
             if (c.optional < 0) c.optional = long(k);
             if (c.event < 0) c.optionalCount = listed;
         } else if (c.event < 0) {
@@ -255,15 +260,15 @@ int16_t load(const char *name, std::vector<char> &buf, size_t &len, int32_t &lin
     return ZELD_OK;
 }
 
-// The field section's first record 31 named `name`.
+// The field section's first field record named `name`.
 const Entry *fieldRecord(const char *name) {
     if (!state) return nullptr;
     auto it = state->fieldByName.find(name);
     return it == state->fieldByName.end() ? nullptr : &state->index.entries[it->second];
 }
 
-// Keyed request of the mandatory (72) or optional (73) fields of a route.
-int16_t getFieldRef(int16_t code, const char *routeName, int16_t routeId, int16_t i, FmdFieldRef *rec) {
+// Keyed request of the mandatory or optional fields (list) of a route.
+int16_t getFieldRef(const fmd::Record &list, const char *routeName, int16_t routeId, int16_t i, FmdFieldRef *rec) {
     zeld::clearErrors();
     if (!rec) return ZELD_ENULL;
     std::memset(rec, 0, sizeof *rec);
@@ -271,13 +276,13 @@ int16_t getFieldRef(int16_t code, const char *routeName, int16_t routeId, int16_
     if (routeName) std::memcpy(key, routeName, strnlen(routeName, 31));
     zeld::trimName(key, 32);
     const Companions *c = companions(key, routeId);
-    long at = !c ? -1 : code == 72 ? c->mandatory : c->optional;
+    long at = !c ? -1 : list.code == fmd::kMandatory.code ? c->mandatory : c->optional;
     if (at < 0) return ZELD_ENOITEM;
     const Entry &e = state->index.entries[size_t(at)];
-    if (i < 0 || i >= e.count - 2) return ZELD_ENOITEM;
+    if (i < 0 || i >= e.count - list.fields) return ZELD_ENOITEM;
     rec->sControlID = routeId;
     fill(rec->szControlName, key);
-    fill(rec->szFieldName, field(e, 2 + uint32_t(i)));
+    fill(rec->szFieldName, field(e, uint32_t(list.fields + i)));
     return ZELD_OK;
 }
 
@@ -308,7 +313,8 @@ int16_t ZELDBEGINGET(char *fileName) {
         const auto &entries = s->index.entries;
         for (size_t i = 0; i < entries.size(); ++i) {
             int16_t c = entries[i].code;
-            if (c >= 20 && c <= 80 && c % 10 == 0) s->sectionStart[c / 10] = long(i);
+            // Every opening record from post-form nodes to conditions.
+            if (c >= fmd::kTenki.open && c <= fmd::kConditions.open && c % 10 == 0) s->sectionStart[c / 10] = long(i);
         }
         collectItems();
         collectKeys();
@@ -327,62 +333,62 @@ int16_t ZELDGETHEADER(FmdHeader *h) {
     if (!h) return ZELD_ENULL;
     std::memset(h, 0, sizeof *h);
     if (!state) return ZELD_OK;
-    auto rest = [](int16_t count, int16_t fixed) { return int16_t(count > fixed ? count - fixed : 0); };
+    auto rest = [](int16_t count, const fmd::Record &r) { return int16_t(fmd::tailOf(count, r)); };
     for (const Entry &e : state->index.entries) {
         switch (e.code) {
-        case 0:
+        case fmd::kHeader.code:
             fill(h->szTitle, field(e, 0));
             fill(h->szFormID, field(e, 1));
             fill(h->szFormNumber, field(e, 2));
             fill(h->szStatus, field(e, 3));
             h->sEvent = intField(e, 4);
             break;
-        case 1:
+        case fmd::kEndNodes.code:
             fill(h->szStartNode, field(e, 0));
-            h->sNumTermNode = rest(e.count, 1);
+            h->sNumTermNode = rest(e.count, fmd::kEndNodes);
             break;
-        case 2:
+        case fmd::kServer.code:
             fill(h->szServerUserID, field(e, 0));
             fill(h->szServerNodeID, field(e, 1));
             fill(h->szCurrentNodeID, field(e, 2));
             break;
-        case 3:
+        case fmd::kOwner.code:
             fill(h->szOwnerName, field(e, 0));
             fill(h->szOwnerAddress, field(e, 1));
             break;
-        case 5:
+        case fmd::kIssue.code:
             h->sCannotIssue = intField(e, 0);
             h->sIssueOption1 = e.count > 1 ? intField(e, 1) : 0;
             h->sIssueOption2 = e.count > 2 ? intField(e, 2) : 0;
             h->sIssueOption3 = e.count > 3 ? intField(e, 3) : 0;
             break;
-        case 6:
+        case fmd::kReject.code:
             fill(h->szRejectComment, field(e, 0));
             h->sRejectOption = e.count > 1 ? intField(e, 1) : 0;
             break;
-        case 7:
+        case fmd::kComment.code:
             fill(h->szCommentField, field(e, 0));
-            h->sNumCommentField = rest(e.count, 1);
+            h->sNumCommentField = rest(e.count, fmd::kComment);
             break;
-        case 10: h->sNumLayout = intField(e, 0); break;
-        case 13:
+        case fmd::kLayouts.open: h->sNumLayout = intField(e, 0); break;
+        case fmd::kIcon.code:
             fill(h->szIconPlace, field(e, 0));
             fill(h->szIconCabinet, field(e, 1));
             fill(h->szIconDrawer, field(e, 2));
             fill(h->szIconFielName, field(e, 3));
             break;
-        case 20: h->sNumTenkiNode = intField(e, 0); break;
-        case 22: h->sNumTenkiField++; break;
-        case 30: h->sNumField = intField(e, 0); break;
-        case 31: h->sNumInitialFieldValue += rest(e.count, 9); break;
-        case 40: h->sNumNode = intField(e, 0); break;
-        case 50: h->sNumProgram = intField(e, 0); break;
-        case 60: h->sNumPerson = intField(e, 0); break;
-        case 62: h->sNumAutoAction++; break;
-        case 71: h->sNumControl++; break;
-        case 72: h->sNumMandatory += rest(e.count, 2); break;
-        case 73: h->sNumOptional += rest(e.count, 2); break;
-        case 80: h->sNumCondition = intField(e, 0); break;
+        case fmd::kTenki.open: h->sNumTenkiNode = intField(e, 0); break;
+        case fmd::kTenkiField.code: h->sNumTenkiField++; break;
+        case fmd::kFields.open: h->sNumField = intField(e, 0); break;
+        case fmd::kField.code: h->sNumInitialFieldValue += rest(e.count, fmd::kField); break;
+        case fmd::kNodes.open: h->sNumNode = intField(e, 0); break;
+        case fmd::kPrograms.open: h->sNumProgram = intField(e, 0); break;
+        case fmd::kPersons.open: h->sNumPerson = intField(e, 0); break;
+        case fmd::kAction.code: h->sNumAutoAction++; break;
+        case fmd::kRoute.code: h->sNumControl++; break;
+        case fmd::kMandatory.code: h->sNumMandatory += rest(e.count, fmd::kMandatory); break;
+        case fmd::kOptional.code: h->sNumOptional += rest(e.count, fmd::kOptional); break;
+        case fmd::kConditions.open: h->sNumCondition = intField(e, 0); break;
         default: break;
         }
     }
@@ -405,7 +411,7 @@ int16_t ZELDGETFIELDDEF(int16_t n, FmdFieldDef *rec) {
     fill(rec->szFieldItem7, field(*e, 7));
     fill(rec->szFieldItem8, field(*e, 8));
     int16_t values = 0;
-    for (uint32_t k = 9; k < e->numFields; ++k)
+    for (uint32_t k = uint32_t(fmd::kField.fields); k < e->numFields; ++k)
         if (*field(*e, k)) ++values;
     rec->sNumValue = values;
     return ZELD_OK;
@@ -419,11 +425,11 @@ int16_t ZELDGETFIELDINITIALVALUE(const char *fieldId, int16_t i, FmdFieldInitial
     zeld::trim(rec->szFieldName);
     const Entry *e = fieldRecord(rec->szFieldName);
     if (!e) return ZELD_ENOITEM;
-    if (i < 0 || i >= e->count - 9) return ZELD_ENOITEM;
+    if (i < 0 || i >= e->count - fmd::kField.fields) return ZELD_ENOITEM;
     rec->sArrayIndex = int16_t(i + 1);
     std::memset(rec->szFieldName, 0, sizeof rec->szFieldName);
     fill(rec->szFieldName, field(*e, 0));
-    fill(rec->szValue, field(*e, 9 + uint32_t(i)));
+    fill(rec->szValue, field(*e, uint32_t(fmd::kField.fields + i)));
     return ZELD_OK;
 }
 
@@ -483,7 +489,7 @@ int16_t ZELDGETPROGRAMDEF(int16_t n, FmdProgramDef *rec) {
     fill(rec->szStdout, field(*e, 4));
     fill(rec->szStderr, field(*e, 5));
     fill(rec->szResult, field(*e, 6));
-    if (e->count <= 7) fillPad(rec->szExecuteServer);
+    if (e->count < fmd::kProgram.fields) fillPad(rec->szExecuteServer);  // older files lack it
     else fill(rec->szExecuteServer, field(*e, 7));
     return ZELD_OK;
 }
@@ -529,7 +535,7 @@ int16_t ZELDGETTENKINODE(int16_t n, FmdTenkiNode *rec) {
     fill(rec->szComment, field(*e, 1));
     fill(rec->szDestFormID, field(*e, 2));
     fill(rec->szDestTitle, field(*e, 3));
-    if (e->count <= 4) fillPad(rec->szDestIssuer);
+    if (e->count < fmd::kTenkiNode.fields) fillPad(rec->szDestIssuer);  // older files lack it
     else fill(rec->szDestIssuer, field(*e, 4));
     return ZELD_OK;
 }
@@ -551,11 +557,11 @@ int16_t ZELDGETTENKIFLD(int16_t n, FmdTenkiFld *rec) {
 }
 
 int16_t ZELDGETMANDATORYFIELD(const char *routeName, int16_t routeId, int16_t i, FmdFieldRef *rec) {
-    return getFieldRef(72, routeName, routeId, i, rec);
+    return getFieldRef(fmd::kMandatory, routeName, routeId, i, rec);
 }
 
 int16_t ZELDGETOPTIONALFIELD(const char *routeName, int16_t routeId, int16_t i, FmdFieldRef *rec) {
-    return getFieldRef(73, routeName, routeId, i, rec);
+    return getFieldRef(fmd::kOptional, routeName, routeId, i, rec);
 }
 
 int16_t ZELDGETCONDITIONDEF(int16_t n, FmdConditionDef *rec) {

@@ -14,12 +14,14 @@
 #include <unistd.h>
 #include <utility>
 
+#include "fmdtable.h"
 #include "zelcommon/atomicfile.h"
 #include "zeldint.h"
 #include "zeldlib.h"
 
 namespace {
 
+namespace fmd = zeld::fmd;
 using zeld::trim;
 
 const char kModule[] = "..\\zeldput.c";
@@ -177,272 +179,334 @@ void slotValues(Output &out, const FmdFieldDef &f, const std::map<RefKey, const 
 
 long slotCount(const FmdFieldDef &f) { return f.sArraySize > 0 ? f.sArraySize : 0; }
 
-void writeFull(Output &out, WriteState &s) {
-    const FmdHeader &h = s.header;
-    out.record(0, 5);
-    out.text(h.szTitle);
-    out.text(h.szFormID);
-    out.text(h.szFormNumber);
-    out.text(h.szStatus);
-    out.empty();
+// Writes a definition part by part, each record by its entry in fmdtable.h.
+class PartWriter {
+public:
+    // first: the route that leaves the start node (blank form only).
+    PartWriter(Output &out, WriteState &s, const FmdControlDef *first = nullptr)
+        : out_(out), s_(s), h_(s.header), first_(first) {}
 
-    int16_t term = 0;
-    for (int i = 0; i < s.nodes.n; ++i)
-        if (s.nodes.p[i].sTermNode) ++term;
-    s.header.sNumTermNode = term;
-    out.record(1, 1 + long(term));
-    out.text(h.szStartNode);
-    for (int i = 0; i < s.nodes.n; ++i)
-        if (s.nodes.p[i].sTermNode) out.text(s.nodes.p[i].szNodeName);
-
-    out.record(2, 3);
-    out.text(h.szServerUserID);
-    out.text(h.szServerNodeID);
-    out.text(h.szCurrentNodeID);
-    out.record(3, 2);
-    out.text(h.szOwnerName);
-    out.text(h.szOwnerAddress);
-    out.record(5, 4);
-    out.number(h.sCannotIssue);
-    out.number(h.sIssueOption1);
-    out.number(h.sIssueOption2);
-    out.number(h.sIssueOption3);
-    out.record(6, 2);
-    out.text(h.szRejectComment);
-    out.number(h.sRejectOption);
-    out.record(7, 1);
-    out.text(h.szCommentField);
-
-    if (s.layouts.n) {
-        out.record(10, 1);
-        out.number(h.sNumLayout);
-        for (int i = 0; i < s.layouts.n; ++i) {
-            const FmdLayoutDef &l = s.layouts.p[i];
-            out.record(11, 7);
-            out.text(l.szLayoutName);
-            out.text(l.szPlace);
-            out.text(l.szExt);
-            out.text(l.szCabinet);
-            out.text(l.szDrawer);
-            out.text(l.szLayoutFile);
-            out.text(l.szLayoutKind);
+    void write(fmd::Part part) {
+        using fmd::Part;
+        switch (part) {
+        case Part::Header: header(); break;
+        case Part::EndNodes: endNodes(); break;
+        case Part::Server: server(); break;
+        case Part::Owner: owner(); break;
+        case Part::Issue: issue(); break;
+        case Part::Reject: reject(); break;
+        case Part::Comment: comment(); break;
+        case Part::Layouts: layouts(); break;
+        case Part::Icon: icon(); break;
+        case Part::Fields: fields(); break;
+        case Part::Nodes: nodes(); break;
+        case Part::Programs: programs(); break;
+        case Part::Persons: persons(); break;
+        case Part::Routes: routes(); break;
+        case Part::Conditions: conditions(); break;
+        case Part::Tenki: tenki(); break;
+        case Part::BlankHeader: blankHeader(); break;
+        case Part::BlankSpare: blankSpare(); break;
+        case Part::BlankFields: blankFields(); break;
         }
-        out.record(12, 0);
     }
 
-    out.record(13, 4);
-    out.text(h.szIconPlace);
-    out.text(h.szIconCabinet);
-    out.text(h.szIconDrawer);
-    out.text(h.szIconFielName);
-
-    if (s.fields.n) {
-        auto values = initialValues(s);
-        out.record(30, 1);
-        out.number(h.sNumField);
-        for (int i = 0; i < s.fields.n; ++i) {
-            const FmdFieldDef &f = s.fields.p[i];
-            out.record(31, 9 + slotCount(f));
-            out.text(f.szFieldName);
-            out.number(f.sArraySize);
-            out.text(f.szType);
-            out.number(f.sWidth);
-            out.text(f.szComment);
-            out.text(f.szFromValue);
-            out.text(f.szToValue);
-            out.text(f.szFieldItem7);
-            out.text(f.szFieldItem8);
-            slotValues(out, f, values);
-        }
-        out.record(39, 0);
+private:
+    void record(const fmd::Record &r, long tail = 0) { out_.record(r.code, r.fields + tail); }
+    void open(const fmd::Section &section, long items) {
+        out_.record(section.open, fmd::kOpenFields);
+        out_.number(items);
     }
+    void close(const fmd::Section &section) { out_.record(section.close, fmd::kCloseFields); }
 
-    if (s.nodes.n) {
-        out.record(40, 1);
-        out.number(h.sNumNode);
-        for (int i = 0; i < s.nodes.n; ++i) {
-            const FmdNodeDef &n = s.nodes.p[i];
-            out.record(41, 4);
-            out.text(n.szNodeName);
-            out.text(n.szNodeType);
-            out.text(n.szComment);
-            out.text(n.szNodeIs);
-        }
-        out.record(49, 0);
+    void header() {
+        record(fmd::kHeader);
+        out_.text(h_.szTitle);
+        out_.text(h_.szFormID);
+        out_.text(h_.szFormNumber);
+        out_.text(h_.szStatus);
+        out_.empty();
     }
-
-    if (s.programs.n) {
-        out.record(50, 1);
-        out.number(h.sNumProgram);
-        for (int i = 0; i < s.programs.n; ++i) {
-            const FmdProgramDef &p = s.programs.p[i];
-            out.record(51, 8);
-            out.text(p.szProgramName);
-            out.text(p.szComment);
-            out.text(p.szExecutable);
-            out.text(p.szParameter);
-            out.text(p.szStdout);
-            out.text(p.szStderr);
-            out.text(p.szResult);
-            out.text(p.szExecuteServer);
-        }
-        out.record(59, 0);
+    // The end nodes are the nodes marked so; the header's count follows them.
+    void endNodes() {
+        int16_t term = 0;
+        for (int i = 0; i < s_.nodes.n; ++i)
+            if (s_.nodes.p[i].sTermNode) ++term;
+        s_.header.sNumTermNode = term;
+        record(fmd::kEndNodes, term);
+        out_.text(h_.szStartNode);
+        for (int i = 0; i < s_.nodes.n; ++i)
+            if (s_.nodes.p[i].sTermNode) out_.text(s_.nodes.p[i].szNodeName);
     }
-
-    if (s.persons.n) {
-        out.record(60, 1);
-        out.number(h.sNumPerson);
-        for (int i = 0; i < s.persons.n; ++i) {
-            const FmdPersonDef &p = s.persons.p[i];
-            out.record(61, 6);
-            out.text(p.szPersonName);
-            out.text(p.szComment);
-            out.text(p.szUserID);
-            out.text(p.szNodeID);
-            if (p.sLevel < 1) out.empty();
-            else out.number(p.sLevel);
-            out.text(p.szManageOf);
-        }
-        for (int i = 0; i < s.actions.n; ++i) {
-            const FmdAutoAction &a = s.actions.p[i];
-            out.record(62, 7);
-            out.text(a.szPersonName);
-            out.number(a.sActionKind);
-            out.number(a.sTimeKind);
-            out.text(a.szTarget);
-            out.number(a.sTimeUnit);
-            out.number(a.sTimeValue);
-            out.text(a.szFieldName);
-        }
-        out.record(69, 0);
+    void server() {
+        record(fmd::kServer);
+        out_.text(h_.szServerUserID);
+        out_.text(h_.szServerNodeID);
+        out_.text(h_.szCurrentNodeID);
     }
-
-    if (s.routes.n) {
-        auto mandatory = refsByRoute(s.mandatory);
-        auto optional = refsByRoute(s.optional);
-        auto refs = [&](int code, const FmdControlDef &r, const std::map<RefKey, std::vector<std::string_view>> &m) {
-            auto it = m.find({view(r.szControlName), r.sControlID});
-            if (it == m.end() || it->second.empty()) return;
-            out.record(code, 2 + long(it->second.size()));
-            out.text(r.szControlName);
-            out.number(r.sControlID);
-            for (const auto &name : it->second) out.text(name);
-        };
-        out.record(70, 1);
-        out.number(h.sNumControl);
-        for (int i = 0; i < s.routes.n; ++i) {
-            const FmdControlDef &r = s.routes.p[i];
-            out.record(71, 6);
-            out.text(r.szControlName);
-            if (r.sControlID == 0) out.empty();
-            else out.number(r.sControlID);
-            out.text(r.szComment);
-            out.text(r.szFromNode);
-            out.text(r.szToNode);
-            out.number(r.sSynchro);
-            refs(72, r, mandatory);
-            refs(73, r, optional);
+    void owner() {
+        record(fmd::kOwner);
+        out_.text(h_.szOwnerName);
+        out_.text(h_.szOwnerAddress);
+    }
+    void issue() {
+        record(fmd::kIssue);
+        out_.number(h_.sCannotIssue);
+        out_.number(h_.sIssueOption1);
+        out_.number(h_.sIssueOption2);
+        out_.number(h_.sIssueOption3);
+    }
+    void reject() {
+        record(fmd::kReject);
+        out_.text(h_.szRejectComment);
+        out_.number(h_.sRejectOption);
+    }
+    void comment() {
+        record(fmd::kComment);
+        out_.text(h_.szCommentField);
+    }
+    void layouts() {
+        if (!s_.layouts.n) return;
+        open(fmd::kLayouts, h_.sNumLayout);
+        for (int i = 0; i < s_.layouts.n; ++i) {
+            const FmdLayoutDef &l = s_.layouts.p[i];
+            record(fmd::kLayout);
+            out_.text(l.szLayoutName);
+            out_.text(l.szPlace);
+            out_.text(l.szExt);
+            out_.text(l.szCabinet);
+            out_.text(l.szDrawer);
+            out_.text(l.szLayoutFile);
+            out_.text(l.szLayoutKind);
+        }
+        close(fmd::kLayouts);
+    }
+    void icon() {
+        record(fmd::kIcon);
+        out_.text(h_.szIconPlace);
+        out_.text(h_.szIconCabinet);
+        out_.text(h_.szIconDrawer);
+        out_.text(h_.szIconFielName);
+    }
+    void fields() {
+        if (!s_.fields.n) return;
+        auto values = initialValues(s_);
+        open(fmd::kFields, h_.sNumField);
+        for (int i = 0; i < s_.fields.n; ++i) {
+            const FmdFieldDef &f = s_.fields.p[i];
+            record(fmd::kField, slotCount(f));
+            out_.text(f.szFieldName);
+            out_.number(f.sArraySize);
+            out_.text(f.szType);
+            out_.number(f.sWidth);
+            out_.text(f.szComment);
+            out_.text(f.szFromValue);
+            out_.text(f.szToValue);
+            out_.text(f.szFieldItem7);
+            out_.text(f.szFieldItem8);
+            slotValues(out_, f, values);
+        }
+        close(fmd::kFields);
+    }
+    void nodes() {
+        if (!s_.nodes.n) return;
+        open(fmd::kNodes, h_.sNumNode);
+        for (int i = 0; i < s_.nodes.n; ++i) {
+            const FmdNodeDef &n = s_.nodes.p[i];
+            record(fmd::kNode);
+            out_.text(n.szNodeName);
+            out_.text(n.szNodeType);
+            out_.text(n.szComment);
+            out_.text(n.szNodeIs);
+        }
+        close(fmd::kNodes);
+    }
+    void programs() {
+        if (!s_.programs.n) return;
+        open(fmd::kPrograms, h_.sNumProgram);
+        for (int i = 0; i < s_.programs.n; ++i) {
+            const FmdProgramDef &p = s_.programs.p[i];
+            record(fmd::kProgram);
+            out_.text(p.szProgramName);
+            out_.text(p.szComment);
+            out_.text(p.szExecutable);
+            out_.text(p.szParameter);
+            out_.text(p.szStdout);
+            out_.text(p.szStderr);
+            out_.text(p.szResult);
+            out_.text(p.szExecuteServer);
+        }
+        close(fmd::kPrograms);
+    }
+    // Approvers, then every automatic action; actions without approvers are
+    // not written.
+    void persons() {
+        if (!s_.persons.n) return;
+        open(fmd::kPersons, h_.sNumPerson);
+        for (int i = 0; i < s_.persons.n; ++i) {
+            const FmdPersonDef &p = s_.persons.p[i];
+            record(fmd::kPerson);
+            out_.text(p.szPersonName);
+            out_.text(p.szComment);
+            out_.text(p.szUserID);
+            out_.text(p.szNodeID);
+            if (p.sLevel < 1) out_.empty();
+            else out_.number(p.sLevel);
+            out_.text(p.szManageOf);
+        }
+        for (int i = 0; i < s_.actions.n; ++i) {
+            const FmdAutoAction &a = s_.actions.p[i];
+            record(fmd::kAction);
+            out_.text(a.szPersonName);
+            out_.number(a.sActionKind);
+            out_.number(a.sTimeKind);
+            out_.text(a.szTarget);
+            out_.number(a.sTimeUnit);
+            out_.number(a.sTimeValue);
+            out_.text(a.szFieldName);
+        }
+        close(fmd::kPersons);
+    }
+    using RouteRefs = std::map<RefKey, std::vector<std::string_view>>;
+    // A route's field list (mandatory or optional), when it has one.
+    void routeRefs(const fmd::Record &kind, const FmdControlDef &r, const RouteRefs &m) {
+        auto it = m.find({view(r.szControlName), r.sControlID});
+        if (it == m.end() || it->second.empty()) return;
+        record(kind, long(it->second.size()));
+        out_.text(r.szControlName);
+        out_.number(r.sControlID);
+        for (const auto &name : it->second) out_.text(name);
+    }
+    void routes() {
+        if (!s_.routes.n) return;
+        RouteRefs mandatory = refsByRoute(s_.mandatory);
+        RouteRefs optional = refsByRoute(s_.optional);
+        open(fmd::kRoutes, h_.sNumControl);
+        for (int i = 0; i < s_.routes.n; ++i) {
+            const FmdControlDef &r = s_.routes.p[i];
+            record(fmd::kRoute);
+            out_.text(r.szControlName);
+            if (r.sControlID == 0) out_.empty();
+            else out_.number(r.sControlID);
+            out_.text(r.szComment);
+            out_.text(r.szFromNode);
+            out_.text(r.szToNode);
+            out_.number(r.sSynchro);
+            routeRefs(fmd::kMandatory, r, mandatory);
+            routeRefs(fmd::kOptional, r, optional);
             if (r.szEvent[0]) {
-                out.record(74, 3);
-                out.text(r.szControlName);
-                out.number(r.sControlID);
-                out.text(r.szEvent);
+                record(fmd::kEvent);
+                out_.text(r.szControlName);
+                out_.number(r.sControlID);
+                out_.text(r.szEvent);
             }
         }
-        out.record(79, 0);
+        close(fmd::kRoutes);
+    }
+    void conditions() {
+        if (!s_.conditions.n) return;
+        open(fmd::kConditions, h_.sNumCondition);
+        for (int i = 0; i < s_.conditions.n; ++i) {
+            const FmdConditionDef &c = s_.conditions.p[i];
+            record(fmd::kCondition);
+            out_.text(c.szConditionName);
+            out_.text(c.szComment);
+            out_.text(c.szTargetField);
+            out_.number(c.sIndex);
+            out_.text(c.szOperator);
+            out_.text(c.szValue);
+        }
+        close(fmd::kConditions);
+    }
+    // Post-form nodes, then every field mapping; mappings without nodes are
+    // not written.
+    void tenki() {
+        if (!s_.tenkiNodes.n) return;
+        open(fmd::kTenki, h_.sNumTenkiNode);
+        for (int i = 0; i < s_.tenkiNodes.n; ++i) {
+            const FmdTenkiNode &t = s_.tenkiNodes.p[i];
+            record(fmd::kTenkiNode);
+            out_.text(t.szTenkiName);
+            out_.text(t.szComment);
+            out_.text(t.szDestFormID);
+            out_.text(t.szDestTitle);
+            out_.text(t.szDestIssuer);
+        }
+        for (int i = 0; i < s_.tenkiFields.n; ++i) {
+            const FmdTenkiFld &t = s_.tenkiFields.p[i];
+            record(fmd::kTenkiField);
+            out_.text(t.szTenkiName);
+            out_.text(t.szSourceKind);
+            out_.text(t.szSource);
+            out_.text(t.szSourceComment);
+            out_.text(t.szTargetField);
+            out_.text(t.szTargetComment);
+            out_.text(t.szTargetType);
+        }
+        close(fmd::kTenki);
     }
 
-    if (s.conditions.n) {
-        out.record(80, 1);
-        out.number(h.sNumCondition);
-        for (int i = 0; i < s.conditions.n; ++i) {
-            const FmdConditionDef &c = s.conditions.p[i];
-            out.record(81, 6);
-            out.text(c.szConditionName);
-            out.text(c.szComment);
-            out.text(c.szTargetField);
-            out.number(c.sIndex);
-            out.text(c.szOperator);
-            out.text(c.szValue);
+    // A blank form has no form number and the status "BLANK".
+    void blankHeader() {
+        record(fmd::kHeader);
+        out_.text(h_.szTitle);
+        out_.text(h_.szFormID);
+        out_.empty();
+        out_.text("BLANK", 6);
+        out_.empty();
+    }
+    void blankSpare() {
+        record(fmd::kBlankSpare);
+        for (int k = 0; k < fmd::kBlankSpare.fields; ++k) out_.empty();
+    }
+    // Fields of a blank form: access letter R when the first route lists the
+    // field as mandatory, else O when optional, else P.
+    void blankFields() {
+        if (!s_.fields.n) return;
+        auto names = [&](const Slots<FmdFieldRef> &refs) {
+            std::map<std::string_view, bool> m;
+            for (int i = 0; i < refs.n; ++i)
+                if (refs.p[i].sControlID == first_->sControlID &&
+                    view(refs.p[i].szControlName) == view(first_->szControlName))
+                    m[view(refs.p[i].szFieldName)] = true;
+            return m;
+        };
+        auto mandatory = names(s_.mandatory);
+        auto optional = names(s_.optional);
+        auto values = initialValues(s_);
+        open(fmd::kFields, h_.sNumField);
+        for (int i = 0; i < s_.fields.n; ++i) {
+            const FmdFieldDef &f = s_.fields.p[i];
+            std::string_view id = view(f.szFieldName);
+            record(fmd::kBlankField, slotCount(f));
+            out_.text(f.szFieldName);
+            out_.number(f.sArraySize);
+            out_.text(mandatory.count(id) ? "R" : optional.count(id) ? "O" : "P", 2);
+            slotValues(out_, f, values);
         }
-        out.record(89, 0);
+        close(fmd::kFields);
     }
 
-    if (s.tenkiNodes.n) {
-        out.record(20, 1);
-        out.number(h.sNumTenkiNode);
-        for (int i = 0; i < s.tenkiNodes.n; ++i) {
-            const FmdTenkiNode &t = s.tenkiNodes.p[i];
-            out.record(21, 5);
-            out.text(t.szTenkiName);
-            out.text(t.szComment);
-            out.text(t.szDestFormID);
-            out.text(t.szDestTitle);
-            out.text(t.szDestIssuer);
-        }
-        for (int i = 0; i < s.tenkiFields.n; ++i) {
-            const FmdTenkiFld &t = s.tenkiFields.p[i];
-            out.record(22, 7);
-            out.text(t.szTenkiName);
-            out.text(t.szSourceKind);
-            out.text(t.szSource);
-            out.text(t.szSourceComment);
-            out.text(t.szTargetField);
-            out.text(t.szTargetComment);
-            out.text(t.szTargetType);
-        }
-        out.record(29, 0);
-    }
+    Output &out_;
+    WriteState &s_;
+    const FmdHeader &h_;
+    const FmdControlDef *first_;
+};
+
+void writeFull(Output &out, WriteState &s) {
+    PartWriter w(out, s);
+    for (fmd::Part part : fmd::kFullOrder) w.write(part);
 }
 
 // Returns false when no route leaves the start node.
-bool writeBlank(Output &out, const WriteState &s) {
+bool writeBlank(Output &out, WriteState &s) {
     const FmdHeader &h = s.header;
     const FmdControlDef *first = nullptr;
     for (int i = 0; i < s.routes.n && !first; ++i)
         if (view(s.routes.p[i].szFromNode) == view(h.szStartNode)) first = &s.routes.p[i];
     if (!first) return false;
-
-    out.record(0, 5);
-    out.text(h.szTitle);
-    out.text(h.szFormID);
-    out.empty();
-    out.text("BLANK", 6);
-    out.empty();
-    out.record(2, 3);
-    out.text(h.szServerUserID);
-    out.text(h.szServerNodeID);
-    out.text(h.szCurrentNodeID);
-    out.record(4, 3);
-    out.empty();
-    out.empty();
-    out.empty();
-
-    if (s.fields.n) {
-        auto names = [&](const Slots<FmdFieldRef> &refs) {
-            std::map<std::string_view, bool> m;
-            for (int i = 0; i < refs.n; ++i)
-                if (refs.p[i].sControlID == first->sControlID &&
-                    view(refs.p[i].szControlName) == view(first->szControlName))
-                    m[view(refs.p[i].szFieldName)] = true;
-            return m;
-        };
-        auto mandatory = names(s.mandatory);
-        auto optional = names(s.optional);
-        auto values = initialValues(s);
-        out.record(30, 1);
-        out.number(h.sNumField);
-        for (int i = 0; i < s.fields.n; ++i) {
-            const FmdFieldDef &f = s.fields.p[i];
-            std::string_view id = view(f.szFieldName);
-            out.record(32, 3 + slotCount(f));
-            out.text(f.szFieldName);
-            out.number(f.sArraySize);
-            out.text(mandatory.count(id) ? "R" : optional.count(id) ? "O" : "P", 2);
-            slotValues(out, f, values);
-        }
-        out.record(39, 0);
-    }
+    PartWriter w(out, s, first);
+    for (fmd::Part part : fmd::kBlankOrder) w.write(part);
     return true;
 }
 
