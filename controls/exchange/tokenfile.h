@@ -24,7 +24,6 @@ public:
     // Reading. Bytes 0x11 become token ends when fromDefinition is set.
     bool openRead(const char *path);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
     void setDefinitionDelimiters(bool on) { delim11_ = on; }
     // Text reading: a byte 0x1A ends the data.
     void setTextMode(bool on) { text_ = on; }

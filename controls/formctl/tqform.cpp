@@ -22,10 +22,11 @@ intptr_t TQFORMCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr
 
 namespace {
 
-[[maybe_unused]] constexpr int16_t P_RC = 13, P_FINISHED = 14, P_FORMSTATUS = 15, P_FORMNUMBER = 16, P_FIELDNAME = 17,
-                                   P_ATTACTION = 18, P_ATTATTRIBUTE = 19, P_ADOCNUMBER = 20, P_ADOCACTION = 21,
-                                   P_ADDADOCATTR = 22, P_ADDADOCNAME = 23, P_ADDADOCFILE = 24, P_ADOCNAME = 25,
-                                   P_ADOCFILE = 26, P_FIELD0 = 27, P_NUMOFLOG = 127, P_ROUTE = 128;
+// Property numbers the get and set messages test; the others are read and
+// set by the host from the data block.
+constexpr int16_t P_RC = 13, P_FINISHED = 14, P_FORMSTATUS = 15, P_FORMNUMBER = 16, P_ATTACTION = 18,
+                  P_ATTATTRIBUTE = 19, P_ADOCNUMBER = 20, P_ADOCACTION = 21, P_ADDADOCNAME = 23, P_ADDADOCFILE = 24,
+                  P_ADOCNAME = 25, P_ADOCFILE = 26, P_FIELD0 = 27, P_NUMOFLOG = 127;
 constexpr int32_t kFieldFlags = 0x4C01;
 constexpr int32_t kWsChild = 0x40000000;
 constexpr uint16_t kPicture = 8000;

@@ -44,14 +44,7 @@ public:
 
     // Each dialog, loaded at its first use (nullptr before).
     FieldDefList *fieldList() const { return fieldList_; }
-    ControlDef *routeDialog() const { return route_; }
-    FormInfo *formInfo() const { return formInfo_; }
-    LayoutInfo *layoutInfo() const { return layout_; }
-    ProgramDef *programDialog() const { return program_; }
-    PersonDef *approverDialog() const { return approver_; }
     RegistForm *registForm() const { return regist_; }
-    OpnSvFmd *openServerDialog() const { return openServer_; }
-    CreateBlankForm *blankFormDialog() const { return blankForm_; }
     VERSION *versionBox() const { return version_; }
 
 private:

@@ -150,10 +150,6 @@ public:
     template <class T>
     T &AppendRecord(RecordArray<T> &a, const T &rec);
     template <class T>
-    void RemoveRecord(RecordArray<T> &a, int16_t i) {
-        removeAt(a, countOf(&a), i);
-    }
-    template <class T>
     void ReplaceRecords(RecordArray<T> &a, std::vector<T> items);
 
     // Sets every header count from its array (the file writer needs them equal).

@@ -52,14 +52,7 @@ MainWindow::MainWindow(Definition &def, ZeldApi &zeld, const DesignerServices &s
     resize(9285 / kTwips, 5100 / kTwips + menuBar()->sizeHint().height());
 
     UpdateServerDefinition = [](const std::string &) -> int16_t { return 1; };
-    ZELIVBLedraTerm = [this]() -> int16_t {
-        try {
-            if (!bridge_) bridge_ = std::make_unique<LibraryBinder>("libzelbridg.so");
-            return reinterpret_cast<int16_t (*)()>(bridge_->resolve("ZELIVBLedraTerm"))();
-        } catch (const BindError &) {
-            return 0;  // no bridge, so no session to end
-        }
-    };
+    ZELIVBLedraTerm = [] { return int16_t(0); };
     endProgram = [] { QCoreApplication::quit(); };
 }
 

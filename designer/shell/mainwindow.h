@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "binder.h"
 #include "deffile.h"
 #include "definition.h"
 #include "errorreport.h"
@@ -54,7 +53,8 @@ public:
     void ExitCommand();
 
     // Server operations, set by the server commands.  Until then a
-    // registered definition cannot be updated (non-zero: stay).
+    // registered definition cannot be updated (non-zero: stay), and there is
+    // no server session to end.
     std::function<int16_t(const std::string &caption)> UpdateServerDefinition;
     std::function<int16_t()> ZELIVBLedraTerm;
     // Ends the program; by default leaves the event loop.
@@ -101,7 +101,6 @@ private:
     MenuBar *menus_ = nullptr;
     std::unique_ptr<DefinitionFile> files_;
     Setting *setting_ = nullptr;
-    std::unique_ptr<LibraryBinder> bridge_;
     std::string caption_;
     std::string appDir_;
     bool ended_ = false;

@@ -48,7 +48,6 @@ void widgetResized(CCHWND h, int x, int y, int w, int hgt);
 CCHDC newPainterDc(QPainter *p, bool ownsPainter, int cx, int cy, CCHWND hwnd);
 CCHDC newNullDc(CCHWND hwnd);
 CCCOLOR dcBkColor(CCHDC hdc);
-void resetGdi();  // host shutdown
 void ensureStock();
 
 // Dialog windows (dialogs.cpp).

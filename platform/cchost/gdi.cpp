@@ -262,13 +262,6 @@ CCCOLOR dcBkColor(CCHDC hdc) {
     return d ? d->bkColor : 0;
 }
 
-void resetGdi() {
-    g_dcs.assign(1, Dc{});
-    g_objs.assign(1, Obj{});
-    g_freeObjs.clear();
-    std::fill(g_stock.begin(), g_stock.end(), 0);
-}
-
 CCHDC createImageDc(QImage &image) {
     auto *p = new QPainter(&image);
     CCHDC h = newPainterDc(p, true, image.width(), image.height(), 0);

@@ -47,11 +47,6 @@ public:
         slots_[h & 0xFFFF].value.reset();
         return true;
     }
-    template <class F>
-    void ForEach(F f) {
-        for (size_t i = 1; i < slots_.size(); ++i)
-            if (slots_[i].value) f((uint32_t(slots_[i].gen) << 16) | uint32_t(i), *slots_[i].value);
-    }
     void Clear() { slots_.resize(1); }
 
 private:
