@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -116,8 +117,27 @@ public:
         failStatus_ = status;
     }
     std::map<std::string, int> calls;
-#include "failingzeld.inc"
+
+    // Every function of the binding list, passed on through pass().
+#define ZELDESK_ZELD_FAILING(name, exp, params, args)                                        \
+    ZeldResultT<decltype(&::exp)> name params override {                                     \
+        return pass<ZeldResultT<decltype(&::exp)>>(#name, [&] { return inner_.name args; }); \
+    }
+    ZELDESK_ZELD_CALLS(ZELDESK_ZELD_FAILING)
+#undef ZELDESK_ZELD_FAILING
+
 private:
+    // A function with a status returns failStatus_ when it fails; the text
+    // helpers are counted and always passed on.
+    template <class R, class Call>
+    R pass(const char *name, Call call) {
+        if constexpr (std::is_same_v<R, int16_t>) {
+            return fails(name) ? failStatus_ : call();
+        } else {
+            fails(name);
+            return call();
+        }
+    }
     bool fails(const char *name) {
         int n = ++calls[name];
         if (name != failName_ || n != failNth_) return false;
