@@ -370,10 +370,12 @@ LDSTATUS OSStructWrite(uint16_t type, const void *record, void **cursor);
 /* Creates the servers, databases and documents of a server description (the
  * text of a file like tools/seed/local.server, see platform/ledra/FORMAT.md)
  * below rootDir, and adds them to the configuration file configPath (and the
- * ini variables to the ini file beside it).  Existing databases are refused.
- * On failure error receives a message (NUL-terminated, cut to errorSize). */
-LDSTATUS LedraAdminSeed(const char *description, const char *configPath, const char *rootDir, char *error,
-                        uint16_t errorSize);
+ * ini variables to the ini file beside it).  A database that exists is left
+ * as it is; when every one existed, ini variables already set keep their
+ * values.  message receives the error on failure, else one line per database
+ * left ("" when all were created); NUL-terminated, cut to messageSize. */
+LDSTATUS LedraAdminSeed(const char *description, const char *configPath, const char *rootDir, char *message,
+                        uint16_t messageSize);
 
 /* ---- Test hooks -------------------------------------------------------- */
 /* Runs proc(note, ctx) at the start of every LDBNoteUpdate, before anything

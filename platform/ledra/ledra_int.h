@@ -172,9 +172,11 @@ bool ParseDescription(std::string_view text, SeedDescription &out, std::string *
 // Builds the rich-text body of paragraphs of plain text.
 std::string BuildBody(const std::vector<std::string> &paragraphs);
 // Creates the servers' folders and databases below root and writes the
-// configuration file (and the ini file beside it).  Existing databases are
-// refused.
-bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root, std::string *error);
+// configuration file (and the ini file beside it).  A database that exists is
+// left as it is and named in kept; when nothing was created, ini variables
+// already set keep their values.
+bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root, std::string *error,
+          std::vector<std::string> *kept = nullptr);
 // Opens a database file directly, without a server (the admin tool's way in).
 LDSTATUS OpenDatabaseFile(const std::string &file, LDBHANDLE *db);
 // Creates an empty database file (schema only).

@@ -1,5 +1,6 @@
 // ledradm: creates servers and their databases from a server description.
 //   ledradm seed --config FILE --root DIR DESCRIPTION
+// Databases that exist are left as they are and named on standard output.
 #include "ledra.h"
 
 #include <cstdio>
@@ -31,10 +32,17 @@ int main(int argc, char **argv) {
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     fclose(f);
-    char error[1024];
-    if (LDSTATUS st = LedraAdminSeed(text.c_str(), config.c_str(), root.c_str(), error, sizeof error)) {
-        fprintf(stderr, "ledradm: %s: %s (status 0x%04x)\n", file.c_str(), error, st);
+    char message[4096];
+    if (LDSTATUS st = LedraAdminSeed(text.c_str(), config.c_str(), root.c_str(), message, sizeof message)) {
+        fprintf(stderr, "ledradm: %s: %s (status 0x%04x)\n", file.c_str(), message, st);
         return 1;
+    }
+    // The databases that were there already, one a line.
+    for (const char *line = message; *line;) {
+        const char *end = strchr(line, '\n');
+        int n = end ? int(end - line) : int(strlen(line));
+        printf("ledradm: %.*s\n", n, line);
+        line += n + (end ? 1 : 0);
     }
     return 0;
 }

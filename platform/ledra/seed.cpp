@@ -290,7 +290,9 @@ LDSTATUS AddNote(LDBHANDLE db, const SeedNote &n) {
 
 }  // namespace
 
-bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root, std::string *error) {
+bool Seed(const SeedDescription &desc, const std::string &configPath, const std::string &root, std::string *error,
+          std::vector<std::string> *kept) {
+    bool created = false;
     std::string cfgFile = Absolute(configPath), rootDir = Absolute(root);
     std::string cfgDir = cfgFile.substr(0, cfgFile.rfind('/'));
     if (!MakeDirs(cfgDir, error) || !MakeDirs(rootDir, error)) return false;
@@ -307,12 +309,21 @@ bool Seed(const SeedDescription &desc, const std::string &configPath, const std:
             SafeRelPath(d.path, rel);
             std::string file = e.dir + "/" + rel;
             if (!MakeDirs(file.substr(0, file.rfind('/')), error)) return false;
-            if (!CreateDatabaseFile(file, d.title, d.info, error)) return false;
+            struct stat sb;
+            bool exists = lstat(file.c_str(), &sb) == 0;
+            if (!exists && !CreateDatabaseFile(file, d.title, d.info, error)) return false;
             LDBHANDLE db;
             if (LDSTATUS st = OpenDatabaseFile(file, &db)) {
-                if (error) *error = file + ": cannot open (status " + std::to_string(st) + ")";
+                if (error) *error = file + (exists ? ": exists, but is no database (status " : ": cannot open (status ") +
+                                    std::to_string(st) + ")";
                 return false;
             }
+            if (exists) {  // what a server already holds is left as it is
+                LDBDbClose(db);
+                if (kept) kept->push_back(file);
+                continue;
+            }
+            created = true;
             for (auto &n : d.notes)
                 if (LDSTATUS st = AddNote(db, n)) {
                     char text[256];
@@ -336,7 +347,9 @@ bool Seed(const SeedDescription &desc, const std::string &configPath, const std:
     if (!desc.ini.empty()) {
         std::string iniFile = cfgDir + "/ledra.ini";
         auto vars = ParseIni(ReadFile(iniFile));
-        for (auto &[k, v] : desc.ini) vars[k] = v;
+        // A seed that created nothing keeps the values already set.
+        for (auto &[k, v] : desc.ini)
+            if (created || !vars.count(k)) vars[k] = v;
         if (!WriteFile(iniFile, FormatIni(vars), error)) return false;
     }
     return true;
@@ -344,24 +357,27 @@ bool Seed(const SeedDescription &desc, const std::string &configPath, const std:
 
 }  // namespace ledra
 
-extern "C" LDSTATUS LedraAdminSeed(const char *description, const char *configPath, const char *rootDir, char *error,
-                                   uint16_t errorSize) {
+extern "C" LDSTATUS LedraAdminSeed(const char *description, const char *configPath, const char *rootDir, char *message,
+                                   uint16_t messageSize) {
     return ledra::Guarded([&]() -> LDSTATUS {
         std::string err;
         LDSTATUS st = LNOERROR;
         ledra::SeedDescription desc;
+        std::vector<std::string> existing;
         if (!description || !configPath || !rootDir || !*configPath || !*rootDir) {
             err = "missing argument";
             st = LERR_BAD_ARG;
         } else if (!ledra::ParseDescription(description, desc, &err)) {
             st = LERR_CONFIG;
-        } else if (!ledra::Seed(desc, configPath, rootDir, &err)) {
+        } else if (!ledra::Seed(desc, configPath, rootDir, &err, &existing)) {
             st = LERR_FILE_IO;
+        } else {
+            for (auto &f : existing) err += (err.empty() ? "" : "\n") + f + ": exists, left as it is";
         }
-        if (error && errorSize) {
-            size_t n = std::min<size_t>(err.size(), errorSize - 1u);
-            memcpy(error, err.data(), n);
-            error[n] = '\0';
+        if (message && messageSize) {
+            size_t n = std::min<size_t>(err.size(), messageSize - 1u);
+            memcpy(message, err.data(), n);
+            message[n] = '\0';
         }
         return st;
     });

@@ -688,6 +688,67 @@ TEST_F(Ledra, DirectorySearchListsDatabasesThenFolders) {
     LDBDbClose(dir);
 }
 
+// Seeding a server that exists leaves its databases as they are and names
+// them; a configuration or ini file that went missing is written again, and
+// ini values set since are kept.  A file at a database's path that is no
+// database is refused.
+TEST_F(Ledra, SeedingAnExistingServerLeavesItAndWritesWhatIsMissing) {
+    namespace fs = std::filesystem;
+    LDBHANDLE db = Open(kDefs);
+    const LNOTEID doc = NewDoc(db, {{"Subject", "kept"}});
+    LDBDbClose(db);
+    ASSERT_EQ(OSIniSetString("$QV_Test", "mine"), LNOERROR);
+    const std::string desc = ledra::testing::LocalDescription() + "ini \"$QV_Test\" \"seeded\"\n";
+    const std::string cfg = server.config(), ini = fs::path(cfg).parent_path() / "ledra.ini";
+    const std::string root = server.dir() + "/servers", forms = server.serverDir() + "/Quorvane/QVFORMS.LDB";
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        LDSTATUS want;
+        const char *test;  // $QV_Test afterwards
+    } cases[] = {
+        {"everything there", [] {}, LNOERROR, "mine"},
+        {"configuration removed", [&] { fs::remove(cfg); }, LNOERROR, "mine"},
+        {"configuration and ini removed", [&] { fs::remove(cfg), fs::remove(ini); }, LNOERROR, "seeded"},
+        {"a database that is none", [&] { fs::remove(forms), std::ofstream(forms) << "not a database"; },
+         LERR_FILE_IO, "seeded"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        LedraProcessTerm();
+        char message[2048];
+        ASSERT_EQ(LedraAdminSeed(desc.c_str(), cfg.c_str(), root.c_str(), message, sizeof message), c.want) << message;
+        if (c.want) {
+            EXPECT_NE(std::string(message).find(forms + ": exists, but is no database"), std::string::npos) << message;
+            continue;
+        }
+        for (const char *name : {"ZELDEFS.LDB", "ZELFNUM.LDB", "QVFORMS.LDB"})
+            EXPECT_NE(std::string(message).find(server.serverDir() + "/Quorvane/" + name + ": exists, left as it is"),
+                      std::string::npos)
+                << message;
+        db = Open(kDefs);
+        LNOTEHANDLE n;
+        ASSERT_EQ(LDBNoteOpen(db, doc, 0, &n), LNOERROR);
+        EXPECT_EQ(Text(n, "Subject"), "kept");
+        LDBNoteClose(n);
+        LDBDbClose(db);
+        LDBHANDLE fnum = Open(kFnum);
+        LCOLLHANDLE coll;
+        ASSERT_EQ(LIXOpenCollection(fnum, View(fnum, "$QVFormNumbers"), 0, &coll), LNOERROR);
+        LCOLLPOS pos{};
+        uint32_t matches = 0;
+        EXPECT_EQ(LIXFindByName(coll, "99999999S", 0, &pos, &matches), LNOERROR);
+        EXPECT_EQ(matches, 1u);  // the reserved documents are not seeded twice
+        LIXCloseCollection(coll);
+        LDBDbClose(fnum);
+        char buf[64];
+        OSIniGetString("$QV_Test", buf, sizeof buf);
+        EXPECT_STREQ(buf, c.test);
+        ASSERT_EQ(OSIniGetString("$QV_FormServer", buf, sizeof buf), 19);
+    }
+}
+
 // ---------------------------------------------------------------- out of memory
 
 // Each call is run with its nth allocation failing, for n = 0, 1, ... until
