@@ -6,7 +6,8 @@ here=$PWD
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 tools/deps.sh
-tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BENCH=OFF -DZEL_TESTS=OFF
+# A release build; its benchmarks (build/bin/bench_*) are the ones to measure with.
+tools/build.sh build -DCMAKE_BUILD_TYPE=Release -DZEL_BENCH=ON -DZEL_TESTS=OFF
 bin=$top/build/bin
 
 # An XDG variable counts only when it holds an absolute path.
@@ -16,9 +17,16 @@ config=$(xdg "${XDG_CONFIG_HOME:-}" "$HOME/.config")/quorvane
 mkdir -p "$data" "$config"
 
 export LEDRA_CONFIG=${LEDRA_CONFIG:-$data/ledra.conf}
-if [ -x "$bin/ledradm" ] && [ ! -f "$LEDRA_CONFIG" ]; then
-  echo "seeding a local server under $data"
-  "$bin/ledradm" seed --config "$LEDRA_CONFIG" --root "$data/servers" "$top/tools/seed/local.server"
+case $LEDRA_CONFIG in /*) ;; *) LEDRA_CONFIG=$here/$LEDRA_CONFIG ;; esac
+# Without a configuration the local server is seeded; databases that exist
+# already are kept, and only the configuration is written for them.
+if [ ! -f "$LEDRA_CONFIG" ]; then
+  echo "seeding a local server under $data/servers"
+  "$bin/ledradm" seed --config "$LEDRA_CONFIG" --root "$data/servers" "$top/tools/seed/local.server" || {
+    echo "tools/run.sh: the local server could not be seeded; to start afresh, remove" \
+         "$data/servers, $LEDRA_CONFIG and $(dirname "$LEDRA_CONFIG")/ledra.ini" >&2
+    exit 1
+  }
 fi
 
 # The user's copy of the sample definition, made once and kept with what the
