@@ -19,9 +19,13 @@ FUZZ_INPUT_TIMEOUT=${FUZZ_INPUT_TIMEOUT:-5}
 CC=clang CXX=clang++ cmake -S "$top" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_FUZZ=ON -DZEL_BENCH=OFF -DZEL_TESTS=OFF >/dev/null
 cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_all
 shopt -s nullglob
+# Each target works in a folder of its own, removed however the run ends;
+# what a failing run found is kept in fuzz/corpus/ first.
+work=
+trap 'rm -rf "$work"' EXIT
 for f in build-fuzz/bin/fuzz_*; do
   name=$(basename "$f")
-  work=$(mktemp -d)
+  work=$(mktemp -d -t "quorvane-$name.XXXXXX")
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   echo "fuzzing $name for ${FUZZ_SECONDS}s"
