@@ -13,6 +13,7 @@
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
+#include "fmdfixture.h"
 #include "postfielddialog.h"
 #include "postformdialog.h"
 
@@ -36,10 +37,10 @@ struct FakeServer final : ServerSession {
     std::vector<std::pair<std::string, std::string>> forms;  // id, title
     std::map<std::string, Definition> registered;
     std::vector<std::string> files;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("postform-" + std::to_string(::getpid()));
+    fixture::TempDir scratch;  // the fetched definition files
+    const std::filesystem::path &dir = scratch.path;
 
-    FakeServer(Definition &d, ZeldApi &z) : designer(d), zeld(z) { std::filesystem::create_directories(dir); }
-    ~FakeServer() override { std::filesystem::remove_all(dir); }
+    FakeServer(Definition &d, ZeldApi &z) : designer(d), zeld(z) {}
 
     Definition &form(const std::string &id, const std::string &title, std::initializer_list<FieldSpec> fields) {
         forms.emplace_back(id, title);

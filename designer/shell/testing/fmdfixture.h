@@ -2,7 +2,9 @@
 #ifndef ZELDESK_TESTS_FMDFIXTURE_H
 #define ZELDESK_TESTS_FMDFIXTURE_H
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -39,9 +41,13 @@ struct TempDir {
     std::filesystem::path path;
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zeldesk-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
+        if (!mkdtemp(tmpl.data())) throw std::filesystem::filesystem_error("mkdtemp", tmpl, {errno, std::generic_category()});
+        path = tmpl;
     }
-    ~TempDir() { std::filesystem::remove_all(path); }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
     std::string file(const std::string &name) const { return (path / name).string(); }
 };
 
