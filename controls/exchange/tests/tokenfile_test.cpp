@@ -1,6 +1,7 @@
 // Token reader and writer, path derivation and number parsing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ std::string tempDir() {
     static std::string *dir = [] {
         char t[] = "/tmp/formctl_tok_XXXXXX";
         auto *d = new std::string(mkdtemp(t));
-        atexit([] { std::system(("rm -rf " + *dir).c_str()); });
+        atexit([] { std::filesystem::remove_all(*dir); });
         return d;
     }();
     return *dir;

@@ -1,6 +1,7 @@
 // Loading, the input sections and the written result, below the control.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         ReleaseControlData(Lib(), d);
         delete d;
-        std::system(("rm -rf " + dir).c_str());
+        std::filesystem::remove_all(dir);
     }
     int16_t load(const xtest::Input &in) {
         xtest::writeFile(path, xtest::build(in));
@@ -345,7 +346,7 @@ TEST_F(FormLib, FailedWriteKeepsTheInputAndReportsFailure) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(xtest::readFile(path), before);
     // No temporary file is left behind.
-    EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 1").c_str()), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     Lib().path = dir + "/no/such/dir/X.QVB";
     EXPECT_FALSE(WriteResult(Lib(), d, 1, false));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 #include <QApplication>
@@ -72,7 +73,7 @@ protected:
         CcSetMessageBoxHook(nullptr, nullptr);
         CcSetDialogHook(nullptr, nullptr);
         CcSetOpenFileHook(nullptr, nullptr);
-        std::system(("rm -rf " + dir).c_str());
+        std::filesystem::remove_all(dir);
     }
     bool load() {
         xtest::writeFile(exchange, xtest::build(input));

@@ -3,6 +3,7 @@
 // entries and looks at what the seals draw.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 #include <QApplication>
@@ -70,7 +71,7 @@ protected:
         if (hinst) CcFreeControlLibrary(hinst);
         CcDestroyWindow(form);
         CcSetProgramFileName(nullptr);
-        std::system(("rm -rf " + dir).c_str());
+        std::filesystem::remove_all(dir);
     }
     void load(const std::vector<char> &file, int16_t runtime = 1) {
         xtest::writeFile(exchange, file);

@@ -3,6 +3,7 @@
 // dialog's "Approve" button; the exchange file then holds the result.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 #include <QApplication>
@@ -82,7 +83,7 @@ TEST(LayoutProgramExample, FillsAndFinishesTheSampleForm) {
     char t[] = "/tmp/layout_program_XXXXXX";
     ASSERT_NE(mkdtemp(t), nullptr);
     std::string dir = t, exchange = dir + "/layout-program.QVB";
-    ASSERT_EQ(std::system(("cp " LAYOUT_PROGRAM_SAMPLE " " + exchange).c_str()), 0);
+    std::filesystem::copy_file(LAYOUT_PROGRAM_SAMPLE, exchange);
     CcSetProgramFileName((dir + "/layout-program").c_str());
     EndDialog seen;
     CcSetDialogHook(approve, &seen);
@@ -123,7 +124,7 @@ TEST(LayoutProgramExample, FillsAndFinishesTheSampleForm) {
     std::vector<std::string> result = tokens(exchange);
     EXPECT_EQ(record(result, "C0"), (std::vector<std::string>{"0001", "1"}));
     EXPECT_EQ(record(result, "C1"), (std::vector<std::string>{"QUANTITY", "1", "", "", "", "", "", "5"}));
-    std::system(("rm -rf " + dir).c_str());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
