@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and then uses only what was
-# installed: the admin tool seeds a server from share/quorvane, the designer
-# starts offscreen on the installed sample and is closed, and two programs
-# are built against the installed package: a C caller that issues a form
-# number, and the example layout program, which opens its form.
+# Runs the README's Install commands as written, for a user with a fresh
+# home: the build is installed into ~/quorvane and then only what was
+# installed is used: the admin tool seeds a server from share/quorvane (and
+# again, as after tools/run.sh, and once its configuration is gone), the
+# designer starts offscreen on the installed sample and is closed, and two
+# programs are built against the installed package: a C caller that issues a
+# form number, and the example layout program, which opens its form.
 # Environment: ZEL_BUILD_DIR, ZEL_SOURCE_DIR, ZEL_CLOSEWINDOWS, the
 # compilers ZEL_CC and ZEL_CXX, and the GNUInstallDirs directories
 # ZEL_BINDIR, ZEL_LIBDIR, ZEL_INCLUDEDIR, ZEL_DATADIR.  Arguments: cmake options for the programs built here.
 set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+export HOME=$work/home
+unset XDG_DATA_HOME XDG_CONFIG_HOME LEDRA_CONFIG
+mkdir "$HOME"
+prefix=$HOME/quorvane
 bin=$prefix/$ZEL_BINDIR lib=$prefix/$ZEL_LIBDIR
 include=$prefix/$ZEL_INCLUDEDIR/quorvane share=$prefix/$ZEL_DATADIR/quorvane
 
@@ -27,7 +32,26 @@ run() {
     [ $status -eq 0 ] || { cat "$log"; fail "status $status: $*"; }
 }
 
-run "$work/install.log" cmake --install "$ZEL_BUILD_DIR" --prefix "$prefix"
+# readme PATTERN: the README's command that matches PATTERN, from its code
+# blocks, with continued lines joined and the comment cut off.
+readme() {
+    local cmd
+    cmd=$(awk '/^```/ { code = !code; next } code' "$ZEL_SOURCE_DIR/README.md" |
+        sed -e ':a' -e '/\\$/ { N; s/\\\n */ /; ba' -e '}' -e 's/ *#.*//' | grep -m1 -e "$1") ||
+        fail "README: no command matching $1"
+    printf '%s\n' "$cmd"
+}
+
+# The packages the README lists are those tools/deps.sh installs.
+listed=$(readme '^apt-get install ' | tr -s ' ' '\n' | grep -v -e '^$' -e '^apt-get$' -e '^install$' | sort)
+needed=$(sed -n '/^PKGS=(/,/)/p' "$ZEL_SOURCE_DIR/tools/deps.sh" | tr ' ()' '\n\n\n' | grep -v -e '^$' -e '^PKGS=' | sort)
+[ "$listed" = "$needed" ] || fail "the README's packages differ from tools/deps.sh's: $(echo $listed) / $(echo $needed)"
+
+# "build" is the tree the README's install command names.
+mkdir "$work/src"
+ln -s "$ZEL_BUILD_DIR" "$work/src/build"
+install=$(readme '^cmake --install build ')
+(cd "$work/src" && run "$work/install.log" bash -c "$install")
 
 # Where each part lands.
 for f in "$bin/zeldesk" "$bin/ledradm" "$include/zelserv.h" "$include/cchost_qt.h" \
@@ -60,32 +84,47 @@ for h in "$include"/*.h; do
         fail "$name does not compile on its own as C++"
 done
 
-# A local server, seeded from the installed description.
-export LEDRA_CONFIG=$work/data/ledra.conf
-run "$work/seed.log" "$bin/ledradm" seed --config "$LEDRA_CONFIG" --root "$work/data/servers" "$share/local.server"
+# A local server, seeded from the installed description where the library
+# looks by default: on the fresh home; again, as after tools/run.sh, which
+# seeds the same server; and once its configuration was removed.
+seed=$(readme 'ledradm seed ')
+config=$HOME/.local/share/quorvane/ledra.conf
+run "$work/seed.log" bash -c "$seed"
+[ -f "$config" ] || fail "the README's seed wrote no $config"
+run "$work/seed-again.log" bash -c "$seed"
+grep -q 'ZELDEFS.LDB: exists, left as it is$' "$work/seed-again.log" ||
+    { cat "$work/seed-again.log"; fail "seeding the existing server did not say it was left"; }
+rm "$config"
+run "$work/seed-config.log" bash -c "$seed"
+[ -f "$config" ] || fail "seeding the existing server did not write its configuration again"
 
 # Qt programs run offscreen, with settings and locks in this test's own
 # directories, and are closed from inside by the preloaded helper.
 mkdir -m 700 "$work/run"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config HOME=$work/home
-export XDG_DATA_HOME=$work/data
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-# gui PROGRAM...: runs a Qt program with the helper preloaded.  In a
-# sanitizer build the sanitizer's runtime is preloaded first, and since its
-# dlopen interceptor hides the caller's RUNPATH from dlopen (the loader still
-# follows it for linked libraries), the library directory is named for the
-# libraries bound by file name at run time.
-asan=$(ldd "$bin/zeldesk" | awk '$1 ~ /^libasan/ { print $3 }')
+# gui PROGRAM...: runs a Qt program with the helper preloaded.  LD_PRELOAD
+# splits at blanks, so it names the libraries by file name only: the helper
+# is found through LD_LIBRARY_PATH in a folder of its own, and in a sanitizer
+# build the sanitizer's runtime, preloaded first, in the system's folders.
+# Since that runtime's dlopen interceptor hides the caller's RUNPATH from
+# dlopen (the loader still follows it for linked libraries), the library
+# directory is named too, for the libraries bound by file name at run time.
+mkdir "$work/preload"
+cp "$ZEL_CLOSEWINDOWS" "$work/preload/"
+asan=$(ldd "$bin/zeldesk" | awk '$1 ~ /^libasan/ { print $1 }')
 gui() {
-    local env=(LD_PRELOAD="${asan:+$asan }$ZEL_CLOSEWINDOWS")
-    [ -n "$asan" ] && env+=(LD_LIBRARY_PATH="$lib")
+    local env=(LD_PRELOAD="${asan:+$asan }$(basename "$ZEL_CLOSEWINDOWS")" LD_LIBRARY_PATH="$work/preload${asan:+:$lib}")
     timeout 120 env "${env[@]}" "$@"
 }
 
-# The designer finds its libraries from bin/ and opens the installed sample.
-run "$work/zeldesk.log" gui "$bin/zeldesk" "$share/sample.fmd"
+# The README's designer command: it finds its libraries from bin/ and opens
+# the installed sample.
+designer=$(readme '/bin/zeldesk ')
+eval "designer=($designer)"
+run "$work/zeldesk.log" gui "${designer[@]}"
 grep -qx "window: Purchase Order" "$work/zeldesk.log" || { cat "$work/zeldesk.log"; fail "the designer did not show the sample"; }
-[ -f "$XDG_CONFIG_HOME/quorvane/ZELDESK.INI" ] || fail "closing the designer wrote no settings into the user's configuration folder"
+[ -f "$HOME/.config/quorvane/ZELDESK.INI" ] || fail "closing the designer wrote no settings into the user's configuration folder"
 [ ! -e "$bin/ZELDESK.INI" ] || fail "the designer wrote its settings into the installed tree"
 
 # A C caller issues a form number through the installed server library.
