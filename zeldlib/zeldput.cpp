@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -265,22 +266,7 @@ private:
         record(fmd::kComment);
         out_.text(h_.szCommentField);
     }
-    void layouts() {
-        if (!s_.layouts.n) return;
-        open(fmd::kLayouts, h_.sNumLayout);
-        for (int i = 0; i < s_.layouts.n; ++i) {
-            const FmdLayoutDef &l = s_.layouts.p[i];
-            record(fmd::kLayout);
-            out_.text(l.szLayoutName);
-            out_.text(l.szPlace);
-            out_.text(l.szExt);
-            out_.text(l.szCabinet);
-            out_.text(l.szDrawer);
-            out_.text(l.szLayoutFile);
-            out_.text(l.szLayoutKind);
-        }
-        close(fmd::kLayouts);
-    }
+    void layouts() { section(fmd::kLayouts, h_.sNumLayout, s_.layouts); }
     void icon() {
         record(fmd::kIcon);
         out_.text(h_.szIconPlace);
@@ -288,88 +274,116 @@ private:
         out_.text(h_.szIconDrawer);
         out_.text(h_.szIconFielName);
     }
-    void fields() {
-        if (!s_.fields.n) return;
-        auto values = initialValues(s_);
-        open(fmd::kFields, h_.sNumField);
-        for (int i = 0; i < s_.fields.n; ++i) {
-            const FmdFieldDef &f = s_.fields.p[i];
-            record(fmd::kField, slotCount(f));
-            out_.text(f.szFieldName);
-            out_.number(f.sArraySize);
-            out_.text(f.szType);
-            out_.number(f.sWidth);
-            out_.text(f.szComment);
-            out_.text(f.szFromValue);
-            out_.text(f.szToValue);
-            out_.text(f.szFieldItem7);
-            out_.text(f.szFieldItem8);
-            slotValues(out_, f, values);
-        }
-        close(fmd::kFields);
+    void fields() { section(fmd::kFields, h_.sNumField, s_.fields); }
+    void nodes() { section(fmd::kNodes, h_.sNumNode, s_.nodes); }
+    void programs() { section(fmd::kPrograms, h_.sNumProgram, s_.programs); }
+    // Automatic actions without approvers are not written.
+    void persons() { section(fmd::kPersons, h_.sNumPerson, s_.persons, s_.actions); }
+    void routes() { section(fmd::kRoutes, h_.sNumControl, s_.routes); }
+    void conditions() { section(fmd::kConditions, h_.sNumCondition, s_.conditions); }
+    // Field mappings without post-form nodes are not written.
+    void tenki() { section(fmd::kTenki, h_.sNumTenkiNode, s_.tenkiNodes, s_.tenkiFields); }
+
+    // A section: its opening record, the items of each array in turn and its
+    // closing record; nothing when the first array is empty.
+    template <class T, class... More>
+    void section(const fmd::Section &sec, long count, const Slots<T> &first, const More &...more) {
+        if (!first.n) return;
+        open(sec, count);
+        items(first);
+        (items(more), ...);
+        close(sec);
     }
-    void nodes() {
-        if (!s_.nodes.n) return;
-        open(fmd::kNodes, h_.sNumNode);
-        for (int i = 0; i < s_.nodes.n; ++i) {
-            const FmdNodeDef &n = s_.nodes.p[i];
-            record(fmd::kNode);
-            out_.text(n.szNodeName);
-            out_.text(n.szNodeType);
-            out_.text(n.szComment);
-            out_.text(n.szNodeIs);
-        }
-        close(fmd::kNodes);
+    template <class T>
+    void items(const Slots<T> &a) {
+        for (int i = 0; i < a.n; ++i) item(a.p[i]);
     }
-    void programs() {
-        if (!s_.programs.n) return;
-        open(fmd::kPrograms, h_.sNumProgram);
-        for (int i = 0; i < s_.programs.n; ++i) {
-            const FmdProgramDef &p = s_.programs.p[i];
-            record(fmd::kProgram);
-            out_.text(p.szProgramName);
-            out_.text(p.szComment);
-            out_.text(p.szExecutable);
-            out_.text(p.szParameter);
-            out_.text(p.szStdout);
-            out_.text(p.szStderr);
-            out_.text(p.szResult);
-            out_.text(p.szExecuteServer);
-        }
-        close(fmd::kPrograms);
+
+    // The item records of a full definition.
+    void item(const FmdLayoutDef &l) {
+        record(fmd::kLayout);
+        out_.text(l.szLayoutName);
+        out_.text(l.szPlace);
+        out_.text(l.szExt);
+        out_.text(l.szCabinet);
+        out_.text(l.szDrawer);
+        out_.text(l.szLayoutFile);
+        out_.text(l.szLayoutKind);
     }
-    // Approvers, then every automatic action; actions without approvers are
-    // not written.
-    void persons() {
-        if (!s_.persons.n) return;
-        open(fmd::kPersons, h_.sNumPerson);
-        for (int i = 0; i < s_.persons.n; ++i) {
-            const FmdPersonDef &p = s_.persons.p[i];
-            record(fmd::kPerson);
-            out_.text(p.szPersonName);
-            out_.text(p.szComment);
-            out_.text(p.szUserID);
-            out_.text(p.szNodeID);
-            if (p.sLevel < 1) out_.empty();
-            else out_.number(p.sLevel);
-            out_.text(p.szManageOf);
-        }
-        for (int i = 0; i < s_.actions.n; ++i) {
-            const FmdAutoAction &a = s_.actions.p[i];
-            record(fmd::kAction);
-            out_.text(a.szPersonName);
-            out_.number(a.sActionKind);
-            out_.number(a.sTimeKind);
-            out_.text(a.szTarget);
-            out_.number(a.sTimeUnit);
-            out_.number(a.sTimeValue);
-            out_.text(a.szFieldName);
-        }
-        close(fmd::kPersons);
+    void item(const FmdFieldDef &f) {
+        record(fmd::kField, slotCount(f));
+        out_.text(f.szFieldName);
+        out_.number(f.sArraySize);
+        out_.text(f.szType);
+        out_.number(f.sWidth);
+        out_.text(f.szComment);
+        out_.text(f.szFromValue);
+        out_.text(f.szToValue);
+        out_.text(f.szFieldItem7);
+        out_.text(f.szFieldItem8);
+        slotValues(out_, f, values());
     }
-    using RouteRefs = std::map<RefKey, std::vector<std::string_view>>;
+    void item(const FmdNodeDef &n) {
+        record(fmd::kNode);
+        out_.text(n.szNodeName);
+        out_.text(n.szNodeType);
+        out_.text(n.szComment);
+        out_.text(n.szNodeIs);
+    }
+    void item(const FmdProgramDef &p) {
+        record(fmd::kProgram);
+        out_.text(p.szProgramName);
+        out_.text(p.szComment);
+        out_.text(p.szExecutable);
+        out_.text(p.szParameter);
+        out_.text(p.szStdout);
+        out_.text(p.szStderr);
+        out_.text(p.szResult);
+        out_.text(p.szExecuteServer);
+    }
+    void item(const FmdPersonDef &p) {
+        record(fmd::kPerson);
+        out_.text(p.szPersonName);
+        out_.text(p.szComment);
+        out_.text(p.szUserID);
+        out_.text(p.szNodeID);
+        if (p.sLevel < 1) out_.empty();
+        else out_.number(p.sLevel);
+        out_.text(p.szManageOf);
+    }
+    void item(const FmdAutoAction &a) {
+        record(fmd::kAction);
+        out_.text(a.szPersonName);
+        out_.number(a.sActionKind);
+        out_.number(a.sTimeKind);
+        out_.text(a.szTarget);
+        out_.number(a.sTimeUnit);
+        out_.number(a.sTimeValue);
+        out_.text(a.szFieldName);
+    }
+    // A route, then its mandatory and optional fields and its condition.
+    void item(const FmdControlDef &r) {
+        record(fmd::kRoute);
+        out_.text(r.szControlName);
+        if (r.sControlID == 0) out_.empty();
+        else out_.number(r.sControlID);
+        out_.text(r.szComment);
+        out_.text(r.szFromNode);
+        out_.text(r.szToNode);
+        out_.number(r.sSynchro);
+        if (!refs_) refs_.emplace(RouteRefs{refsByRoute(s_.mandatory), refsByRoute(s_.optional)});
+        routeRefs(fmd::kMandatory, r, refs_->mandatory);
+        routeRefs(fmd::kOptional, r, refs_->optional);
+        if (r.szEvent[0]) {
+            record(fmd::kEvent);
+            out_.text(r.szControlName);
+            out_.number(r.sControlID);
+            out_.text(r.szEvent);
+        }
+    }
+    using FieldLists = std::map<RefKey, std::vector<std::string_view>>;
     // A route's field list (mandatory or optional), when it has one.
-    void routeRefs(const fmd::Record &kind, const FmdControlDef &r, const RouteRefs &m) {
+    void routeRefs(const fmd::Record &kind, const FmdControlDef &r, const FieldLists &m) {
         auto it = m.find({view(r.szControlName), r.sControlID});
         if (it == m.end() || it->second.empty()) return;
         record(kind, long(it->second.size()));
@@ -377,73 +391,38 @@ private:
         out_.number(r.sControlID);
         for (const auto &name : it->second) out_.text(name);
     }
-    void routes() {
-        if (!s_.routes.n) return;
-        RouteRefs mandatory = refsByRoute(s_.mandatory);
-        RouteRefs optional = refsByRoute(s_.optional);
-        open(fmd::kRoutes, h_.sNumControl);
-        for (int i = 0; i < s_.routes.n; ++i) {
-            const FmdControlDef &r = s_.routes.p[i];
-            record(fmd::kRoute);
-            out_.text(r.szControlName);
-            if (r.sControlID == 0) out_.empty();
-            else out_.number(r.sControlID);
-            out_.text(r.szComment);
-            out_.text(r.szFromNode);
-            out_.text(r.szToNode);
-            out_.number(r.sSynchro);
-            routeRefs(fmd::kMandatory, r, mandatory);
-            routeRefs(fmd::kOptional, r, optional);
-            if (r.szEvent[0]) {
-                record(fmd::kEvent);
-                out_.text(r.szControlName);
-                out_.number(r.sControlID);
-                out_.text(r.szEvent);
-            }
-        }
-        close(fmd::kRoutes);
+    void item(const FmdConditionDef &c) {
+        record(fmd::kCondition);
+        out_.text(c.szConditionName);
+        out_.text(c.szComment);
+        out_.text(c.szTargetField);
+        out_.number(c.sIndex);
+        out_.text(c.szOperator);
+        out_.text(c.szValue);
     }
-    void conditions() {
-        if (!s_.conditions.n) return;
-        open(fmd::kConditions, h_.sNumCondition);
-        for (int i = 0; i < s_.conditions.n; ++i) {
-            const FmdConditionDef &c = s_.conditions.p[i];
-            record(fmd::kCondition);
-            out_.text(c.szConditionName);
-            out_.text(c.szComment);
-            out_.text(c.szTargetField);
-            out_.number(c.sIndex);
-            out_.text(c.szOperator);
-            out_.text(c.szValue);
-        }
-        close(fmd::kConditions);
+    void item(const FmdTenkiNode &t) {
+        record(fmd::kTenkiNode);
+        out_.text(t.szTenkiName);
+        out_.text(t.szComment);
+        out_.text(t.szDestFormID);
+        out_.text(t.szDestTitle);
+        out_.text(t.szDestIssuer);
     }
-    // Post-form nodes, then every field mapping; mappings without nodes are
-    // not written.
-    void tenki() {
-        if (!s_.tenkiNodes.n) return;
-        open(fmd::kTenki, h_.sNumTenkiNode);
-        for (int i = 0; i < s_.tenkiNodes.n; ++i) {
-            const FmdTenkiNode &t = s_.tenkiNodes.p[i];
-            record(fmd::kTenkiNode);
-            out_.text(t.szTenkiName);
-            out_.text(t.szComment);
-            out_.text(t.szDestFormID);
-            out_.text(t.szDestTitle);
-            out_.text(t.szDestIssuer);
-        }
-        for (int i = 0; i < s_.tenkiFields.n; ++i) {
-            const FmdTenkiFld &t = s_.tenkiFields.p[i];
-            record(fmd::kTenkiField);
-            out_.text(t.szTenkiName);
-            out_.text(t.szSourceKind);
-            out_.text(t.szSource);
-            out_.text(t.szSourceComment);
-            out_.text(t.szTargetField);
-            out_.text(t.szTargetComment);
-            out_.text(t.szTargetType);
-        }
-        close(fmd::kTenki);
+    void item(const FmdTenkiFld &t) {
+        record(fmd::kTenkiField);
+        out_.text(t.szTenkiName);
+        out_.text(t.szSourceKind);
+        out_.text(t.szSource);
+        out_.text(t.szSourceComment);
+        out_.text(t.szTargetField);
+        out_.text(t.szTargetComment);
+        out_.text(t.szTargetType);
+    }
+
+    // Initial values by field and slot, gathered at their first use.
+    const std::map<RefKey, const FmdFieldInitialValue *> &values() {
+        if (!values_) values_ = initialValues(s_);
+        return *values_;
     }
 
     // A blank form has no form number and the status "BLANK".
@@ -473,7 +452,6 @@ private:
         };
         auto mandatory = names(s_.mandatory);
         auto optional = names(s_.optional);
-        auto values = initialValues(s_);
         open(fmd::kFields, h_.sNumField);
         for (int i = 0; i < s_.fields.n; ++i) {
             const FmdFieldDef &f = s_.fields.p[i];
@@ -482,15 +460,21 @@ private:
             out_.text(f.szFieldName);
             out_.number(f.sArraySize);
             out_.text(mandatory.count(id) ? "R" : optional.count(id) ? "O" : "P", 2);
-            slotValues(out_, f, values);
+            slotValues(out_, f, values());
         }
         close(fmd::kFields);
     }
+
+    struct RouteRefs {
+        FieldLists mandatory, optional;
+    };
 
     Output &out_;
     WriteState &s_;
     const FmdHeader &h_;
     const FmdControlDef *first_;
+    std::optional<std::map<RefKey, const FmdFieldInitialValue *>> values_;
+    std::optional<RouteRefs> refs_;
 };
 
 void writeFull(Output &out, WriteState &s) {
