@@ -1,7 +1,6 @@
 // ZELSERV's core on a seeded server: opening databases, lookups, item texts,
 // the error box, the trace and time-stamp logs, global variables.
-#include "ledra_testing.h"
-#include "zelserv_int.h"
+#include "seeded_server.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +18,9 @@ using namespace zelserv;
 
 namespace {
 
-struct Box {
-    std::string text, caption;
-};
-std::vector<Box> g_boxes;
-void RecordBox(const char *text, const char *caption, void *) { g_boxes.push_back({text, caption}); }
-
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class Core : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << server.error();
-        log = server.dir() + "/trace.log";
-        setenv("ZELILOGF", log.c_str(), 1);
-        unsetenv("ZELDEFS");
-        unsetenv("ZELFNUM");
-        g_boxes.clear();
-        ZELSETMESSAGESINK(RecordBox, nullptr);
-        SetTracing(false);
-    }
-    void TearDown() override {
-        ZELSETMESSAGESINK(nullptr, nullptr);
-        unsetenv("ZELILOGF");
-        unsetenv("ZELDEFS");
-        unsetenv("ZELFNUM");
-    }
-    std::string Log() { return ReadAll(log); }
-    ledra::testing::TempServer server;
-    std::string log;
-};
+using zelserv_test::g_boxes;
+using zelserv_test::ReadAll;
+using Core = zelserv_test::SeededServer;
 
 // ---------------------------------------------------------------- opening databases
 

@@ -5,6 +5,7 @@
 
 #include "ledra_testing.h"
 #include "numbering_int.h"
+#include "../seeded_server.h"
 
 #include <gtest/gtest.h>
 
@@ -17,42 +18,19 @@
 
 namespace numbering_test {
 
-struct Box {
-    std::string text, caption;
-};
-inline std::vector<Box> g_boxes;
-inline void RecordBox(const char *text, const char *caption, void *) { g_boxes.push_back({text, caption}); }
+using zelserv_test::g_boxes;
+using zelserv_test::ReadAll;
 
-inline std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class Numbering : public ::testing::Test {
+class Numbering : public zelserv_test::SeededServer {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.ok()) << server.error();
-        log = server.dir() + "/trace.log";
-        setenv("ZELILOGF", log.c_str(), 1);
-        unsetenv("ZELDEFS");
-        unsetenv("ZELFNUM");
-        g_boxes.clear();
-        ZELSETMESSAGESINK(RecordBox, nullptr);
-        zelserv::SetTracing(false);
+        SeededServer::SetUp();
         LedraTestSetUpdateHook(nullptr, nullptr);
         LedraTestSetLastWriterWins(0);
     }
     void TearDown() override {
         LedraTestSetUpdateHook(nullptr, nullptr);
-        ZELSETMESSAGESINK(nullptr, nullptr);
-        unsetenv("ZELILOGF");
-    }
-    std::string Log() { return ReadAll(log); }
-    void ClearLog() {
-        std::ofstream(log, std::ios::trunc);
-        g_boxes.clear();
+        SeededServer::TearDown();
     }
 
     LDBHANDLE Open(const char *path) {
@@ -143,9 +121,6 @@ protected:
         ASSERT_EQ(LDBNoteDelete(db, id, 0), LNOERROR);
         LDBDbClose(db);
     }
-
-    ledra::testing::TempServer server;
-    std::string log;
 };
 
 }  // namespace numbering_test
