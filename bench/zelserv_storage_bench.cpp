@@ -2,6 +2,7 @@
 // twin that moves the same bytes directly in SQLite (WAL, synchronous=FULL).
 #include "ledra.h"
 #include "ledra_testing.h"
+#include "sample_definition.h"
 #include "zelserv.h"
 
 #include <benchmark/benchmark.h>
@@ -53,12 +54,9 @@ ZELFORMDEF Def(const char *formId, std::string &image) {
     ZELFORMDEF d{};
     d.contents = image.data();
     d.length = uint16_t(image.size());
-    strcpy(d.FormID, formId);
-    strcpy(d.FormTitle, "Bench");
-    strcpy(d.NumberFormat, "A%05ld");
-    strcpy(d.NumberFrom, "1");
-    strcpy(d.NumberTo, "99999");
-    strcpy(d.InsertPos, "0");
+    zelserv_testing::FillDefinition(
+        d, {.formId = formId, .title = "Bench", .admin = "", .contact = "", .format = "A%05ld", .insertPos = "0"},
+        zelserv_testing::Terminated);
     return d;
 }
 

@@ -1,6 +1,7 @@
 // The bridge loaded with dlopen by file name, as the designer loads it,
 // against a server seeded in a temporary directory.
 #include "ledra_testing.h"
+#include "sample_definition.h"
 #include "zelbridg.h"
 #include "zelserv.h"  // WEP, and the server library the bridge loads
 
@@ -121,14 +122,8 @@ const std::string kTitle = "\x8c\x6f\x94\xef claim";  // Shift-JIS "経費 claim
 
 ZELIVBFORMDEF Record(const std::string &formId, const std::string &title = kTitle) {
     ZELIVBFORMDEF d;
-    Fixed(d.FormID, formId);
-    Fixed(d.FormTitle, title);
-    Fixed(d.AdmiName, "CN=Admin/O=Quorvane");
-    Fixed(d.AdmiContact, "admin@example.com");
-    Fixed(d.NumberFormat, "A-%05ld");
-    Fixed(d.NumberFrom, "1");
-    Fixed(d.NumberTo, "99999");
-    Fixed(d.InsertPos, "1");
+    zelserv_testing::FillDefinition(d, {.formId = formId, .title = title},
+                                    [](auto &member, const std::string &text) { Fixed(member, text); });
     return d;
 }
 

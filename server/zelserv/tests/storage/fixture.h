@@ -4,7 +4,9 @@
 #define ZELSERV_STORAGE_FIXTURE_H
 
 #include "ledra_testing.h"
+#include "sample_definition.h"
 #include "zelserv_int.h"
+#include "../seeded_server.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +20,9 @@
 
 namespace storage_test {
 
-struct Box {
-    std::string text, caption;
-};
-inline std::vector<Box> g_boxes;
-inline void RecordBox(const char *text, const char *caption, void *) { g_boxes.push_back({text, caption}); }
-
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using zelserv_test::g_boxes;
+using zelserv_test::RecordBox;
+inline std::string ReadFile(const std::string &path) { return zelserv_test::ReadAll(path); }
 inline void WriteFile(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -46,14 +39,7 @@ inline ZELFORMDEF MakeDef(const char *formId, const char *title, std::string &co
     ZELFORMDEF d{};
     d.contents = const_cast<char *>(contents.data());
     d.length = uint16_t(contents.size());
-    strcpy(d.FormID, formId);
-    strcpy(d.FormTitle, title);
-    strcpy(d.AdmiName, "CN=Admin/O=Quorvane");
-    strcpy(d.AdmiContact, "admin@example.com");
-    strcpy(d.NumberFormat, "A-%05ld");
-    strcpy(d.NumberFrom, "1");
-    strcpy(d.NumberTo, "99999");
-    strcpy(d.InsertPos, "1");
+    zelserv_testing::FillDefinition(d, {.formId = formId, .title = title}, zelserv_testing::Terminated);
     return d;
 }
 
