@@ -3,7 +3,9 @@
 #ifndef QUORVANE_CCCONTROL_H
 #define QUORVANE_CCCONTROL_H
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "cchost.h"
@@ -84,6 +86,20 @@ inline bool drawnControlMessage(HCTL ctl, CCHWND hwnd, HSZ *caption, CCHGDI *fon
     case WM_SETFONT: *font = (CCHGDI)wp; return true;
     case WM_GETFONT: *result = *font; return true;
     default: return false;
+    }
+}
+
+/* The toolbox pictures of a control library: one 24 x 22 ARGB picture per
+ * id, registered with the host.  pixel(x, y, down) gives each pixel's colour;
+ * down is set for the picture of the pressed button. */
+constexpr int kPictureWidth = 24, kPictureHeight = 22;
+template <class Pixel>
+inline void registerPictures(CCHINST hinst, std::initializer_list<uint16_t> ids, uint16_t downId, Pixel pixel) {
+    uint32_t px[kPictureWidth * kPictureHeight];
+    for (uint16_t id : ids) {
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) px[y * kPictureWidth + x] = pixel(x, y, id == downId);
+        CcRegisterBitmap(hinst, id, kPictureWidth, kPictureHeight, px);
     }
 }
 

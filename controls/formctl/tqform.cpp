@@ -102,23 +102,17 @@ void setupFieldProperties() {
 }
 
 // A small picture of a form sheet.
+// The toolbox pictures: a sheet with lines.
 void registerPictures(CCHINST hinst) {
-    const int cx = 24, cy = 22;
-    uint32_t px[cx * cy];
-    for (uint16_t id : {(uint16_t)8000, (uint16_t)8003, (uint16_t)8006}) {
-        bool down = id == 8006;
-        for (int y = 0; y < cy; ++y)
-            for (int x = 0; x < cx; ++x) {
-                uint32_t c = down ? 0xFF808080u : 0xFFC0C0C0u;
-                if (x >= 5 && x <= 18 && y >= 2 && y <= 19) {
-                    c = 0xFFFFFFFFu;
-                    if (x == 5 || x == 18 || y == 2 || y == 19) c = 0xFF000000u;
-                    else if (y % 4 == 1 && x > 7 && x < 16) c = 0xFF000080u;
-                }
-                px[y * cx + x] = c;
-            }
-        CcRegisterBitmap(hinst, id, cx, cy, px);
-    }
+    cccontrol::registerPictures(hinst, {8000, 8003, 8006}, 8006, [](int x, int y, bool down) {
+        uint32_t c = down ? 0xFF808080u : 0xFFC0C0C0u;
+        if (x >= 5 && x <= 18 && y >= 2 && y <= 19) {
+            c = 0xFFFFFFFFu;
+            if (x == 5 || x == 18 || y == 2 || y == 19) c = 0xFF000000u;
+            else if (y % 4 == 1 && x > 7 && x < 16) c = 0xFF000080u;
+        }
+        return c;
+    });
 }
 
 TQFormData *data(HCTL ctl) { return static_cast<TQFormData *>(DerefControl(ctl)); }

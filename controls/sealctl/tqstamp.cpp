@@ -62,21 +62,16 @@ const CCMODEL kModel = {CC_MODEL_VERSION,
                         0xFF};
 
 // A small red seal on grey.
+// The toolbox pictures: a red seal.
 void registerPictures(CCHINST hinst) {
-    const int cx = 24, cy = 22;
-    uint32_t px[cx * cy];
-    for (uint16_t id : {(uint16_t)8000, (uint16_t)8003, (uint16_t)8006}) {
-        bool down = id == 8006;
-        for (int y = 0; y < cy; ++y)
-            for (int x = 0; x < cx; ++x) {
-                int dx = 2 * x - (cx - 1), dy = 2 * y - (cy - 1), rr = dx * dx + dy * dy;
-                uint32_t c = down ? 0xFF808080u : 0xFFC0C0C0u;
-                if (rr <= 18 * 18 && rr >= 15 * 15) c = 0xFFFF0000u;
-                else if (rr < 15 * 15 && (dy == -5 || dy == 5)) c = 0xFFFF0000u;
-                px[y * cx + x] = c;
-            }
-        CcRegisterBitmap(hinst, id, cx, cy, px);
-    }
+    cccontrol::registerPictures(hinst, {8000, 8003, 8006}, 8006, [](int x, int y, bool down) {
+        int dx = 2 * x - (cccontrol::kPictureWidth - 1), dy = 2 * y - (cccontrol::kPictureHeight - 1);
+        int rr = dx * dx + dy * dy;
+        uint32_t c = down ? 0xFF808080u : 0xFFC0C0C0u;
+        if (rr <= 18 * 18 && rr >= 15 * 15) c = 0xFFFF0000u;
+        else if (rr < 15 * 15 && (dy == -5 || dy == 5)) c = 0xFFFF0000u;
+        return c;
+    });
 }
 
 StampData *data(HCTL ctl) { return static_cast<StampData *>(DerefControl(ctl)); }

@@ -5,6 +5,7 @@
 
 #include "cchost.h"
 #include "cccontrol.h"
+#include "../diagramctl.h"
 
 extern "C" intptr_t ARROWCTLPROC(HCTL, CCHWND, uint16_t, uintptr_t, intptr_t);
 
@@ -22,8 +23,6 @@ struct ArrowData {
 static_assert(sizeof(ArrowData) == 12, "ArrowData layout");
 
 constexpr int16_t kDirectionIndex = 12, kSynchroIndex = 21, kConditionIndex = 22;
-
-CCHINST g_hinst = 0;
 
 const CCPROPINFO kDirection = {"Direction", 0x12402, (uint8_t)offsetof(ArrowData, Direction), 0, 0, nullptr, 0};
 const CCPROPINFO kSynchro = {"Synchro", 0x12402, (uint8_t)offsetof(ArrowData, Synchro), 0, 0, nullptr, 0};
@@ -130,55 +129,25 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
     if (oldFont) CcSelectObject(hdc, oldFont);
 }
 
-void registerBitmaps() {
-    constexpr int W = 24, H = 22;
-    static uint32_t px[W * H];
-    for (uint16_t k : {0, 1, 3, 6}) {
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                bool edge = x == 0 || y == 0 || x == W - 1 || y == H - 1;
-                int tip = 18 - (y < 11 ? 11 - y : y - 10);
-                bool arrow = (y >= 8 && y < 14 && x >= 3 && x < 14) || (x >= 14 && x < tip + 4 && y >= 4 && y < 18);
-                px[y * W + x] = edge ? 0xFF000000u : arrow ? (k == 1 ? 0xFF404040u : 0xFF808080u) : 0xFFC0C0C0u;
-            }
-        CcRegisterBitmap(g_hinst, (uint16_t)(8000 + k), W, H, px);
-    }
+// The toolbox pictures show an arrow: a shaft and its head.
+bool inArrow(int x, int y) {
+    int tip = 18 - (y < 11 ? 11 - y : y - 10);
+    return (y >= 8 && y < 14 && x >= 3 && x < 14) || (x >= 14 && x < tip + 4 && y >= 4 && y < 18);
 }
+
+diagram::Library g_library{&kModel, 8000, inArrow};
 
 }  // namespace
 
 extern "C" {
 
-int16_t LIBMAIN(CCHINST hinst) {
-    g_hinst = hinst;
-    registerBitmaps();
-    return 1;
-}
-
-int16_t VBINITCC(uint16_t, int16_t) { return RegisterControlModel(g_hinst, &kModel); }
-
+int16_t LIBMAIN(CCHINST hinst) { return g_library.load(hinst); }
+int16_t VBINITCC(uint16_t, int16_t) { return g_library.registerModel(); }
 intptr_t ARROWCTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    ArrowData *d = data(ctl);
-    if (!d) return DefaultControlProc(ctl, hwnd, msg, wp, lp);
-    intptr_t result;
-    if (cccontrol::drawnControlMessage(
-            ctl, hwnd, &d->caption, &d->font, msg, wp, lp, [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
-        return result;
-    switch (msg) {
-    case CC_WM_SETPROPERTY: {
-        int16_t *field = wp == (uintptr_t)kDirectionIndex   ? &d->Direction
-                         : wp == (uintptr_t)kSynchroIndex   ? &d->Synchro
-                         : wp == (uintptr_t)kConditionIndex ? &d->Condition
-                                                            : nullptr;
-        if (field) {
-            *field = (int16_t)(lp & 0xFFFF);
-            CcInvalidateRect(hwnd, nullptr, 1);
-            return 0;
-        }
-        break;
-    }
-    }
-    return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    return diagram::controlProc<ArrowData>(ctl, hwnd, msg, wp, lp, paint,
+                                           {{kDirectionIndex, &ArrowData::Direction},
+                                            {kSynchroIndex, &ArrowData::Synchro},
+                                            {kConditionIndex, &ArrowData::Condition}});
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "cchost.h"
 #include "cccontrol.h"
+#include "../diagramctl.h"
 
 extern "C" intptr_t NODECTLPROC(HCTL, CCHWND, uint16_t, uintptr_t, intptr_t);
 
@@ -20,8 +21,6 @@ struct NodeData {
 static_assert(sizeof(NodeData) == 8, "NodeData layout");
 
 constexpr int16_t kNodeTypeIndex = 12;
-
-CCHINST g_hinst = 0;
 
 const CCPROPINFO kNodeType = {"NodeType", 0x12402, (uint8_t)offsetof(NodeData, NodeType), 0, 0, nullptr, 0};
 
@@ -92,50 +91,19 @@ void paint(HCTL ctl, CCHWND hwnd, CCHDC hdc) {
     if (oldBrush) CcSelectObject(hdc, oldBrush);
 }
 
-// The four toolbox pictures: a grey box, darker when pressed.
-void registerBitmaps() {
-    constexpr int W = 24, H = 22;
-    static uint32_t px[W * H];
-    for (uint16_t k : {0, 1, 3, 6}) {
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                bool edge = x == 0 || y == 0 || x == W - 1 || y == H - 1;
-                bool box = x >= 4 && x < 18 && y >= 4 && y < 16;
-                px[y * W + x] = edge ? 0xFF000000u : box ? (k == 1 ? 0xFF404040u : 0xFF808080u) : 0xFFC0C0C0u;
-            }
-        CcRegisterBitmap(g_hinst, (uint16_t)(8001 + k), W, H, px);
-    }
-}
+// The toolbox pictures show a box.
+bool inBox(int x, int y) { return x >= 4 && x < 18 && y >= 4 && y < 16; }
+
+diagram::Library g_library{&kModel, 8001, inBox};
 
 }  // namespace
 
 extern "C" {
 
-int16_t LIBMAIN(CCHINST hinst) {
-    g_hinst = hinst;
-    registerBitmaps();
-    return 1;
-}
-
-int16_t VBINITCC(uint16_t, int16_t) { return RegisterControlModel(g_hinst, &kModel); }
-
+int16_t LIBMAIN(CCHINST hinst) { return g_library.load(hinst); }
+int16_t VBINITCC(uint16_t, int16_t) { return g_library.registerModel(); }
 intptr_t NODECTLPROC(HCTL ctl, CCHWND hwnd, uint16_t msg, uintptr_t wp, intptr_t lp) {
-    NodeData *d = data(ctl);
-    if (!d) return DefaultControlProc(ctl, hwnd, msg, wp, lp);
-    intptr_t result;
-    if (cccontrol::drawnControlMessage(
-            ctl, hwnd, &d->caption, &d->font, msg, wp, lp, [&](CCHDC hdc) { paint(ctl, hwnd, hdc); }, &result))
-        return result;
-    switch (msg) {
-    case CC_WM_SETPROPERTY:
-        if (wp == (uintptr_t)kNodeTypeIndex) {
-            d->NodeType = (int16_t)(lp & 0xFFFF);
-            CcInvalidateRect(hwnd, nullptr, 1);
-            return 0;
-        }
-        break;
-    }
-    return DefaultControlProc(ctl, hwnd, msg, wp, lp);
+    return diagram::controlProc<NodeData>(ctl, hwnd, msg, wp, lp, paint, {{kNodeTypeIndex, &NodeData::NodeType}});
 }
 
 }  // extern "C"
