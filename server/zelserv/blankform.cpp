@@ -53,27 +53,8 @@ struct BlankState {
     NoteHold note;
 };
 
-// Blank-form handles are 0x8001..0xFFFF, apart from the browsing handles;
-// one that was ended is not handed out again until the numbers wrap.
-std::map<uint16_t, std::unique_ptr<BlankState>> g_blanks;
-uint16_t g_nextBlank = 0x8001;
-
-uint16_t AddBlank(std::unique_ptr<BlankState> s) {
-    for (int tries = 0; tries < 0x7FFF; ++tries) {
-        uint16_t h = g_nextBlank;
-        g_nextBlank = g_nextBlank == 0xFFFF ? 0x8001 : uint16_t(g_nextBlank + 1);
-        if (!g_blanks.count(h)) {
-            g_blanks.emplace(h, std::move(s));
-            return h;
-        }
-    }
-    return 0;
-}
-
-BlankState *GetBlank(uint16_t h) {
-    auto it = g_blanks.find(h);
-    return it == g_blanks.end() ? nullptr : it->second.get();
-}
+// Blank-form handles are 0x8001..0xFFFF, apart from the browsing handles.
+HandleTable<BlankState> g_blanks(0x8001, 0xFFFF);
 
 bool SameNoCase(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
@@ -213,7 +194,7 @@ extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, co
         if (int16_t rc = SetItemRaw(s->note.h, "_QVContents", form->contents, form->length, false)) {
             return Fail(kName, 12, rc);
         }
-        uint16_t h = AddBlank(std::move(s));
+        uint16_t h = g_blanks.Add(std::move(s));
         if (!h) return Fail(kName, 13, ZELS_ENOMEM);
         *handle = h;
         TraceEnd(kName);
@@ -225,7 +206,7 @@ extern "C" int16_t ZELSETUSERITEM(uint16_t handle, const char *name, const char 
     static const char kName[] = "ZELSetUserItem";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        BlankState *s = GetBlank(handle);
+        BlankState *s = g_blanks.Get(handle);
         if (!s || !name || !value || !*name) return Fail(kName, 1, ZELS_EARG);
         Trace("ItemName [%s]", name);
         Trace("ItemValue [%s]", value);
@@ -284,7 +265,7 @@ extern "C" int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName) {
     static const char kName[] = "ZELSetLedraForm";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        BlankState *s = GetBlank(handle);
+        BlankState *s = g_blanks.Get(handle);
         if (!s || !formName || !*formName) return Fail(kName, 1, ZELS_EARG);
         DbHold db;
         if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
@@ -346,10 +327,8 @@ extern "C" int16_t ZELENDPUTBLANKFORM(uint16_t handle) {
     static const char kName[] = "ZELEndPutBlankform";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        auto it = g_blanks.find(handle);
-        if (it == g_blanks.end()) return Fail(kName, 1, ZELS_EARG);
-        std::unique_ptr<BlankState> s = std::move(it->second);
-        g_blanks.erase(it);
+        std::unique_ptr<BlankState> s = g_blanks.Take(handle);
+        if (!s) return Fail(kName, 1, ZELS_EARG);
         if (LDSTATUS st = LDBNoteUpdate(s->note.h, 0)) {
             ShowPlatformError(st, "LDBNoteUpdate");
             return Fail(kName, 2, ZELS_EPLATFORM);  // s closes document and database

@@ -162,27 +162,8 @@ struct ViewState {
     LCOLLPOS pos{};
 };
 
-// Browsing handles are 1..0x7FFF; one that was ended is not handed out
-// again until the numbers wrap.
-std::map<uint16_t, std::unique_ptr<ViewState>> g_views;
-uint16_t g_nextView = 1;
-
-uint16_t AddView(std::unique_ptr<ViewState> s) {
-    for (int tries = 0; tries < 0x7FFF; ++tries) {
-        uint16_t h = g_nextView;
-        g_nextView = g_nextView >= 0x7FFF ? 1 : uint16_t(g_nextView + 1);
-        if (!g_views.count(h)) {
-            g_views.emplace(h, std::move(s));
-            return h;
-        }
-    }
-    return 0;
-}
-
-ViewState *GetView(uint16_t h) {
-    auto it = g_views.find(h);
-    return it == g_views.end() ? nullptr : it->second.get();
-}
+// Browsing handles are 1..0x7FFF, apart from the blank-form handles.
+HandleTable<ViewState> g_views(1, 0x7FFF);
 
 void FreeColumns(ZELFDCOLUMN **cols) {
     if (!cols) return;
@@ -425,7 +406,7 @@ extern "C" int16_t ZELSTARTFDVIEWDOC(uint16_t *handle, const char *viewName) {
             ShowPlatformError(st, "LIXOpenCollection");
             return Fail(kName, 5, ZELS_EPLATFORM);
         }
-        uint16_t h = AddView(std::move(s));
+        uint16_t h = g_views.Add(std::move(s));
         if (!h) return Fail(kName, 6, ZELS_ENOMEM);
         *handle = h;
         TraceEnd(kName);
@@ -437,7 +418,7 @@ extern "C" int16_t ZELGETFDVIEWTITLE(uint16_t handle, ZELFDCOLUMN ***columns, in
     static const char kName[] = "ZELGetFDViewTitle";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        ViewState *s = GetView(handle);
+        ViewState *s = g_views.Get(handle);
         if (!s || !s->design.h || !columns || !count) return Fail(kName, 1, ZELS_EARG);
         *columns = nullptr;
         *count = 0;
@@ -489,7 +470,7 @@ extern "C" int16_t ZELGETFDTITLESTRING(uint16_t handle, char *out, int16_t size)
     static const char kName[] = "ZELGetFDTitleString";
     return Guarded([&]() -> int16_t {
         TraceStart(kName);
-        if (!GetView(handle) || !out || size <= 0) return Fail(kName, 1, ZELS_EARG);
+        if (!g_views.Get(handle) || !out || size <= 0) return Fail(kName, 1, ZELS_EARG);
         ZELFDCOLUMN **cols = nullptr;
         int16_t n = 0;
         if (int16_t rc = ZELGETFDVIEWTITLE(handle, &cols, &n)) return Fail(kName, 2, rc);
@@ -517,7 +498,7 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
         if (page) *page = nullptr;
         if (count) *count = 0;
         if (signal) *signal = 0;
-        ViewState *s = GetView(handle);
+        ViewState *s = g_views.Get(handle);
         if (!s || !page || !count) return Fail(kName, 1, ZELS_EARG);
         if (!s->coll.h) return ZELS_OK;
         LCOLLPOS pos = s->pos;
@@ -601,10 +582,8 @@ extern "C" void ZELFREEFDVIEWDOC(ZELFDENTRY *page, int32_t count) {
 extern "C" int16_t ZELENDFDVIEWDOC(uint16_t handle) {
     static const char kName[] = "ZELEndFDViewDoc";
     TraceStart(kName);
-    auto it = g_views.find(handle);
-    if (it == g_views.end()) return Fail(kName, 1, ZELS_EARG);
-    std::unique_ptr<ViewState> s = std::move(it->second);
-    g_views.erase(it);
+    std::unique_ptr<ViewState> s = g_views.Take(handle);
+    if (!s) return Fail(kName, 1, ZELS_EARG);
     int16_t rc = ZELS_OK;
     if (s->coll.CloseQuietly()) rc = ZELS_EPLATFORM;
     if (s->design.CloseQuietly()) rc = ZELS_EPLATFORM;

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -115,6 +117,45 @@ public:
 using DbHold = Held<LDBDbClose, kDbCloseCaption>;
 using NoteHold = Held<LDBNoteClose, kNoteCloseCaption>;
 using CollHold = Held<LIXCloseCollection, kCollCloseCaption>;
+
+// ---- handle tables ----
+// The 16-bit handles of the open states of one kind (browsing, blank forms),
+// numbered first..last.  A handle that was ended is not handed out again
+// until the numbers wrap.
+template <class State>
+class HandleTable {
+public:
+    HandleTable(uint16_t first, uint16_t last) : first_(first), last_(last), next_(first) {}
+
+    // The state's new handle; 0 when every handle is in use.
+    uint16_t Add(std::unique_ptr<State> s) {
+        for (int tries = 0; tries < 0x7FFF; ++tries) {
+            uint16_t h = next_;
+            next_ = next_ >= last_ ? first_ : uint16_t(next_ + 1);
+            if (!states_.count(h)) {
+                states_.emplace(h, std::move(s));
+                return h;
+            }
+        }
+        return 0;
+    }
+    State *Get(uint16_t h) const {
+        auto it = states_.find(h);
+        return it == states_.end() ? nullptr : it->second.get();
+    }
+    // Ends a handle and gives its state (nullptr for no such handle).
+    std::unique_ptr<State> Take(uint16_t h) {
+        auto it = states_.find(h);
+        if (it == states_.end()) return nullptr;
+        std::unique_ptr<State> s = std::move(it->second);
+        states_.erase(it);
+        return s;
+    }
+
+private:
+    uint16_t first_, last_, next_;
+    std::map<uint16_t, std::unique_ptr<State>> states_;
+};
 
 // ---- failures ----
 // Writes the failure line "name(point)" and gives rc: return Fail(kName, 3, rc).
