@@ -70,6 +70,8 @@ int16_t DateField::Write(BodyWriter &body) const {
     return WriteField(body, LTYPE_TIME);
 }
 
+// The stand-in's seeded bodies open with the same two records
+// (platform/ledra/seed.cpp, BuildBody, which says why it is a copy).
 int16_t WriteBody(const FieldList &list, BodyWriter &body) {
     LRECSTYLEDEF def{};
     def.signature = 0xFF82;

@@ -40,141 +40,200 @@ bool ParseNumber(const std::string &s, double &out) {
 
 }  // namespace
 
+namespace {
+
+// Reads a description line by line into out.  server, db and note are where
+// the lines that follow add: a server line opens a server and closes the
+// database and note; a database line opens a database of the current server
+// and closes the note; a view, form, subform or document line opens a note
+// of the current database; select and column lines belong to the current
+// note when it is a view, item lines to the current note of any kind.  Each
+// handler leaves out unchanged when it fails its line.
+class DescriptionReader {
+public:
+    explicit DescriptionReader(SeedDescription &out) : out_(out) {}
+
+    bool line(std::string_view line, const std::vector<Token> &t, const LineFail &fail) {
+        const std::string &kw = t[0].text;
+        if (kw == "server") return serverLine(t, fail);
+        if (kw == "ini") return iniLine(t, fail);
+        if (kw == "database") return databaseLine(t, fail);
+        if (kw == "view" || kw == "form" || kw == "subform" || kw == "document") return noteLine(t, fail);
+        if (kw == "select") return selectLine(line, fail);
+        if (kw == "column") return columnLine(t, fail);
+        if (kw == "text" || kw == "textlist" || kw == "number" || kw == "body") return itemLine(t, fail);
+        return fail("unknown keyword " + kw);
+    }
+
+private:
+    // Token i is the bare word w.
+    static bool word(const std::vector<Token> &t, size_t i, const char *w) {
+        return i < t.size() && !t[i].quoted && t[i].text == w;
+    }
+
+    // server NAME [dir DIR] [local]
+    bool serverLine(const std::vector<Token> &t, const LineFail &fail) {
+        if (t.size() < 2 || t[1].text.empty()) return fail("server NAME [dir DIR] [local]");
+        SeedServer s;
+        std::string canon;
+        if (!ToCanonical(t[1].text, canon)) return fail("bad server name");
+        s.name = t[1].text;
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (word(t, i, "dir") && i + 1 < t.size()) {
+                std::string rel;
+                if (!SafeRelPath(t[i + 1].text, rel) || rel.empty()) return fail("bad server folder");
+                s.dir = rel;
+                ++i;
+            } else if (word(t, i, "local")) {
+                s.local = true;
+            } else {
+                return fail("unexpected " + t[i].text);
+            }
+        }
+        out_.servers.push_back(std::move(s));
+        server_ = &out_.servers.back();
+        db_ = nullptr;
+        note_ = nullptr;
+        return true;
+    }
+
+    // ini NAME VALUE
+    bool iniLine(const std::vector<Token> &t, const LineFail &fail) {
+        if (t.size() != 3 || !IniNameOk(t[1].text) || !IniValueOk(t[2].text)) return fail("ini NAME VALUE");
+        out_.ini.emplace_back(t[1].text, t[2].text);
+        return true;
+    }
+
+    // database PATH [title TEXT] [info TEXT]
+    bool databaseLine(const std::vector<Token> &t, const LineFail &fail) {
+        if (!server_) return fail("database outside a server");
+        if (t.size() < 2) return fail("database PATH [title TEXT] [info TEXT]");
+        SeedDatabase d;
+        std::string rel;
+        if (!SafeRelPath(t[1].text, rel) || rel.empty()) return fail("bad database path");
+        d.path = t[1].text;
+        for (size_t i = 2; i < t.size(); i += 2) {
+            if (i + 1 >= t.size()) return fail("value missing");
+            if (word(t, i, "title")) d.title = t[i + 1].text;
+            else if (word(t, i, "info")) d.info = t[i + 1].text;
+            else return fail("unexpected " + t[i].text);
+        }
+        server_->databases.push_back(std::move(d));
+        db_ = &server_->databases.back();
+        note_ = nullptr;
+        return true;
+    }
+
+    // view NAME, form NAME, subform NAME, document
+    bool noteLine(const std::vector<Token> &t, const LineFail &fail) {
+        const std::string &kw = t[0].text;
+        if (!db_) return fail(kw + " outside a database");
+        SeedNote n;
+        if (kw == "document") {
+            if (t.size() != 1) return fail("document takes no arguments");
+        } else {
+            if (t.size() != 2 || t[1].text.empty()) return fail(kw + " NAME");
+            n.noteClass = kw == "view" ? LNOTE_CLASS_VIEW : LNOTE_CLASS_FORM;
+            n.name = t[1].text;
+            n.selection = kw == "view" ? "all" : "";
+            if (kw == "subform") n.items.push_back(SeedItem{"$Flags", LTYPE_TEXT, LITEM_SUMMARY, {"U"}, 0});
+        }
+        db_->notes.push_back(std::move(n));
+        note_ = &db_->notes.back();
+        return true;
+    }
+
+    // select SELECTION: the rest of the line, blanks cut at both ends.
+    bool selectLine(std::string_view line, const LineFail &fail) {
+        if (!note_ || note_->noteClass != LNOTE_CLASS_VIEW) return fail("select outside a view");
+        std::string_view rest = line.substr(line.find("select") + 6);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+            rest.remove_suffix(1);
+        Selection sel;
+        if (!ParseSelection(rest, sel)) return fail("bad selection");
+        note_->selection = std::string(rest);
+        return true;
+    }
+
+    // column ITEM [title TEXT] [width N] [sorted] [each]
+    bool columnLine(const std::vector<Token> &t, const LineFail &fail) {
+        if (!note_ || note_->noteClass != LNOTE_CLASS_VIEW) return fail("column outside a view");
+        if (t.size() < 2 || t[1].text.empty()) return fail("column ITEM ...");
+        ViewColumn c;
+        c.item = t[1].text;
+        c.title = t[1].text;
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (word(t, i, "title") && i + 1 < t.size()) c.title = t[++i].text;
+            else if (word(t, i, "width") && i + 1 < t.size()) {
+                if (!ParseWidth(t[++i].text, c.width)) return fail("bad width");
+            } else if (word(t, i, "sorted")) c.flags |= LCOL_SORTED;
+            else if (word(t, i, "each")) c.flags |= LCOL_EACH;
+            else return fail("unexpected " + t[i].text);
+        }
+        if (c.item.size() > 255 || c.title.size() > 0xFFFF) return fail("column text too long");
+        if (note_->format.columns.size() >= 200) return fail("too many columns");
+        note_->format.columns.push_back(std::move(c));
+        return true;
+    }
+
+    // text NAME VALUE [nosummary], textlist NAME VALUE..., number NAME VALUE,
+    // body NAME PARAGRAPH...
+    bool itemLine(const std::vector<Token> &t, const LineFail &fail) {
+        const std::string &kw = t[0].text;
+        if (!note_) return fail(kw + " outside a note");
+        if (t.size() < 2 || t[1].text.empty() || t[1].text.size() > 255) return fail(kw + " NAME ...");
+        SeedItem it;
+        it.name = t[1].text;
+        if (kw == "text") {
+            if (t.size() < 3 || t.size() > 4) return fail("text NAME VALUE [nosummary]");
+            it.texts.push_back(t[2].text);
+            if (t.size() == 4) {
+                if (!word(t, 3, "nosummary")) return fail("nosummary expected");
+                it.flags = 0;
+            }
+        } else if (kw == "textlist") {
+            it.type = LTYPE_TEXT_LIST;
+            for (size_t i = 2; i < t.size(); ++i) it.texts.push_back(t[i].text);
+            if (it.texts.empty()) return fail("textlist NAME VALUE...");
+        } else if (kw == "number") {
+            it.type = LTYPE_NUMBER;
+            if (t.size() != 3 || !ParseNumber(t[2].text, it.number)) return fail("number NAME VALUE");
+        } else {
+            it.type = LTYPE_COMPOSITE;
+            it.flags = 0;
+            for (size_t i = 2; i < t.size(); ++i) {
+                if (t[i].text.size() > 1000) return fail("paragraph too long");
+                it.texts.push_back(t[i].text);
+            }
+        }
+        note_->items.push_back(std::move(it));
+        return true;
+    }
+
+    SeedDescription &out_;
+    SeedServer *server_ = nullptr;
+    SeedDatabase *db_ = nullptr;
+    SeedNote *note_ = nullptr;
+};
+
+}  // namespace
+
 bool ParseDescription(std::string_view text, SeedDescription &out, std::string *error) {
     out = SeedDescription{};
-    int lineNo = 0;
-    std::vector<Token> t;
-    auto fail = [&](const std::string &what) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
-        return false;
-    };
-    SeedServer *server = nullptr;
-    SeedDatabase *db = nullptr;
-    SeedNote *note = nullptr;
-    for (std::string_view line : SplitLines(text)) {
-        ++lineNo;
-        if (line.find('\0') != std::string_view::npos) return fail("NUL byte");
-        if (!Tokenize(line, t)) return fail("unterminated or bad quoted text");
-        if (t.empty()) continue;
-        if (t[0].quoted) return fail("keyword expected");
-        const std::string &kw = t[0].text;
-        auto word = [&](size_t i, const char *w) { return i < t.size() && !t[i].quoted && t[i].text == w; };
-        if (kw == "server") {
-            if (t.size() < 2 || t[1].text.empty()) return fail("server NAME [dir DIR] [local]");
-            SeedServer s;
-            std::string canon;
-            if (!ToCanonical(t[1].text, canon)) return fail("bad server name");
-            s.name = t[1].text;
-            for (size_t i = 2; i < t.size(); ++i) {
-                if (word(i, "dir") && i + 1 < t.size()) {
-                    std::string rel;
-                    if (!SafeRelPath(t[i + 1].text, rel) || rel.empty()) return fail("bad server folder");
-                    s.dir = rel;
-                    ++i;
-                } else if (word(i, "local")) {
-                    s.local = true;
-                } else {
-                    return fail("unexpected " + t[i].text);
-                }
-            }
-            out.servers.push_back(std::move(s));
-            server = &out.servers.back();
-            db = nullptr;
-            note = nullptr;
-        } else if (kw == "ini") {
-            if (t.size() != 3 || !IniNameOk(t[1].text) || !IniValueOk(t[2].text)) return fail("ini NAME VALUE");
-            out.ini.emplace_back(t[1].text, t[2].text);
-        } else if (kw == "database") {
-            if (!server) return fail("database outside a server");
-            if (t.size() < 2) return fail("database PATH [title TEXT] [info TEXT]");
-            SeedDatabase d;
-            std::string rel;
-            if (!SafeRelPath(t[1].text, rel) || rel.empty()) return fail("bad database path");
-            d.path = t[1].text;
-            for (size_t i = 2; i < t.size(); i += 2) {
-                if (i + 1 >= t.size()) return fail("value missing");
-                if (word(i, "title")) d.title = t[i + 1].text;
-                else if (word(i, "info")) d.info = t[i + 1].text;
-                else return fail("unexpected " + t[i].text);
-            }
-            server->databases.push_back(std::move(d));
-            db = &server->databases.back();
-            note = nullptr;
-        } else if (kw == "view" || kw == "form" || kw == "subform" || kw == "document") {
-            if (!db) return fail(kw + " outside a database");
-            SeedNote n;
-            if (kw == "document") {
-                if (t.size() != 1) return fail("document takes no arguments");
-            } else {
-                if (t.size() != 2 || t[1].text.empty()) return fail(kw + " NAME");
-                n.noteClass = kw == "view" ? LNOTE_CLASS_VIEW : LNOTE_CLASS_FORM;
-                n.name = t[1].text;
-                n.selection = kw == "view" ? "all" : "";
-                if (kw == "subform") n.items.push_back(SeedItem{"$Flags", LTYPE_TEXT, LITEM_SUMMARY, {"U"}, 0});
-            }
-            db->notes.push_back(std::move(n));
-            note = &db->notes.back();
-        } else if (kw == "select") {
-            if (!note || note->noteClass != LNOTE_CLASS_VIEW) return fail("select outside a view");
-            std::string_view rest = line.substr(line.find("select") + 6);
-            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
-                rest.remove_suffix(1);
-            Selection sel;
-            if (!ParseSelection(rest, sel)) return fail("bad selection");
-            note->selection = std::string(rest);
-        } else if (kw == "column") {
-            if (!note || note->noteClass != LNOTE_CLASS_VIEW) return fail("column outside a view");
-            if (t.size() < 2 || t[1].text.empty()) return fail("column ITEM ...");
-            ViewColumn c;
-            c.item = t[1].text;
-            c.title = t[1].text;
-            for (size_t i = 2; i < t.size(); ++i) {
-                if (word(i, "title") && i + 1 < t.size()) c.title = t[++i].text;
-                else if (word(i, "width") && i + 1 < t.size()) {
-                    if (!ParseWidth(t[++i].text, c.width)) return fail("bad width");
-                } else if (word(i, "sorted")) c.flags |= LCOL_SORTED;
-                else if (word(i, "each")) c.flags |= LCOL_EACH;
-                else return fail("unexpected " + t[i].text);
-            }
-            if (c.item.size() > 255 || c.title.size() > 0xFFFF) return fail("column text too long");
-            if (note->format.columns.size() >= 200) return fail("too many columns");
-            note->format.columns.push_back(std::move(c));
-        } else if (kw == "text" || kw == "textlist" || kw == "number" || kw == "body") {
-            if (!note) return fail(kw + " outside a note");
-            if (t.size() < 2 || t[1].text.empty() || t[1].text.size() > 255) return fail(kw + " NAME ...");
-            SeedItem it;
-            it.name = t[1].text;
-            if (kw == "text") {
-                if (t.size() < 3 || t.size() > 4) return fail("text NAME VALUE [nosummary]");
-                it.texts.push_back(t[2].text);
-                if (t.size() == 4) {
-                    if (!word(3, "nosummary")) return fail("nosummary expected");
-                    it.flags = 0;
-                }
-            } else if (kw == "textlist") {
-                it.type = LTYPE_TEXT_LIST;
-                for (size_t i = 2; i < t.size(); ++i) it.texts.push_back(t[i].text);
-                if (it.texts.empty()) return fail("textlist NAME VALUE...");
-            } else if (kw == "number") {
-                it.type = LTYPE_NUMBER;
-                if (t.size() != 3 || !ParseNumber(t[2].text, it.number)) return fail("number NAME VALUE");
-            } else {
-                it.type = LTYPE_COMPOSITE;
-                it.flags = 0;
-                for (size_t i = 2; i < t.size(); ++i) {
-                    if (t[i].text.size() > 1000) return fail("paragraph too long");
-                    it.texts.push_back(t[i].text);
-                }
-            }
-            note->items.push_back(std::move(it));
-        } else {
-            return fail("unknown keyword " + kw);
-        }
-    }
-    return true;
+    DescriptionReader reader(out);
+    return ReadKeywordLines(text, error, [&](std::string_view line, const std::vector<Token> &t, const LineFail &fail) {
+        return reader.line(line, t, fail);
+    });
 }
 
+// The body of a rich-text item: the style record and its reference, then one
+// paragraph per text, each text run padded to an even length.  It opens the
+// way the generator's form bodies open (formgen/body.cpp, WriteBody), so
+// that a seeded skeleton form reads like a generated one.  It is a copy, not
+// a shared piece, on purpose: the stand-in is the platform and must not link
+// the generator, and the generator reaches the platform only through
+// ledra.h.  A change to the opening records is a change to both.
 std::string BuildBody(const std::vector<std::string> &paragraphs) {
     std::string body;
     auto append = [&](uint16_t type, const void *rec) {
@@ -314,8 +373,9 @@ bool Seed(const SeedDescription &desc, const std::string &configPath, const std:
             if (!exists && !CreateDatabaseFile(file, d.title, d.info, error)) return false;
             LDBHANDLE db;
             if (LDSTATUS st = OpenDatabaseFile(file, &db)) {
-                if (error) *error = file + (exists ? ": exists, but is no database (status " : ": cannot open (status ") +
-                                    std::to_string(st) + ")";
+                if (error)
+                    *error = file + (exists ? ": exists, but is no database (status " : ": cannot open (status ") +
+                             std::to_string(st) + ")";
                 return false;
             }
             if (exists) {  // what a server already holds is left as it is

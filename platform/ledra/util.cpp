@@ -101,22 +101,25 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-// ---------------------------------------------------------------- config
-
-bool ParseConfig(std::string_view text, Config &out, std::string *error) {
-    out = Config{};
-    int lineNo = 0;
+bool ReadKeywordLines(std::string_view text, std::string *error, const KeywordLine &each) {
     std::vector<Token> t;
-    auto fail = [&](const char *what) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
-        return false;
-    };
+    LineFail fail{0, error};
     for (std::string_view line : SplitLines(text)) {
-        ++lineNo;
+        ++fail.lineNo;
         if (line.find('\0') != std::string_view::npos) return fail("NUL byte");
         if (!Tokenize(line, t)) return fail("unterminated or bad quoted text");
         if (t.empty()) continue;
         if (t[0].quoted) return fail("keyword expected");
+        if (!each(line, t, fail)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- config
+
+bool ParseConfig(std::string_view text, Config &out, std::string *error) {
+    out = Config{};
+    return ReadKeywordLines(text, error, [&](std::string_view, const std::vector<Token> &t, const LineFail &fail) {
         if (t[0].text == "server") {
             if (t.size() < 3 || t.size() > 4) return fail("server NAME DIR [offline]");
             ServerEntry e;
@@ -136,8 +139,8 @@ bool ParseConfig(std::string_view text, Config &out, std::string *error) {
         } else {
             return fail("unknown keyword");
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 std::string FormatConfig(const Config &cfg) {
