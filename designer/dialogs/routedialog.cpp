@@ -499,37 +499,72 @@ std::string ControlDef::freeRouteName(int16_t self) const {
     }
 }
 
+// OK: every check comes first, and a refusal leaves the definition as it
+// was; then the route record is taken (a new one, or the open one without
+// its field lists), given its nodes, type and name, and its condition and
+// field lists are written from the dialog.
 void ControlDef::on_C_OK_clicked() {
     const int from = FromNode->currentRow(), to = ToNode->currentRow();
     if (from < 0 || to < 0 || !def_.NodeDefs.valid(from + 1) || !def_.NodeDefs.valid(to + 1)) return;
-    const bool hasCondition = TargetField->currentIndex() > 0;
-    const int condField = targetField();
-    const std::string type = targetType();
+    ConditionEntry entry;
+    if (!entriesAccepted(entry)) return;
+
+    int16_t cond = 0;
+    const int16_t k = takeRouteRecord(entry.present, cond);
+    FmdControlDef &c = def_.ControlDefs(k);
+    c.sSynchro = !EventList->isHidden() ? static_cast<int16_t>(EventList->currentIndex() + 1)
+                                        : static_cast<int16_t>(leadingNumber(RCValue->text()));
+    std::memcpy(c.szFromNode, def_.NodeDefs(from + 1).szNodeName, 16);
+    std::memcpy(c.szToNode, def_.NodeDefs(to + 1).szNodeName, 16);
+    nameRoute(k);
+    if (entry.present && def_.ConditionDefs.valid(cond)) writeCondition(def_.ConditionDefs(cond), entry);
+    writeFieldLists(c);
+
+    def_.DialogRC = 1;
+    def_.NeedToSave = def_.NeedToRegist = True;
+    open_ = false;
+    hide();
+}
+
+// The return code, the condition value and a condition date; false after
+// the refusal of the first that is wrong (the box it was typed in has the
+// focus).
+bool ControlDef::entriesAccepted(ConditionEntry &entry) {
+    entry.present = TargetField->currentIndex() > 0;
+    entry.field = targetField();
+    entry.type = targetType();
     const QString value = ConditionValue->text().trimmed();
-    if (refuseBoxText(services_, kCaption, RCValue, [](QChar c) { return isAsciiDigit(c) || c == '-'; })) return;
-    if (hasCondition) {
+    if (refuseBoxText(services_, kCaption, RCValue, [](QChar c) { return isAsciiDigit(c) || c == '-'; })) return false;
+    if (entry.present) {
         if (approverLevel() ? refuseBoxText(services_, kCaption, ConditionValue, isAsciiDigit)
                             : refuseBoxText(services_, kCaption, ConditionValue))
-            return;
-        if (condField && type != "DATE" && !valueTextAccepted(type, def_.FieldDefs(condField).sWidth, value)) {
-            refuse(services_, kCaption, type == "INTEGER" ? kOutOfRange : kBadCharacters);
+            return false;
+        if (entry.field && entry.type != "DATE" &&
+            !valueTextAccepted(entry.type, def_.FieldDefs(entry.field).sWidth, value)) {
+            refuse(services_, kCaption, entry.type == "INTEGER" ? kOutOfRange : kBadCharacters);
             ConditionValue->setFocus();
             ConditionValue->selectAll();
-            return;
+            return false;
         }
     }
-    std::optional<QDate> date;
-    if (condField && type == "DATE" && !value.isEmpty() && !(date = parseDate(ToSlashedDate(value)))) {
+    if (entry.field && entry.type == "DATE" && !value.isEmpty() && !(entry.date = parseDate(ToSlashedDate(value)))) {
         refuse(services_, kCaption, "ZEL6512 This is an unrecognizable date format.");
         ConditionValue->setFocus();
-        return;
+        return false;
     }
+    return true;
+}
 
-    int16_t k = route_;
-    int16_t cond = 0;
+// The route's record: a new one, or the open route's with its field lists
+// removed (the dialog writes them again).  Its szEvent names its condition
+// record, given in cond, when hasCondition (a new one when it had none or
+// named one that is gone); without a condition the old one is deleted and
+// szEvent is empty.
+int16_t ControlDef::takeRouteRecord(bool hasCondition, int16_t &cond) {
+    cond = 0;
     if (isNew_) {
         def_.AddControlRecord();
-        k = def_.ControlDefs.count();
+        const int16_t k = def_.ControlDefs.count();
         if (hasCondition) {
             def_.AddConditionRecord();
             cond = def_.ConditionDefs.count();
@@ -537,84 +572,91 @@ void ControlDef::on_C_OK_clicked() {
         } else {
             setField(def_.ControlDefs(k).szEvent, "");
         }
-    } else {
-        FmdControlDef &c = def_.ControlDefs(k);
-        const std::string event = fieldText(c.szEvent);
-        if (!hasCondition) {
-            if (!event.empty()) def_.DeleteConditionRecord(def_.FindCondition(event));
-            setField(c.szEvent, "");
-        } else {
-            cond = event.empty() ? 0 : def_.FindCondition(event);
-            if (cond == 0) {  // none yet, or szEvent named a condition that is gone
-                def_.AddConditionRecord();
-                cond = def_.ConditionDefs.count();
-                std::memcpy(c.szEvent, def_.ConditionDefs(cond).szConditionName, 16);
-            }
-        }
-        auto removeOwn = [&](RecordArray<FmdFieldRef> &refs) {
-            std::vector<FmdFieldRef> kept;
-            for (const FmdFieldRef &r : refs)
-                if (!sameName(r.szControlName, c.szControlName) || r.sControlID != c.sControlID) kept.push_back(r);
-            def_.ReplaceRecords(refs, std::move(kept));
-        };
-        removeOwn(def_.MandatoryFields);
-        removeOwn(def_.OptionalFields);
-        c.sMandatoryCount = c.sOptionalCount = 0;
+        return k;
     }
-
-    FmdControlDef &c = def_.ControlDefs(k);
-    c.sSynchro = !EventList->isHidden() ? static_cast<int16_t>(EventList->currentIndex() + 1)
-                                        : static_cast<int16_t>(leadingNumber(RCValue->text()));
-    std::memcpy(c.szFromNode, def_.NodeDefs(from + 1).szNodeName, 16);
-    std::memcpy(c.szToNode, def_.NodeDefs(to + 1).szNodeName, 16);
-
-    if (SynchroControl->isChecked()) {
-        // Renumber the group from its references' current keys, all taken
-        // before any is changed, so that two routes never share a key midway.
-        struct Member {
-            int route;
-            std::vector<FmdFieldRef *> refs;
-        };
-        std::vector<Member> group;
-        for (int r = 1; r <= def_.ControlDefs.count(); ++r) {
-            FmdControlDef &o = def_.ControlDefs(r);
-            if (r == k || o.sControlID == 0 || !sameName(o.szToNode, c.szToNode)) continue;
-            Member m{r, {}};
-            for (auto *refs : {&def_.MandatoryFields, &def_.OptionalFields})
-                for (FmdFieldRef &ref : *refs)
-                    if (sameName(ref.szControlName, o.szControlName) && ref.sControlID == o.sControlID)
-                        m.refs.push_back(&ref);
-            group.push_back(std::move(m));
-        }
-        int16_t n = 0;
-        std::string name;
-        for (Member &m : group) {
-            ++n;
-            FmdControlDef &o = def_.ControlDefs(m.route);
-            o.sControlID = n;
-            for (FmdFieldRef *ref : m.refs) ref->sControlID = n;
-            name = fieldText(o.szControlName);
-        }
-        setField(c.szControlName, n == 0 ? freeRouteName(k) : name);
-        c.sControlID = static_cast<int16_t>(n + 1);
+    FmdControlDef &c = def_.ControlDefs(route_);
+    const std::string event = fieldText(c.szEvent);
+    if (!hasCondition) {
+        if (!event.empty()) def_.DeleteConditionRecord(def_.FindCondition(event));
+        setField(c.szEvent, "");
     } else {
+        cond = event.empty() ? 0 : def_.FindCondition(event);
+        if (cond == 0) {  // none yet, or szEvent named a condition that is gone
+            def_.AddConditionRecord();
+            cond = def_.ConditionDefs.count();
+            std::memcpy(c.szEvent, def_.ConditionDefs(cond).szConditionName, 16);
+        }
+    }
+    auto removeOwn = [&](RecordArray<FmdFieldRef> &refs) {
+        std::vector<FmdFieldRef> kept;
+        for (const FmdFieldRef &r : refs)
+            if (!sameName(r.szControlName, c.szControlName) || r.sControlID != c.sControlID) kept.push_back(r);
+        def_.ReplaceRecords(refs, std::move(kept));
+    };
+    removeOwn(def_.MandatoryFields);
+    removeOwn(def_.OptionalFields);
+    c.sMandatoryCount = c.sOptionalCount = 0;
+    return route_;
+}
+
+// Name and ID of route k, whose end node is set.  A synchronised route joins
+// the group of routes into the same node that have an ID: the group is
+// numbered 1, 2, ... again (their field references with them), the route
+// takes the group's name and the next ID.  Any other route gets a free name
+// and ID 0.
+void ControlDef::nameRoute(int16_t k) {
+    FmdControlDef &c = def_.ControlDefs(k);
+    if (!SynchroControl->isChecked()) {
         setField(c.szControlName, freeRouteName(k));
         c.sControlID = 0;
+        return;
     }
-
-    if (hasCondition && def_.ConditionDefs.valid(cond)) {
-        FmdConditionDef &cd = def_.ConditionDefs(cond);
-        std::string v = toSjis(ConditionValue->text());
-        if (approverLevel()) {
-            putText(cd.szTargetField, kPersonLevel);
-        } else {
-            putText(cd.szTargetField, fieldText(def_.FieldDefs(condField).szFieldName));
-            if (type == "DATE" && date) v = storedDate(*date, "000000");
-        }
-        putText(cd.szValue, v);
-        putText(cd.szOperator, OperatorList->currentText().toStdString());
+    // Renumber the group from its references' current keys, all taken
+    // before any is changed, so that two routes never share a key midway.
+    struct Member {
+        int route;
+        std::vector<FmdFieldRef *> refs;
+    };
+    std::vector<Member> group;
+    for (int r = 1; r <= def_.ControlDefs.count(); ++r) {
+        FmdControlDef &o = def_.ControlDefs(r);
+        if (r == k || o.sControlID == 0 || !sameName(o.szToNode, c.szToNode)) continue;
+        Member m{r, {}};
+        for (auto *refs : {&def_.MandatoryFields, &def_.OptionalFields})
+            for (FmdFieldRef &ref : *refs)
+                if (sameName(ref.szControlName, o.szControlName) && ref.sControlID == o.sControlID)
+                    m.refs.push_back(&ref);
+        group.push_back(std::move(m));
     }
+    int16_t n = 0;
+    std::string name;
+    for (Member &m : group) {
+        ++n;
+        FmdControlDef &o = def_.ControlDefs(m.route);
+        o.sControlID = n;
+        for (FmdFieldRef *ref : m.refs) ref->sControlID = n;
+        name = fieldText(o.szControlName);
+    }
+    setField(c.szControlName, n == 0 ? freeRouteName(k) : name);
+    c.sControlID = static_cast<int16_t>(n + 1);
+}
 
+// The condition as the dialog shows it; a date is stored as yyyymmdd000000.
+void ControlDef::writeCondition(FmdConditionDef &cd, const ConditionEntry &entry) {
+    std::string v = toSjis(ConditionValue->text());
+    if (approverLevel()) {
+        putText(cd.szTargetField, kPersonLevel);
+    } else {
+        putText(cd.szTargetField, fieldText(def_.FieldDefs(entry.field).szFieldName));
+        if (entry.type == "DATE" && entry.date) v = storedDate(*entry.date, "000000");
+    }
+    putText(cd.szValue, v);
+    putText(cd.szOperator, OperatorList->currentText().toStdString());
+}
+
+// The marked fields, in field order, as the route's mandatory and optional
+// fields under its (final) name and ID.
+void ControlDef::writeFieldLists(FmdControlDef &c) {
     for (int i = 1; i <= def_.FieldDefs.count(); ++i) {
         int mark = marks_[static_cast<std::size_t>(i - 1)];
         if (mark == 0) continue;
@@ -631,11 +673,6 @@ void ControlDef::on_C_OK_clicked() {
             ++c.sOptionalCount;
         }
     }
-
-    def_.DialogRC = 1;
-    def_.NeedToSave = def_.NeedToRegist = True;
-    open_ = false;
-    hide();
 }
 
 void ControlDef::on_C_CANCEL_clicked() {

@@ -4,8 +4,10 @@
 #ifndef ZELDESK_ROUTEDIALOG_H
 #define ZELDESK_ROUTEDIALOG_H
 
+#include <QDate>
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,19 @@ private:
     int routeCount(const std::function<bool(int16_t, const FmdControlDef &)> &pred) const;
     std::string freeRouteName(int16_t self) const;
     int nodeRow(const char (&name)[16]) const;
+
+    // The steps of OK.
+    struct ConditionEntry {
+        bool present = false;       // a target field or the approver level is chosen
+        int field = 0;              // targetField()
+        std::string type;           // targetType()
+        std::optional<QDate> date;  // a condition date as typed
+    };
+    bool entriesAccepted(ConditionEntry &entry);
+    int16_t takeRouteRecord(bool hasCondition, int16_t &cond);
+    void nameRoute(int16_t k);
+    void writeCondition(FmdConditionDef &cd, const ConditionEntry &entry);
+    void writeFieldLists(FmdControlDef &c);
 
     Definition &def_;
     DesignerServices services_;
