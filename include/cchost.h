@@ -250,7 +250,15 @@ CCHINST GetHostInstance(void);
 int32_t SetErrorMessage(int32_t err, const char *text);
 
 /* Dialog templates are registered by the library that owns them; names are
- * matched without regard to case. Units are dialog units (2 pixels each). */
+ * matched without regard to case. Units are dialog units (2 pixels each).
+ *
+ * Dialogs, message boxes and the open-file dialog are Qt widgets, shown on
+ * the thread that calls. A program needs no Qt application of its own: when
+ * it has none, the host makes one on the first such call, on the calling
+ * thread, for the platform that QT_QPA_PLATFORM names (else the X or Wayland
+ * display). When no widgets can be made (no platform, a Qt application that
+ * is not a QApplication, or a call from another thread than the one Qt runs
+ * on), the call fails with its status and nothing is shown. */
 typedef intptr_t (*CCDLGPROC)(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_t lp);
 enum { CC_DLG_BUTTON = 1, CC_DLG_DEFBUTTON = 2, CC_DLG_EDIT = 3, CC_DLG_STATIC = 4 };
 enum { CC_WS_VISIBLE = 0x10000000, CC_ES_MULTILINE = 0x0004, CC_ES_READONLY = 0x0800 };
@@ -268,7 +276,8 @@ typedef struct CCDLGTEMPLATE {
     const CCDLGITEM *items;
 } CCDLGTEMPLATE;
 int16_t CcRegisterDialog(CCHINST hinst, const char *name, const CCDLGTEMPLATE *tmpl);
-intptr_t HostDialogBox(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param); /* -1: no template */
+/* -1: no such template, or no widgets can be made */
+intptr_t HostDialogBox(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param);
 int16_t CcEndDialog(CCHWND dlg, intptr_t result);
 CCHWND CcGetDlgItem(CCHWND dlg, int16_t id);
 int16_t CcSetDlgItemText(CCHWND dlg, int16_t id, const char *text);
@@ -293,6 +302,7 @@ enum {
 };
 enum { CC_IDOK = 1, CC_IDCANCEL = 2, CC_IDYES = 6, CC_IDNO = 7 };
 typedef int16_t (*CCMSGBOXHOOK)(const char *text, const char *caption, uint32_t flags, void *user);
+/* The CC_ID* of the button pressed; 0 when no box could be shown. */
 int16_t CcMessageBox(CCHWND owner, const char *text, const char *caption, uint32_t flags);
 void CcSetMessageBoxHook(CCMSGBOXHOOK hook, void *user);
 typedef struct CCOPENFILE {
@@ -359,9 +369,13 @@ int16_t CcPropertyCount(HCTL ctl);
 int16_t CcFindProperty(HCTL ctl, const char *name); /* list index, -1 */
 int16_t CcFindStdProperty(HCTL ctl, int16_t stdNumber);
 const char *CcPropertyName(HCTL ctl, int16_t index);
-/* Text values are const char* in and a new HSZ (owned by the caller) out. */
+/* Text values are const char* in and a new HSZ (owned by the caller) out.
+ * Each returns a CC_OK/CC_ERR_* status. A control's own refusal of a value
+ * is no host error: the form control leaves it in its TQRC property. */
 int32_t CcSetProperty(HCTL ctl, int16_t index, int32_t element, intptr_t value);
 int32_t CcGetProperty(HCTL ctl, int16_t index, int32_t element, intptr_t *value);
+/* Copies a text property's value into buf (cut to size - 1 bytes, always
+ * NUL-ended; empty on failure) and returns a status, not a length. */
 int32_t CcGetPropertyText(HCTL ctl, int16_t index, int32_t element, char *buf, int32_t size);
 int32_t CcSetStdProperty(HCTL ctl, int16_t stdNumber, intptr_t value);
 int32_t CcGetStdProperty(HCTL ctl, int16_t stdNumber, intptr_t *value);

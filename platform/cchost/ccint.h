@@ -51,6 +51,9 @@ CCCOLOR dcBkColor(CCHDC hdc);
 void ensureStock();
 
 // Dialog windows (dialogs.cpp).
+// True when widgets can be made on this thread: a QApplication runs on it,
+// made here when the program has no Qt application at all.
+bool widgetsReady();
 intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t param);
 // Drop the dialog templates and bitmaps a module registered (its library is
 // being unloaded).

@@ -1,5 +1,6 @@
 // Dialog boxes from registered templates, message boxes and the open-file
 // dialog; each can be answered by a hook instead of the screen.
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -8,7 +9,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -76,7 +79,35 @@ private:
     int16_t id_;
 };
 
+// Whether Qt could start the platform it would pick: a named platform is
+// taken as it is, except that X and Wayland need their display.  Without a
+// platform Qt ends the process, so the host asks first.
+bool platformUsable() {
+    auto set = [](const char *v) { return v && *v; };
+    const char *named = getenv("QT_QPA_PLATFORM");
+    if (!set(named)) return set(getenv("DISPLAY")) || set(getenv("WAYLAND_DISPLAY"));
+    std::string first(named);
+    first = first.substr(0, first.find_first_of(";:"));
+    if (first == "xcb") return set(getenv("DISPLAY"));
+    if (first.starts_with("wayland")) return set(getenv("WAYLAND_DISPLAY"));
+    return true;
+}
+
 }  // namespace
+
+bool widgetsReady() {
+    if (!QCoreApplication::instance()) {
+        if (!platformUsable()) return false;
+        // A program without Qt of its own (a C program): the host makes the
+        // application on the calling thread and keeps it for the run.
+        static int argc = 1;
+        static char name[] = "cchost";
+        static char *argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 void forgetDialogs(CCHINST hinst) {
     std::erase_if(g_templates, [hinst](const Template &t) { return t.hinst == hinst; });
@@ -86,7 +117,7 @@ intptr_t runDialog(CCHINST hinst, const char *name, CCDLGPROC proc, intptr_t par
     const CCDLGTEMPLATE *t = nullptr;
     for (auto &e : g_templates)
         if (e.hinst == hinst && strcasecmp(e.name.c_str(), name) == 0) t = e.tmpl;
-    if (!t || !proc) return -1;
+    if (!t || !proc || !widgetsReady()) return -1;
     Running run;
     run.proc = proc;
     run.dlg = newWnd(WndKind::Dialog);
@@ -233,6 +264,7 @@ void CcSetDialogHook(CCDIALOGHOOK hook, void *user) {
 int16_t CcMessageBox(CCHWND, const char *text, const char *caption, uint32_t flags) {
     return Guarded(0, [&]() -> int16_t {
         if (g_mbHook) return g_mbHook(text ? text : "", caption ? caption : "", flags, g_mbUser);
+        if (!widgetsReady()) return 0;
         QMessageBox box;
         box.setWindowTitle(fromSjis(caption ? caption : ""));
         box.setText(fromSjis(text ? text : ""));
@@ -267,6 +299,7 @@ int16_t CcGetOpenFileName(CCOPENFILE *ofn) {
     return Guarded(0, [&]() -> int16_t {
         if (!ofn || !ofn->file || ofn->fileSize <= 0) return 0;
         if (g_ofHook) return g_ofHook(ofn, g_ofUser);
+        if (!widgetsReady()) return 0;
         QStringList filters;
         for (const char *p = ofn->filter; p && *p;) {
             const char *label = p;

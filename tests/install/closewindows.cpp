@@ -2,7 +2,8 @@
 // event loop runs, prints the title of each window it shows and closes them
 // as the user would.  A modal window at any time (a message box the program
 // raised) is printed and ends the program with status 3, so that the test
-// sees it instead of waiting for it.
+// sees it instead of waiting for it; with ZEL_CLOSE_MODAL set it is closed
+// instead, as the user would close it, and the program goes on.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -19,7 +20,8 @@ void failOnModal() {
     auto *box = qobject_cast<QMessageBox *>(modal);
     std::printf("modal: %s: %s\n", qPrintable(modal->windowTitle()), box ? qPrintable(box->text()) : "");
     std::fflush(stdout);
-    std::_Exit(3);
+    if (!qEnvironmentVariableIsSet("ZEL_CLOSE_MODAL")) std::_Exit(3);
+    modal->close();
 }
 
 void closeWindows() {
