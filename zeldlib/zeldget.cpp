@@ -13,6 +13,7 @@
 #include "fmdtable.h"
 #include "zeldint.h"
 #include "zeldlib.h"
+#include "zelcommon/regularfile.h"
 
 namespace zeld {
 
@@ -211,11 +212,12 @@ int16_t fail(int16_t status, int32_t line, int32_t err) {
 
 // Reads the whole file; returns 0 or a status with line and errno set.
 int16_t load(const char *name, std::vector<char> &buf, size_t &len, int32_t &line, int32_t &err) {
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    int fd = zelcommon::openRegularFile(name);
     if (fd < 0) {
         err = errno;
         line = __LINE__;
-        return (err == ENOENT || err == EACCES) ? ZELD_ENOFILE : ZELD_ESYSTEM;
+        // EINVAL: not a regular file (a FIFO, a device, a folder).
+        return (err == ENOENT || err == EACCES || err == EINVAL) ? ZELD_ENOFILE : ZELD_ESYSTEM;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include "zelcommon/regularfile.h"
 
 namespace zelexchange {
 
@@ -13,7 +14,7 @@ TokenFile::~TokenFile() { close(); }
 
 bool TokenFile::openRead(const char *path) {
     close();
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    fd_ = zelcommon::openRegularFile(path);
     textEnd_ = -1;
     seekTo(0);
     return fd_ >= 0;
@@ -167,6 +168,10 @@ int ReplaceExtension(char *dest, size_t destSize, const char *source, const char
     memcpy(dest, source, head);
     memcpy(dest + head, newExt, strlen(newExt) + 1);
     return 0;
+}
+
+std::string OpenFailureText(const char *text, const std::string &path) {
+    return std::string(text) + "\n" + (path.empty() ? std::string("(no exchange file)") : path);
 }
 
 bool ExchangePathFor(const std::string &program, std::string *out) {

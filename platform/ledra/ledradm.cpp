@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "zelcommon/regularfile.h"
 
 static int Usage() {
     fprintf(stderr, "usage: ledradm seed --config FILE --root DIR DESCRIPTION\n");
@@ -22,7 +23,7 @@ int main(int argc, char **argv) {
         else return Usage();
     }
     if (config.empty() || root.empty() || file.empty()) return Usage();
-    FILE *f = fopen(file.c_str(), "rb");
+    FILE *f = zelcommon::openRegularStream(file.c_str());
     if (!f) {
         fprintf(stderr, "ledradm: %s: cannot open\n", file.c_str());
         return 1;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "zelcommon/regularfile.h"
 
 using namespace ledra;
 using namespace ledra::store;
@@ -155,7 +156,7 @@ extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, co
         if (!NameOk(itemName) || !path) return LERR_BAD_ARG;
         std::string stored = storedName ? storedName : path;
         if (stored.size() > 0xFFFF) return LERR_BAD_ARG;
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        int fd = zelcommon::openRegularFile(path);
         if (fd < 0) return LERR_FILE_IO;
         struct stat st;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(LITEM_MAX_VALUE) * 16) {

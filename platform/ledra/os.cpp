@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include "zelcommon/regularfile.h"
 
 using namespace ledra;
 
@@ -110,7 +111,7 @@ LMEMHANDLE ledra::NewBlock(const void *data, size_t len) {
 
 static bool ReadWhole(const std::string &path, std::string &out) {
     out.clear();
-    FILE *f = fopen(path.c_str(), "rb");
+    FILE *f = zelcommon::openRegularStream(path.c_str());
     if (!f) return errno == ENOENT;
     char buf[4096];
     size_t n;

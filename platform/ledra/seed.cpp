@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include "zelcommon/regularfile.h"
 
 namespace ledra {
 
@@ -288,7 +289,7 @@ std::string Absolute(const std::string &p) {
 
 std::string ReadFile(const std::string &path) {
     std::string s;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
+    if (FILE *f = zelcommon::openRegularStream(path.c_str())) {
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);

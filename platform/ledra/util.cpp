@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include "zelcommon/regularfile.h"
 
 namespace ledra {
 
@@ -182,7 +183,7 @@ LDSTATUS LoadConfig(Config &out) {
         out = cached;
         return LNOERROR;
     }
-    FILE *f = fopen(path.c_str(), "rb");
+    FILE *f = zelcommon::openRegularStream(path.c_str());
     if (!f) return LERR_CONFIG;
     std::string text;
     char buf[4096];

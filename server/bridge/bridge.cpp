@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <vector>
+#include "zelcommon/regularfile.h"
 
 using namespace zelbridg;
 
@@ -81,7 +82,7 @@ bool TrimPath(char *field, char (&out)[ZELB_PATH_WIDTH + 1]) {
 
 // Reads a definition file whole.
 int16_t ReadImage(const char *path, std::vector<char> &out) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = zelcommon::openRegularFile(path);
     if (fd < 0) return ZELB_EFILE;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxImage) {

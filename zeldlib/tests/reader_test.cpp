@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -271,6 +272,12 @@ TEST_F(ZeldReader, TextModeAndDamagedFiles) {
 
 TEST_F(ZeldReader, BeginGetStatusesAndErrorVariables) {
     std::string missing = (dir / "missing.fmd").string();
+    // A FIFO is no definition file: refused at once, not waited on.
+    std::string fifo = (dir / "fifo.fmd").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(30);
+    EXPECT_EQ(ZELDBEGINGET(fifo.data()), ZELD_ENOFILE);
+    alarm(0);
     EXPECT_EQ(ZELDBEGINGET(missing.data()), ZELD_ENOFILE);
     EXPECT_EQ(var("lZELDErrno"), "2");
     EXPECT_EQ(var("szZELDFile"), "..\\zeldget.c");

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,6 +85,21 @@ TEST(TokenReader, ReadsTokensAndEndsWithEmptyOnes) {
     for (int i = 0; i < 3; ++i) EXPECT_STREQ(rd.next(), "");
     EXPECT_TRUE(rd.atEnd());
     EXPECT_FALSE(rd.failed());
+}
+
+TEST(TokenReader, OnlyRegularFilesAreOpened) {
+    // A FIFO without a writer would block the opening; a folder reads nothing.
+    std::string fifo = tempDir() + "/fifo.QVB", link = tempDir() + "/link.QVB";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fileWith(std::string("AA\0", 3)).c_str(), link.c_str()), 0);
+    alarm(30);  // a reader that waits on the FIFO fails the test instead of hanging it
+    TokenFile rd;
+    EXPECT_FALSE(rd.openRead(fifo.c_str()));
+    EXPECT_FALSE(rd.openRead(tempDir().c_str()));
+    EXPECT_FALSE(rd.openRead("/dev/null"));
+    alarm(0);
+    ASSERT_TRUE(rd.openRead(link.c_str()));  // links are followed
+    EXPECT_STREQ(rd.next(), "AA");
 }
 
 TEST(TokenReader, TokenAcrossWindowIsReadWhole) {
