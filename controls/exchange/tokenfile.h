@@ -80,6 +80,10 @@ int ReplaceExtension(char *dest, size_t destSize, const char *source, const char
 // gives no path (false).
 bool ExchangePathFor(const std::string &program, std::string *out);
 
+// The text of a failed open followed by the path that was looked for, on a
+// line of its own, so that the user learns which file is missing.
+std::string OpenFailureText(const char *text, const std::string &path);
+
 // Decimal text as the readers take it: blanks, one sign, digits up to the
 // first other byte; no digits gives 0. Saturates at the 32-bit limits.
 int32_t ParseDecimal(const char *text, bool *overflow = nullptr);

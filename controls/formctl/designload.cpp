@@ -67,7 +67,9 @@ bool openDefinition(FormLibraryState &lib) {
     return lib.reader.openRead(lib.path.c_str());
 }
 
-void box(int text, const char *caption = "ZELCFORM.VBX") { CcMessageBox(0, ErrorText(text), caption, kBoxFlags); }
+void box(int text, const std::string &path = std::string(), const char *caption = "ZELCFORM.VBX") {
+    CcMessageBox(0, ErrorMessage(text, path).c_str(), caption, kBoxFlags);
+}
 
 }  // namespace
 
@@ -136,7 +138,7 @@ int16_t LoadDefsFromFmd(FormLibraryState &lib, CCHWND owner) {
         // The dialog may have moved us; nothing better to do than go on.
     }
     if (!chosen) {
-        box(STR_NOT_SELECTED, "VB_Init_CC");
+        box(STR_NOT_SELECTED, std::string(), "VB_Init_CC");
         return 0;
     }
     lib.path = file;
@@ -148,7 +150,7 @@ int16_t LoadDefsFromFmd(FormLibraryState &lib, CCHWND owner) {
         e = ReadFmdFieldDefs(lib);
     }
     if (e) {
-        box(e);
+        box(e, lib.path);
         return 0;
     }
     return 1;

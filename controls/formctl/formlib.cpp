@@ -31,6 +31,10 @@ const char *ErrorText(int err) {
     }
 }
 
+std::string ErrorMessage(int err, const std::string &path) {
+    return err == ERR_OPEN ? zelexchange::OpenFailureText(ErrorText(err), path) : std::string(ErrorText(err));
+}
+
 CCHINST &LibInstance() {
     static CCHINST h = 0;
     return h;

@@ -35,6 +35,9 @@ enum : int16_t {
     STR_DESIGN_RUN = 23003
 };
 const char *ErrorText(int err);
+// The message of an error: its text, and for a file that cannot be opened
+// the path that was looked for.
+std::string ErrorMessage(int err, const std::string &path);
 
 // The library's own module instance (dialog and bitmap resources).
 CCHINST &LibInstance();

@@ -133,16 +133,16 @@ intptr_t onCreate(HCTL ctl) {
     if ((lib.running && !lib.designEnv) || lib.pickedExchange) {
         int16_t e = ReadInputSections(lib, d, owner(ctl));
         if (e) {
-            lib.lastError = ErrorText(e);
-            return SetErrorMessage(e, ErrorText(e));
+            lib.lastError = ErrorMessage(e, lib.path);
+            return SetErrorMessage(e, lib.lastError.c_str());
         }
     } else if (lib.running) {
         // Run inside the design environment: the definition file again.
         clearCreationState(lib, d);
         int16_t e = LoadDesignRunFields(lib, d, owner(ctl));
         if (e) {
-            lib.lastError = ErrorText(e);
-            return SetErrorMessage(e, ErrorText(e));
+            lib.lastError = ErrorMessage(e, lib.path);
+            return SetErrorMessage(e, lib.lastError.c_str());
         }
     }
     if (!lib.running) {
@@ -305,7 +305,7 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
             if (!ExchangePathFor(prog, &lib.path)) lib.path = "tqform.fmd";
             int16_t e = LoadDefsFromExchangeFile(lib);
             if (e) {
-                CcMessageBox(0, ErrorText(e), "ZELCFORM.VBX", CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL);
+                CcMessageBox(0, ErrorMessage(e, lib.path).c_str(), "ZELCFORM.VBX", CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL);
                 return 0;
             }
         }

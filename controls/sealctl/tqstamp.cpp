@@ -89,7 +89,9 @@ intptr_t onCreate(HCTL ctl, StampData *d) {
     dropString(nameSlot(d));
     dropString(dateSlot(d));
     if (lib.running && !lib.logLoaded) {
-        if (int16_t e = LoadLogEntries(lib)) return SetErrorMessage(e, ErrorText(e));
+        if (int16_t e = LoadLogEntries(lib))
+            return SetErrorMessage(e, e == ERR_OPEN ? zelexchange::OpenFailureText(ErrorText(e), lib.path).c_str()
+                                                    : ErrorText(e));
     }
     return 0;
 }

@@ -225,12 +225,12 @@ TEST_F(DesignTime, LoadingRefused) {
         const char *what;
         std::vector<DefField> fields;
         std::string pick;
-        const char *box;
+        std::string box;
     };
     std::vector<DefField> many(101, {"F", "STRING", 1, 0, "", "", {}});
     const Case cases[] = {
         {"cancelled", fields, "", "VB_Init_CC|ZEL7001I Form defintion file not selected."},
-        {"missing", fields, dir + "/NONE.FMD", "ZELCFORM.VBX|ZEL7007E Cannot open temporary file."},
+        {"missing", fields, dir + "/NONE.FMD", "ZELCFORM.VBX|ZEL7007E Cannot open temporary file.\n" + dir + "/NONE.FMD"},
         {"fields", many, definition, "ZELCFORM.VBX|ZEL7015E Number of defined fields exceeds maximum number."},
         {"array",
          {{"A", "STRING", 51, 0, "", "", {}}},

@@ -211,10 +211,18 @@ TEST_F(LayoutProgram, LoadRefusedWithMessage) {
         EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("ZELCFORM.VBX|") + c.text});
         input = keep;
     }
-    g_boxes.clear();
-    CcSetProgramFileName((dir + "/OTHER.EXE").c_str());  // its exchange file does not exist
-    EXPECT_EQ(CcLoadControlLibrary("libzelcform.so", 1), 0);
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"ZELCFORM.VBX|ZEL7007E Cannot open temporary file."});
+    // An exchange file that is missing, or that is no regular file (a FIFO
+    // would block the load): refused, the box naming the path looked for.
+    ASSERT_EQ(mkfifo((dir + "/FIFO.QVB").c_str(), 0600), 0);
+    for (const char *name : {"OTHER", "FIFO"}) {
+        g_boxes.clear();
+        CcSetProgramFileName((dir + "/" + name + ".EXE").c_str());
+        alarm(30);
+        EXPECT_EQ(CcLoadControlLibrary("libzelcform.so", 1), 0) << name;
+        alarm(0);
+        EXPECT_EQ(g_boxes, std::vector<std::string>{"ZELCFORM.VBX|ZEL7007E Cannot open temporary file.\n" + dir + "/" +
+                                                    name + ".QVB"});
+    }
 }
 
 TEST_F(LayoutProgram, CreationFailsOnDamagedFile) {
@@ -228,6 +236,12 @@ TEST_F(LayoutProgram, CreationFailsOnDamagedFile) {
     EXPECT_STREQ(err, "ZEL7005E Format of temporary file invalid.");
     unlink(exchange.c_str());
     EXPECT_EQ(create(), 0u);
+    EXPECT_EQ(CcCreateError(err, sizeof err), 22004);
+    EXPECT_EQ(std::string(err), "ZEL7007E Cannot open temporary file.\n" + exchange);
+    ASSERT_EQ(mkfifo(exchange.c_str(), 0600), 0);
+    alarm(30);
+    EXPECT_EQ(create(), 0u);
+    alarm(0);
     EXPECT_EQ(CcCreateError(err, sizeof err), 22004);
 }
 

@@ -3,6 +3,7 @@
 // entries and looks at what the seals draw.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -410,18 +411,22 @@ TEST_F(Stamp, CreationFailures) {
     const Case cases[] = {
         {"AB at another record", &wrong, 25001, "ZEL7005E Format of temporary file invalid."},
         {"empty file", &emptyFile, 0, ""},
-        {"missing file", nullptr, 25003, "ZEL7007E Cannot open temporary file."},
+        {"missing file", nullptr, 25003, "ZEL7007E Cannot open temporary file.\n"},
+        {"FIFO", nullptr, 25003, "ZEL7007E Cannot open temporary file.\n"},  // would block the reader
     };
     for (const Case &k : cases) {
         load(exchangeWith({}));
         if (k.file) xtest::writeFile(exchange, *k.file);
         else unlink(exchange.c_str());
+        if (std::string(k.what) == "FIFO") ASSERT_EQ(mkfifo(exchange.c_str(), 0600), 0);
+        alarm(30);
         HCTL h = create();
-        char err[128] = "";
+        alarm(0);
+        char err[256] = "";
         if (k.err) {
             EXPECT_EQ(h, 0u) << k.what;
             EXPECT_EQ(CcCreateError(err, sizeof err), k.err) << k.what;
-            EXPECT_STREQ(err, k.text);
+            EXPECT_EQ(std::string(err), k.err == 25003 ? k.text + exchange : std::string(k.text)) << k.what;
         } else {
             EXPECT_NE(h, 0u) << k.what;
             CcDestroyControl(h);
