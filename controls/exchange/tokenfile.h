@@ -13,6 +13,8 @@ namespace zelexchange {
 constexpr int kTokenWindow = 1024;  // bytes read at a time; a token is shorter
 constexpr int kMaxToken = kTokenWindow - 1;
 constexpr int kWriteBuffer = 1025;  // bytes held before a write
+// In a result, the token that stands for an unchanged element.
+constexpr char kUnchangedToken[] = "\x11";
 
 class TokenFile {
 public:

@@ -134,7 +134,11 @@ int16_t CheckFieldValue(const char *v, const FieldEntry &f) {
         if (strlen(v) != 14) return RC_DATE_LENGTH;
         break;
     }
-    default: break;
+    default:
+        // A STRING value takes any byte, but the one-byte value that the
+        // result writes for an unchanged element would read as no change.
+        if (strcmp(v, zelexchange::kUnchangedToken) == 0) return RC_CHARS;
+        break;
     }
     size_t len = strlen(v);
     if (f.length == DefaultLength(f.type)) {

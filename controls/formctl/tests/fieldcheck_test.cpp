@@ -85,6 +85,10 @@ TEST(FieldValue, ChecksInOrder) {
         {"STRING", "5", "", "", "abcde", 0},
         {"STRING", "5", "", "", "abcd", 22},
         {"STRING", "5", "", "", "", 22},  // a fixed length refuses clearing
+        {"STRING", "", "", "", "\x11", 3},   // the result's mark of an unchanged element
+        {"STRING", "1", "", "", "\x11", 3},
+        {"STRING", "", "", "", "a\x11", 0},  // within a longer value it reads as itself
+        {"ALPHA", "", "", "", "\x11", 1},
         {"ALPHA", "", "", "", "Abc xyZ", 0},
         {"ALPHA", "", "", "", "abc1", 1},
         {"ALPHA", "", "", "", "\x82\xa0", 1},
