@@ -366,7 +366,9 @@ HCTL CcWindowControl(CCHWND hwnd);
 const CCMODEL *CcControlModel(HCTL ctl);
 int32_t CcStringCount(uint16_t owner); /* live strings of an owner */
 int16_t CcPropertyCount(HCTL ctl);
-int16_t CcFindProperty(HCTL ctl, const char *name); /* list index, -1 */
+/* The list index of the first property with that name, case ignored (a
+ * standard property listed first wins over a field of the same name); -1. */
+int16_t CcFindProperty(HCTL ctl, const char *name);
 int16_t CcFindStdProperty(HCTL ctl, int16_t stdNumber);
 const char *CcPropertyName(HCTL ctl, int16_t index);
 /* Text values are const char* in and a new HSZ (owned by the caller) out.

@@ -21,6 +21,11 @@ const Group kGroups[] = {
     {6, {"BODY", "COMPOSEDDATE", "FROM", "SUBJECT"}},
     {7, {"REMOTE_USER", "FORM"}},
     {-1, {"BACKCOLOR", "DRAGICON", "DRAGMODE", "HEIGHT", "INDEX", "LEFT", "NAME", "TAG", "TOP", "VISIBLE", "WIDTH"}},
+    // The rest of the form control's own properties: a layout program finds
+    // a field by its name, and a property of the same name would win.
+    {-1, {"HWND", "MOUSEPOINTER", "TQRC", "TQFINISHED", "TQFORMSTATUS", "TQFORMNUMBER", "TQFIELDNAME", "TQATTACTION",
+          "TQATTATTRIBUTE", "TQADOCNUMBER", "TQADOCACTION", "TQADDADOCATTRIBUTE", "TQADDADOCNAME", "TQADDADOCFILE",
+          "TQADOCNAME", "TQADOCFILE", "TQNUMOFLOG", "TQROUTE"}},
 };
 
 }  // namespace

@@ -101,6 +101,15 @@ TEST(ReservedFieldIds, TrimsAndIgnoresCaseFirst) {
                  {"$VersionOpt", 5}, {"Name", -1},       {"sign", 2},     {"Amount", 0}, {"", 0},
                  {"REMOTE_USER", 7}, {" form ", 7},      {"Forms", 0},    {"$Ref", 1},   {"$", 1}};
     for (const Case &c : cases) EXPECT_EQ(IsReservedFieldID(c.id), c.code) << c.id;
+    // Every property of the form control that is not a field: its standard
+    // properties and its own, whose names a field would share.
+    for (const char *id : {"Name", "Index", "MousePointer", "BackColor", "Left", "Top", "Width", "Height", "Visible",
+                           "DragMode", "DragIcon", "Tag", "hWnd", "TQRC", "TQFinished", "TQFormStatus",
+                           "TQFormNumber", "TQFieldName", "TQAttAction", "TQAttAttribute", "TQADocNumber",
+                           "TQADocAction", "TQAddADocAttribute", "TQAddADocName", "TQAddADocFile", "TQADocName",
+                           "TQADocFile", "TQNumOfLog", "tqroute"})
+        EXPECT_NE(IsReservedFieldID(id), 0) << id;
+    EXPECT_EQ(IsReservedFieldID("TQROUTES"), 0);
 }
 
 TEST(DateEntry, SlashesAndValidity) {
