@@ -28,6 +28,9 @@ void VBTERMCC(void);
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // One directory per process, removed at exit.
     static const std::string &dir = ScratchDir("fuzz_exchange");
+    // The records of protected documents stay in the run's own folder.
+    static const bool runtime = setenv("XDG_RUNTIME_DIR", dir.c_str(), 1) == 0;
+    (void)runtime;
     program = dir + "/PROG.EXE";
     std::string path = dir + "/PROG.QVB";
     if (FILE *f = fopen(path.c_str(), "wb")) {

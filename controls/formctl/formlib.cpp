@@ -60,19 +60,14 @@ bool DocumentTextsFit(const char *name, const char *file) {
 void ProtectNoEditFiles(FormLibraryState &lib) {
     for (int i = 0; i < lib.numInputEntries; ++i) {
         AttachEntry &a = lib.entries[i];
-        struct stat st;
-        if (a.attribute != kAttrNoEdit || a.madeReadOnly || stat(a.file.c_str(), &st) != 0) continue;
-        if (chmod(a.file.c_str(), st.st_mode & ~(mode_t)0222) == 0) {
-            a.madeReadOnly = true;
-            a.oldMode = st.st_mode & 07777;
-        }
+        if (a.attribute == kAttrNoEdit && !a.protection.held) a.protection = ProtectDocument(a.file);
     }
 }
 
 void ClearAttachments(FormLibraryState &lib) {
     for (int i = 0; i < lib.numEntries; ++i) {
         AttachEntry &a = lib.entries[i];
-        if (a.fromInput && a.madeReadOnly) chmod(a.file.c_str(), a.oldMode);
+        if (a.fromInput) ReleaseDocument(a.file, a.protection);
         a = AttachEntry{};
     }
     lib.numEntries = lib.numInputEntries = 0;

@@ -11,6 +11,7 @@
 #include "cccontrol.h"
 #include "cchost.h"
 #include "fieldcheck.h"
+#include "protect.h"
 #include "sections.h"
 
 namespace zelcform {
@@ -71,8 +72,7 @@ struct AttachEntry {
     int16_t action = kActNone;
     bool fromInput = false;
     int64_t mtime = -1;  // -1: could not be read
-    bool madeReadOnly = false;
-    mode_t oldMode = 0;
+    Protection protection;  // "NOEDIT" input documents while the control lives
 };
 
 struct DocumentSlot {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -437,6 +438,75 @@ TEST_F(LayoutProgram, DocumentsNeedTheCallersPermission) {
     EXPECT_EQ(setInt("TQADocAction", 16), 19);
     EXPECT_EQ(setInt("TQADocAction", 0), 12);
     EXPECT_EQ(getInt("TQADocNumber"), 1);
+}
+
+// A document protected twice, by one program listing it twice or by two
+// programs sharing it, gets its own mode back when the last protection ends,
+// whichever ends first; a holder that died leaves the mode known.
+TEST_F(LayoutProgram, NoEditDocumentProtectedTwiceGetsItsOwnModeBack) {
+    const std::string doc = dir + "/d.txt";
+    xtest::writeFile(doc, {'x'});
+    ASSERT_EQ(chmod(doc.c_str(), 0640), 0);
+    input.docs = {{"d", doc, "NOEDIT"}, {"again", doc, "NOEDIT"}};
+    ASSERT_TRUE(load()) << CcLoadError();
+    ASSERT_NE(create(), 0u);
+    EXPECT_EQ(modeOf(doc), 0440);
+    unload();
+    EXPECT_EQ(modeOf(doc), 0640) << "listed twice";
+
+    // Another program: a child process that creates its form control over
+    // the same exchange file and ends at the parent's word (or is killed).
+    input.docs = {{"d", doc, "NOEDIT"}};
+    enum class End { First, Last, Killed };
+    for (End end : {End::First, End::Last, End::Killed}) {
+        int toChild[2], toParent[2];
+        ASSERT_EQ(pipe(toChild), 0);
+        ASSERT_EQ(pipe(toParent), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char c = load() && create() ? 'y' : 'n';
+            (void)!write(toParent[1], &c, 1);
+            (void)!read(toChild[0], &c, 1);
+            unload();
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(read(toParent[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        EXPECT_EQ(modeOf(doc), 0440);
+        ASSERT_TRUE(load()) << CcLoadError();
+        ASSERT_NE(create(), 0u);
+        EXPECT_EQ(modeOf(doc), 0440);
+        if (end == End::Killed) kill(child, SIGKILL);
+        if (end == End::First) (void)!write(toChild[1], "x", 1);
+        if (end != End::Last) {
+            waitpid(child, nullptr, 0);
+            EXPECT_EQ(modeOf(doc), 0440);  // this program still protects it
+        }
+        unload();
+        if (end == End::Last) {
+            EXPECT_EQ(modeOf(doc), 0440);  // the other program still protects it
+            (void)!write(toChild[1], "x", 1);
+            waitpid(child, nullptr, 0);
+        }
+        EXPECT_EQ(modeOf(doc), 0640) << (int)end;
+        for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+    }
+
+    // The only holder killed: the next program still knows the own mode.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (load()) create();
+        _exit(0);  // never lets go
+    }
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(modeOf(doc), 0440);
+    ASSERT_TRUE(load()) << CcLoadError();
+    ASSERT_NE(create(), 0u);
+    unload();
+    EXPECT_EQ(modeOf(doc), 0640) << "after a holder died";
 }
 
 TEST_F(LayoutProgram, SecondControlKeepsReadOnlyMarksRestorable) {

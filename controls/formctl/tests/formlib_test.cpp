@@ -30,6 +30,9 @@ protected:
         char t[] = "/tmp/formctl_lib_XXXXXX";
         dir = mkdtemp(t);
         path = dir + "/ORDER.QVB";
+        char r[] = "/tmp/formctl_run_XXXXXX";  // the runtime folder, for protected documents
+        runtime = mkdtemp(r);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ResetLibrary();
         Lib().path = path;
         Lib().running = true;
@@ -39,6 +42,7 @@ protected:
         ReleaseControlData(Lib(), d);
         delete d;
         std::filesystem::remove_all(dir);
+        std::filesystem::remove_all(runtime);
     }
     int16_t load(const xtest::Input &in) {
         xtest::writeFile(path, xtest::build(in));
@@ -54,7 +58,7 @@ protected:
                      {"QTY", "INTEGER", "", "1", "99", "OO", {"1", "2", "3"}}};
         return in;
     }
-    std::string dir, path;
+    std::string dir, path, runtime;
     TQFormData *d = nullptr;
 };
 
@@ -294,7 +298,7 @@ TEST_F(FormLib, DocumentsLastFirstWithEditedFilesReported) {
     ASSERT_EQ(stat(a.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);  // NOEDIT: read-only while the form is open
     FormLibraryState &l = Lib();
-    l.entries[2] = {"C", dir + "/c.txt", kAttrNoDel, kActAdd, false};
+    l.entries[2] = {"C", dir + "/c.txt", kAttrNoDel, kActAdd, false, -1, {}};
     l.numEntries = 3;
     struct timespec ts[2] = {{0, UTIME_OMIT}, {1000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), ts, 0), 0);

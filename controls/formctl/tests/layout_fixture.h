@@ -52,6 +52,9 @@ protected:
         char t[] = "/tmp/formctl_prog_XXXXXX";
         dir = mkdtemp(t);
         exchange = dir + "/ORDER.QVB";
+        // The user's runtime folder, where documents' own modes are kept.
+        mkdir((dir + "/user-run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", (dir + "/user-run").c_str(), 1);
         CcSetProgramFileName((dir + "/ORDER.EXE").c_str());
         CcSetHostMode(2);
         CcSetMessageBoxHook(boxHook, nullptr);
