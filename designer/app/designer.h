@@ -37,9 +37,6 @@ public:
     Designer(const Designer &) = delete;
     Designer &operator=(const Designer &) = delete;
 
-    DesignerSession &session() { return session_; }
-    Registration &registration() { return registration_; }
-    EditCommands &edit() { return *edit_; }
     DebugWindows &debugWindows() { return debug_; }
 
     // Each dialog, loaded at its first use (nullptr before).
