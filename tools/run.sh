@@ -6,8 +6,8 @@ here=$PWD
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 tools/deps.sh
-# A release build; its benchmarks (build/bin/bench_*) are the ones to measure with.
-tools/build.sh build -DCMAKE_BUILD_TYPE=Release -DZEL_BENCH=ON -DZEL_TESTS=OFF
+# An optimised build without sanitizers: its benchmarks (build/bin/bench_*) are the ones to measure with.
+tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BENCH=ON -DZEL_TESTS=OFF
 bin=$top/build/bin
 
 # An XDG variable counts only when it holds an absolute path.

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 cd "$top"
 tools/deps.sh
-tools/build.sh build -DCMAKE_BUILD_TYPE=Release -DZEL_BENCH=ON -DZEL_TESTS=OFF  # the tree tools/run.sh builds
+tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BENCH=ON -DZEL_TESTS=OFF  # the tree tools/run.sh builds
 program=$top/build/bin/layout-program
 cp "$here/layout-program.QVB" "$program.QVB"
 "$program" "$@"
