@@ -44,8 +44,9 @@ readme() {
 
 # The packages the README lists are those tools/deps.sh installs.
 listed=$(readme '^apt-get install ' | tr -s ' ' '\n' | grep -v -e '^$' -e '^apt-get$' -e '^install$' | sort)
-needed=$(sed -n '/^PKGS=(/,/)/p' "$ZEL_SOURCE_DIR/tools/deps.sh" | tr ' ()' '\n\n\n' | grep -v -e '^$' -e '^PKGS=' | sort)
-[ "$listed" = "$needed" ] || fail "the README's packages differ from tools/deps.sh's: $(echo $listed) / $(echo $needed)"
+needed=$(sed -n '/^PKGS=(/,/)/p' "$ZEL_SOURCE_DIR/tools/deps.sh" | tr -s ' ()' '[\n*]' | grep -v -e '^$' -e '^PKGS=' | sort)
+[ "$listed" = "$needed" ] ||
+    fail "the README's packages differ from tools/deps.sh's: $(tr '\n' ' ' <<<"$listed")/ $(tr '\n' ' ' <<<"$needed")"
 
 # "build" is the tree the README's install command names.
 mkdir "$work/src"
