@@ -67,6 +67,12 @@ int16_t ZELIVBGETFORMDEFBYID(char *formId, ZELIVBFORMDEF *def, char *path);
 int16_t ZELIVBCOPYLAYOUT(char *srcFormId, char *srcLayoutId, char *dstFormId, char *dstLayoutId);
 int16_t ZELIVBDELETEFORMDEF(char *formId);
 int16_t ZELIVBDELETELAYOUT(char *formId, char *layoutId);
+/* As ZELIVBREGISTFORMDEF, through ZELSTARTFORMDEF: a new definition stays
+ * pending until ZELIVBREGISTFORMDEF registers it. */
+int16_t ZELIVBSTARTFORMDEF(ZELIVBFORMDEF *def, char *path);
+/* IDs ended at blank/8; ZELKEEPLAYOUT, ZELRESTORELAYOUT. */
+int16_t ZELIVBKEEPLAYOUT(char *formId, char *layoutId);
+int16_t ZELIVBRESTORELAYOUT(char *formId, char *layoutId);
 
 /* ---- Blank forms -------------------------------------------------------- */
 /* path: the blank definition file (in 261). */

@@ -99,6 +99,18 @@ int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def); /* def->contents: free w
 void ZELIFREE(void *block);
 int16_t ZELEXTRACTLAYOUT(const char *formId, const char *layoutId, const char *path);
 int16_t ZELGETNOTEID(const char *formId, int32_t *noteId);
+/* The first step of a registration in several: the definition is stored
+ * pending (no view lists it, ZELGETFORMDEF does not give it) until
+ * ZELREGISTFORMDEF registers the same form ID.  Layouts may be registered
+ * and copied to it meanwhile, and ZELDELETEFORMDEF removes it.  7 when the
+ * form ID is registered already. */
+int16_t ZELSTARTFORMDEF(ZELFORMDEF *def);
+/* Sets a copy of a layout's file and stamp aside in its definition; the
+ * next ZELREGISTFORMDEF of the definition drops every copy set aside. */
+int16_t ZELKEEPLAYOUT(const char *formId, const char *layoutId);
+/* Puts the copy set aside back as the layout: bytes, stored name, file
+ * date and stamp.  11 when none was set aside. */
+int16_t ZELRESTORELAYOUT(const char *formId, const char *layoutId);
 
 /* ---- Server, database and definition lists ----------------------------- */
 int16_t ZELSTARTFDVIEWDOC(uint16_t *handle, const char *viewName /* NULL or "" = "QVDefsView" */);

@@ -27,6 +27,7 @@ Designer::Designer(MainWindow &window, ZeldApi &zeld, BridgeApi &bridge, FormGen
       registration_(ctx_, formGen),
       debug_(window) {
     work_.ShowDaysAndHours = 1;
+    window.errors().setServerName([this] { return session_.FormServerName; });
     window_.ZELIVBLedraTerm = [this] { return session_.ZELIVBLedraTerm(); };
     window_.UpdateServerDefinition = [this](const std::string &c) { return registration_.UpdateServerDefinition(c); };
 
@@ -58,6 +59,7 @@ Designer::~Designer() {
         delete w;
     window_.ZELIVBLedraTerm = [] { return int16_t(0); };
     window_.UpdateServerDefinition = [](const std::string &) { return int16_t(1); };
+    window_.errors().setServerName(nullptr);
 }
 
 template <class T, class... A>

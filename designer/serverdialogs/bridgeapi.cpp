@@ -11,7 +11,7 @@ enum Slot {
 #undef ZELDESK_BRIDGE_SLOT
         slotCount
 };
-static_assert(slotCount <= 32);
+static_assert(slotCount <= 40);
 }  // namespace
 
 #define ZELDESK_BRIDGE_DEFINE(name, exp, params, args)        \

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "binder.h"
+#include "errorreport.h"
 #include "fmdrec.h"
 #include "zelbridg.h"
 #include "zelgen.h"
@@ -34,6 +35,9 @@ namespace zeldesk {
       (srcForm, srcLayout, dstForm, dstLayout))                                                                        \
     X(ZELIVBDeleteFormdef, ZELIVBDELETEFORMDEF, (char *formId), (formId))                                              \
     X(ZELIVBDeleteLayout, ZELIVBDELETELAYOUT, (char *formId, char *layoutId), (formId, layoutId))                      \
+    X(ZELIVBStartFormdef, ZELIVBSTARTFORMDEF, (ZELIVBFORMDEF * def, char *path), (def, path))                          \
+    X(ZELIVBKeepLayout, ZELIVBKEEPLAYOUT, (char *formId, char *layoutId), (formId, layoutId))                          \
+    X(ZELIVBRestoreLayout, ZELIVBRESTORELAYOUT, (char *formId, char *layoutId), (formId, layoutId))                    \
     X(ZELIVBStartPutBlankform, ZELIVBSTARTPUTBLANKFORM, (int32_t * handle, ZELIVBBLANKFORM * form, char *path),        \
       (handle, form, path))                                                                                            \
     X(ZELIVBSetUserItem, ZELIVBSETUSERITEM, (int32_t handle, char *name, const char *value, int16_t type),             \
@@ -82,14 +86,14 @@ public:
 
 private:
     LibraryBinder binder_;
-    void *slots_[32] = {};
+    void *slots_[40] = {};
     void *sink_ = nullptr;
 };
 
 // The status a guarded call returns when its function could not be bound
 // (the binding failure has been shown already; the error report passes
 // this status over in silence).
-inline constexpr int16_t kUnboundStatus = 15;
+inline constexpr int16_t kUnboundStatus = kShownStatus;
 
 // Passes every call on; a binding failure is handed to shown and the call
 // returns kUnboundStatus.

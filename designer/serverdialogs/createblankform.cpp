@@ -209,6 +209,7 @@ void CreateBlankForm::listDirectory(const std::string &dir) {
     drawerTypeList_.clear();
     PathName->clear();
     std::string server = serverName();
+    ErrorReport::Command command(ctx_.errors, server.empty() ? trimBlanks(toSjis(CabinetList->currentText())) : server);
     WaitCursor wait;
     int16_t count = 0;
     int16_t st = bridge.ZELIVBBeginGetDBList(server.c_str(), dir.c_str(), &count);
@@ -290,6 +291,8 @@ void CreateBlankForm::on_C_OK_clicked() {
 void CreateBlankForm::create(int row) {
     Definition &d = ctx_.def;
     BridgeApi &bridge = ctx_.bridge();
+    const std::string server = serverName();
+    ErrorReport::Command command(ctx_.errors, server.empty() ? trimBlanks(toSjis(CabinetList->currentText())) : server);
     const FmdHeader &h = d.DefinitionHeader;
     WaitCursor wait;
     TemporaryFile temp;

@@ -65,6 +65,7 @@ void OpnSvFmd::selectionButtons() {
 }
 
 void OpnSvFmd::list(std::string *header, int16_t *countOut) {
+    ErrorReport::Command command(ctx_.errors);
     BridgeApi &bridge = ctx_.bridge();
     std::string caption = kCaption;
     int32_t handle = 0;
@@ -169,6 +170,7 @@ bool OpnSvFmd::saveChanges() {
 }
 
 void OpnSvFmd::on_C_Open_clicked() {
+    ErrorReport::Command command(ctx_.errors);
     int row = selectedRow();
     if (row < 0 || row >= static_cast<int>(noteIds_.size())) return;
     if (!saveChanges()) return;
@@ -206,6 +208,7 @@ void OpnSvFmd::on_C_Open_clicked() {
 }
 
 void OpnSvFmd::on_C_Delete_clicked() {
+    ErrorReport::Command command(ctx_.errors);
     int row = selectedRow();
     if (row < 0 || row >= static_cast<int>(noteIds_.size())) return;
     Definition &d = ctx_.def;

@@ -145,7 +145,7 @@ bool Registration::writeTemporary(const std::string &path) {
     return d.NeedToSave == False;
 }
 
-int16_t Registration::generateForm(const std::string &caption, bool &created) {
+int16_t Registration::generateForm(const std::string &caption, bool &created, bool *deferred, int16_t overwrite) {
     Definition &d = ctx_.def;
     // The generator always reads a first record, even for a definition without fields.
     FmdFieldDef empty;
@@ -155,7 +155,6 @@ int16_t Registration::generateForm(const std::string &caption, bool &created) {
     std::string server = trimBlanks(ctx_.session.FormServerName);
     std::string title = fieldText(d.DefinitionHeader.szTitle);
 
-    int16_t overwrite = 0;
     for (;;) {
         int16_t st;
         try {
@@ -175,6 +174,12 @@ int16_t Registration::generateForm(const std::string &caption, bool &created) {
                                    "The 'Cancel' is selected, the registration of the form definition is canceled.",
                                    MsgButtons::YesNoCancel, MsgIcon::Question);
             if (a == MsgAnswer::Yes) {
+                // A form this attempt did not make cannot be brought back:
+                // it is replaced once nothing else can fail.
+                if (deferred && !created) {
+                    *deferred = true;
+                    return 0;
+                }
                 overwrite = 1;
                 continue;
             }
@@ -186,10 +191,10 @@ int16_t Registration::generateForm(const std::string &caption, bool &created) {
     }
 }
 
-int16_t Registration::generateForms(const std::string &caption, bool &created) {
+int16_t Registration::generateForms(const std::string &caption, bool &created, bool *deferred, int16_t overwrite) {
     for (const FmdLayoutDef &l : ctx_.def.LayoutDefs) {
         if (!IsPlatformFormLayout(l)) continue;
-        if (generateForm(caption, created) != 0) {
+        if (generateForm(caption, created, deferred, overwrite) != 0) {
             ctx_.ask(caption, "ZEL6577 The registration of form definition failed.", MsgButtons::Ok,
                      MsgIcon::Exclamation);
             return 1;
@@ -214,7 +219,7 @@ int16_t Registration::storeLayout(const std::string &caption, const FmdLayoutDef
     return st;
 }
 
-int16_t Registration::storeDefinition(const std::string &caption, TemporaryFile &temp) {
+int16_t Registration::storeDefinition(const std::string &caption, TemporaryFile &temp, bool start) {
     Definition &d = ctx_.def;
     const FmdHeader &h = d.DefinitionHeader;
     ZELIVBFORMDEF &rec = ctx_.session.FormDef;
@@ -225,15 +230,27 @@ int16_t Registration::storeDefinition(const std::string &caption, TemporaryFile 
     ZELIVBFORMDEF sent = rec;  // the bridge trims the record it is given
     Buffer<ZELB_PATH_WIDTH> path(temp.path());
     WaitCursor wait;
-    int16_t st = temp.path().size() < ZELB_PATH_WIDTH ? ctx_.bridge().ZELIVBRegistFormdef(&sent, path.text)
-                                                      : int16_t{ZELB_EFILE};
-    temp.remove();
+    int16_t st = temp.path().size() >= ZELB_PATH_WIDTH ? int16_t{ZELB_EFILE}
+                 : start ? ctx_.bridge().ZELIVBStartFormdef(&sent, path.text)
+                         : ctx_.bridge().ZELIVBRegistFormdef(&sent, path.text);
+    if (!start) temp.remove();
     wait.restore();
     if (st != 0) ctx_.report(caption, "ZELDRegistFormDef:", st);
     return st;
 }
 
 // ---------------------------------------------------------------- number scheme
+
+int Registration::PrefixRoom(const std::string &serverId) {
+    // The server builds its pattern from prefix, server ID and the
+    // conversion ("%0", one digit, "ld").
+    const int conversion = static_cast<int>(numberFormat("", "9").size());
+    return std::min(kNumberWidth - 1, static_cast<int>(kPatternWidth) - conversion - static_cast<int>(serverId.size()));
+}
+
+bool Registration::PrefixFits(const std::string &serverId, const std::string &prefix) {
+    return static_cast<int>(prefix.size()) <= PrefixRoom(serverId);
+}
 
 Registration::SchemeFault Registration::CheckNumberScheme(const Scheme &s) const {
     const std::string digits = trimBlanks(s.digits);
@@ -250,12 +267,8 @@ Registration::SchemeFault Registration::CheckNumberScheme(const Scheme &s) const
         if (c < 0x20 || c == 0x7F || c == '%' || (c >= kHalfKanaFirst && c <= kHalfKanaLast))
             return SchemeFault::Prefix;
     }
-    // The number is prefix, server ID and digits; the server builds its
-    // pattern from prefix, server ID and the conversion.
-    const std::size_t pattern = fieldText(ctx_.session.CurrentServerID).size() + numberFormat(prefix, digits).size();
-    const auto prefixBytes = static_cast<int>(prefix.size());
-    if (prefixBytes >= kNumberWidth || pattern > kPatternWidth) return SchemeFault::Prefix;
-    if (prefixBytes + static_cast<int>(width) > kNumberWidth) return SchemeFault::Room;
+    if (!PrefixFits(fieldText(ctx_.session.CurrentServerID), prefix)) return SchemeFault::Length;
+    if (static_cast<int>(prefix.size() + width) > kNumberWidth) return SchemeFault::Room;
 
     const std::string from = trimBlanks(s.from), to = trimBlanks(s.to);
     auto number = [width](const std::string &t) {
@@ -285,7 +298,8 @@ bool Registration::Register(const Scheme &scheme, bool &declined) {
             formGen_.ZELDeleteLedraForm(server.c_str(), title.c_str());
         } catch (const BindError &) {}
     }
-    // The new definition goes with its layouts and its numbering document.
+    // The new definition goes with its layouts and its numbering document;
+    // one left behind is still pending, which nothing lists.
     if (!attempt.formId.empty()) {
         Buffer<ZELB_NEWID_WIDTH> id(attempt.formId);
         ctx_.bridge().ZELIVBDeleteFormdef(id.text);
@@ -308,6 +322,14 @@ bool Registration::schemeAccepted(const Scheme &scheme) {
         ctx_.ask(caption, "ZEL6525 A value from 1 to 9 can be specified as the size of a numeric field.",
                  MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
+    case SchemeFault::Length: {
+        const std::string server = fieldText(ctx_.session.CurrentServerID);
+        ctx_.ask(caption,
+                 "ZEL6590 The characters to be used can take at most " + std::to_string(PrefixRoom(server)) +
+                     " bytes with the server ID " + server + ".",
+                 MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
     case SchemeFault::Prefix:
     case SchemeFault::Room:
         // Refused as the keys that would have typed it are.
@@ -427,12 +449,21 @@ bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &
     setRecordField(rec.NumberFrom, trimBlanks(scheme.from));
     setRecordField(rec.NumberTo, trimBlanks(scheme.to));
     setRecordField(rec.InsertPos, std::to_string(scheme.insertPos));
-    if (storeDefinition(caption, temp) != 0) return false;
+    // The definition stays pending, listed by nothing, until its last step
+    // registers it: a registration that ends at any step leaves no listed
+    // definition whose parts are missing.
+    if (storeDefinition(caption, temp, true) != 0) return false;
 
     // The file layouts, then the platform forms: a form that replaced one of
     // the same name cannot be brought back, so the generator comes last.
     if (!storeNewLayouts(caption, saved, oldFormID)) return false;
-    if (generateForms(caption, attempt.createdForm) != 0) return false;
+    bool overwrite = false;
+    if (generateForms(caption, attempt.createdForm, &overwrite) != 0) return false;
+    if (storeDefinition(caption, temp) != 0) return false;
+    if (overwrite) {
+        bool created = false;
+        if (generateForms(caption, created, nullptr, 1) != 0) return false;
+    }
     d.NeedToRegist = False;
     return true;
 }
@@ -440,6 +471,7 @@ bool Registration::registerSteps(const Scheme &scheme, bool &declined, Attempt &
 // ---------------------------------------------------------------- update
 
 int16_t Registration::UpdateServerDefinition(const std::string &title) {
+    ErrorReport::Command command(ctx_.errors);
     Definition &d = ctx_.def;
     if (CheckDefinitionForRegistration() != 0) return 1;
     d.SessionState = ctx_.session.EnsureServerSession();
@@ -450,7 +482,9 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
     const std::vector<FmdFieldDef> fieldsBefore = session.FormFields;
     UpdateUndo undo;
     const int16_t rc = updateSteps(title, undo);
-    if (rc != 0 && !undo.committed) takeBack(undo);
+    if (rc != 0 && !undo.committed && !takeBack(undo))
+        ctx_.ask(title, "ZEL6592 The server could not be restored to its state before the failure.", MsgButtons::Ok,
+                 MsgIcon::Exclamation);
     if (!undo.definition.empty()) removeFile(undo.definition);
     if (rc == 0) return 0;
     if (undo.committed) {
@@ -470,25 +504,30 @@ int16_t Registration::UpdateServerDefinition(const std::string &title) {
     return 1;
 }
 
-void Registration::takeBack(UpdateUndo &undo) {
+bool Registration::takeBack(UpdateUndo &undo) {
     Definition &d = ctx_.def;
     WaitCursor wait;
+    bool whole = true;
     if (undo.createdForm) {
         std::string server = trimBlanks(ctx_.session.FormServerName), title = fieldText(d.DefinitionHeader.szTitle);
         try {
-            formGen_.ZELDeleteLedraForm(server.c_str(), title.c_str());
-        } catch (const BindError &) {}
+            int16_t st = formGen_.ZELDeleteLedraForm(server.c_str(), title.c_str());
+            whole = whole && (st == 0 || st == ZELG_ENOFORM);
+        } catch (const BindError &) {
+            whole = false;
+        }
     }
-    for (const auto &[id, old] : undo.replaced) sendLayout(id, old->path());
+    // Each layout stored again gets back its file, name and stamps included.
+    for (const std::string &id : undo.kept) {
+        Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
+        whole = ctx_.bridge().ZELIVBRestoreLayout(form.text, layout.text) == 0 && whole;
+    }
     for (const std::string &id : undo.added) {
         Buffer<ZELB_NEWID_WIDTH> form(d.ServerFormID), layout(id);
-        ctx_.bridge().ZELIVBDeleteLayout(form.text, layout.text);
+        int16_t st = ctx_.bridge().ZELIVBDeleteLayout(form.text, layout.text);
+        whole = (st == 0 || st == ZELS_ENOLAYOUT) && whole;
     }
-    if (undo.stored) {
-        ZELIVBFORMDEF rec = undo.record;
-        Buffer<ZELB_PATH_WIDTH> path(undo.definition);
-        ctx_.bridge().ZELIVBRegistFormdef(&rec, path.text);
-    }
+    return whole;
 }
 
 bool Registration::heldRecord(const std::string &title, bool &fieldsKnown, UpdateUndo &undo) {
@@ -516,24 +555,18 @@ bool Registration::heldRecord(const std::string &title, bool &fieldsKnown, Updat
 
 bool Registration::storeLayoutAgain(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo) {
     const std::string id = fieldText(l.szLayoutName);
-    auto old = std::make_unique<TemporaryFile>();
-    if (!old->create(ctx_, title)) return false;
     Buffer<ZELB_NEWID_WIDTH> form(ctx_.def.ServerFormID), layout(id);
-    Buffer<ZELB_PATH_WIDTH> path(old->path());
     WaitCursor wait;
-    int16_t st = old->path().size() < ZELB_PATH_WIDTH
-                     ? ctx_.bridge().ZELIVBExtractLayout(form.text, layout.text, path.text)
-                     : int16_t{ZELB_EFILE};
+    int16_t st = ctx_.bridge().ZELIVBKeepLayout(form.text, layout.text);
     wait.restore();
     if (st != 0 && st != ZELS_ENOLAYOUT) {
-        ctx_.report(title, "ZELDExtractLayout:" + id, st);
+        ctx_.report(title, "ZELDKeepLayout:" + id, st);
         return false;
     }
-    if (storeLayout(title, l) != 0) return false;
     // One the server did not have goes again on a failure.
     if (st == ZELS_ENOLAYOUT) undo.added.push_back(id);
-    else undo.replaced.emplace_back(id, std::move(old));
-    return true;
+    else undo.kept.push_back(id);
+    return storeLayout(title, l) == 0;
 }
 
 bool Registration::dropReleasedLayouts(const std::string &title) {
@@ -590,8 +623,10 @@ int16_t Registration::updateSteps(const std::string &title, UpdateUndo &undo) {
     // The platform form follows the fields and the title, as a new registration makes it.
     const bool regenerate = hasForm && (formAdded || !fieldsKnown || fieldText(rec.FormTitle) != fieldText(h.szTitle) ||
                                         !sameFormFields(session.FormFields, d.FieldDefs));
-    if (storeDefinition(title, temp) != 0) return 1;
-    undo.stored = true;
+    // Layouts and platform forms first, the definition last: an update
+    // that ends at any step leaves the server's definition naming only
+    // layouts it holds, and fields that differ from the platform form's
+    // make the next update generate it again.
     for (int i = 1; i <= d.LayoutDefs.count(); ++i) {
         const FmdLayoutDef &l = d.LayoutDefs(i);
         const std::string &place = saved[i - 1].place;
@@ -604,6 +639,7 @@ int16_t Registration::updateSteps(const std::string &title, UpdateUndo &undo) {
         if (storeLayout(title, l) != 0) return 1;
     }
     if (regenerate && generateForms(title, undo.createdForm) != 0) return 1;
+    if (storeDefinition(title, temp) != 0) return 1;
     // Each released layout is dropped once it is gone from the server; from
     // here on the update is not taken back.
     undo.committed = true;
@@ -726,7 +762,9 @@ void RegistForm::UpdateNumberSample() {
     int d = digitCount();
     std::string n = d > 0 ? std::string(static_cast<std::size_t>(d - 1), '0') + "1" : "";
     std::string sample;
-    if (RadioPosTop->isChecked()) sample = s + p + n;
+    // A prefix the server cannot take with this server ID makes no number.
+    if (!Registration::PrefixFits(s, storedPrefix(toSjis(PrefixText->text())))) sample.clear();
+    else if (RadioPosTop->isChecked()) sample = s + p + n;
     else if (RadioPosBottom->isChecked()) sample = p + n + s;
     else sample = p + s + n;
     Sample->setText(fromSjis(sample));
@@ -759,7 +797,8 @@ bool RegistForm::eventFilter(QObject *watched, QEvent *event) {
     }
     if (watched == RangeFrom || watched == RangeTo) return c < '0' || c > '9';
     if (watched == PrefixText) {
-        bool full = digitCount() + prefixLength() >= kNumberWidth;
+        bool full = digitCount() + prefixLength() >= kNumberWidth ||
+                    prefixLength() >= Registration::PrefixRoom(fieldText(reg_.context().session.CurrentServerID));
         bool halfKana = c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F;
         if (full || halfKana || c == '%') {
             QApplication::beep();
@@ -795,6 +834,7 @@ void RegistForm::on_RadioPosMid_clicked() { UpdateNumberSample(); }
 void RegistForm::on_RadioPosBottom_clicked() { UpdateNumberSample(); }
 
 void RegistForm::on_C_OK_clicked() {
+    ErrorReport::Command command(reg_.context().errors);
     Registration::Scheme s;
     s.prefix = toSjis(PrefixText->text());
     s.digits = toSjis(DigitWidth->text());
@@ -815,7 +855,8 @@ void RegistForm::on_C_OK_clicked() {
     QLineEdit *wrong = nullptr;
     switch (reg_.schemeFault()) {
     case Registration::SchemeFault::None: break;
-    case Registration::SchemeFault::Prefix: wrong = PrefixText; break;
+    case Registration::SchemeFault::Prefix:
+    case Registration::SchemeFault::Length: wrong = PrefixText; break;
     case Registration::SchemeFault::Digits:
     case Registration::SchemeFault::Room: wrong = DigitWidth; break;
     case Registration::SchemeFault::Range: wrong = RangeFrom; break;
@@ -846,6 +887,7 @@ void RegistForm::on_C_HELP_clicked() {
 
 void RegisterInServerCommand(Registration &registration, RegistForm &dialog) {
     ServerContext &ctx = registration.context();
+    ErrorReport::Command command(ctx.errors);
     Definition &d = ctx.def;
     d.DialogRC = 2;
     if (registration.CheckDefinitionForRegistration() != 0) return;
@@ -857,7 +899,8 @@ void RegisterInServerCommand(Registration &registration, RegistForm &dialog) {
     int16_t st = ctx.bridge().ZELIVBGetServerID(id);
     wait.restore();
     if (st != 0) {
-        if (st != 15)
+        if (st == kServerDownStatus || st == kShownStatus) ctx.report(RegistForm::kCaption, "ZELDGetServerID", st);
+        else
             ctx.ask("ZELDESK", "ZEL6538 Server-specific character strings could not be acquired. RC=" + numberText(st),
                     MsgButtons::Ok, MsgIcon::Stop);
         d.DialogRC = 2;

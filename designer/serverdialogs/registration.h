@@ -38,11 +38,16 @@ public:
     };
     // The box whose text cannot make numbers the server library issues:
     // a prefix with a character the keys refuse or too long for the digits
-    // and the server ID, a digit count outside 1-9 or beyond what the
+    // or the server ID, a digit count outside 1-9 or beyond what the
     // prefix leaves, a range that is not digits within the digit count
     // with From not above To.
-    enum class SchemeFault { None, Prefix, Digits, Room, Range };
+    // Length: a prefix too long for the server's pattern with the server ID.
+    enum class SchemeFault { None, Prefix, Length, Digits, Room, Range };
     SchemeFault CheckNumberScheme(const Scheme &s) const;
+    // Whether the server can build its number pattern from prefix (as
+    // stored) and serverId; the bytes a prefix may take with serverId.
+    static bool PrefixFits(const std::string &serverId, const std::string &prefix);
+    static int PrefixRoom(const std::string &serverId);
 
     // The whole registration behind RegistForm's OK.  true when registered;
     // false when the user declined or a failure was shown, and then the
@@ -63,23 +68,22 @@ private:
         std::string formId;        // issued: its numbering document exists
         bool createdForm = false;  // a platform form that did not exist before
     };
-    // What an update changed on the server, for taking it back until it
-    // starts dropping released layouts (committed).
+    // What an update changed on the server, for taking it back until its
+    // definition is stored (committed).
     struct UpdateUndo {
         ZELIVBFORMDEF record{};          // as the server held it
         std::string definition;          // the server's definition file, fetched
-        bool stored = false;             // the edited definition was sent
         std::vector<std::string> added;  // layouts stored under new IDs
-        // Layouts stored again, with their earlier bytes.
-        std::vector<std::pair<std::string, std::unique_ptr<TemporaryFile>>> replaced;
+        std::vector<std::string> kept;   // layouts stored again, the earlier set aside
         bool createdForm = false;
         bool committed = false;
     };
     std::vector<SavedLayout> saveLayouts() const;
     bool registerSteps(const Scheme &scheme, bool &declined, Attempt &attempt);
     int16_t updateSteps(const std::string &title, UpdateUndo &undo);
-    // Puts back what undo holds, as far as the server lets it.
-    void takeBack(UpdateUndo &undo);
+    // Puts back what undo holds, as far as the server lets it; false when
+    // some of it could not be put back.
+    bool takeBack(UpdateUndo &undo);
     // The steps of the two; each false after it has told the user.
     // Sets schemeFault_ from the number scheme.
     bool schemeAccepted(const Scheme &scheme);
@@ -97,8 +101,8 @@ private:
     // fieldsKnown is false when those fields could not be read.  The
     // server's record and definition file are kept in undo.
     bool heldRecord(const std::string &title, bool &fieldsKnown, UpdateUndo &undo);
-    // Layout l (registered before under its ID) stored again; its earlier
-    // bytes are kept in undo first.
+    // Layout l (registered before under its ID) stored again; the server
+    // sets its earlier file aside first, named in undo.
     bool storeLayoutAgain(const std::string &title, const FmdLayoutDef &l, UpdateUndo &undo);
     // Each released layout removed from the server and from the list.
     bool dropReleasedLayouts(const std::string &title);
@@ -106,16 +110,21 @@ private:
     // reported failure.
     bool writeTemporary(const std::string &path);
     // Sends the registration record, refreshed from the header, with the
-    // definition in temp (removed afterwards).  The status; failures reported.
-    int16_t storeDefinition(const std::string &caption, TemporaryFile &temp);
+    // definition in temp (removed afterwards).  start stores a new
+    // definition pending and keeps temp.  The status; failures reported.
+    int16_t storeDefinition(const std::string &caption, TemporaryFile &temp, bool start = false);
     int16_t storeLayout(const std::string &caption, const FmdLayoutDef &l);
     // Sends one layout file under layoutId; the status, not reported.
     int16_t sendLayout(const std::string &layoutId, const std::string &file);
     // 0 created (or skipped by No), 1 rolled back by the user or a failure;
-    // created is set when a form of that name was made anew.
-    int16_t generateForm(const std::string &caption, bool &created);
+    // created is set when a form of that name was made anew.  With
+    // deferred, Yes to replacing a form of that name sets *deferred instead
+    // of replacing it; overwrite 1 replaces without asking.
+    int16_t generateForm(const std::string &caption, bool &created, bool *deferred = nullptr,
+                         int16_t overwrite = 0);
     // Every platform-form layout in turn; ZEL6577 after a failure.
-    int16_t generateForms(const std::string &caption, bool &created);
+    int16_t generateForms(const std::string &caption, bool &created, bool *deferred = nullptr,
+                          int16_t overwrite = 0);
 
     ServerContext &ctx_;
     FormGenApi &formGen_;

@@ -44,9 +44,37 @@ std::string stripDirectories(std::string_view path) {
     return std::string(s);
 }
 
+ErrorReport::Command::Command(ErrorReport &report, std::string server)
+    : report_(report), savedServer_(report.commandServer_) {
+    ++report_.depth_;
+    report_.downShown_ = false;
+    if (!server.empty()) report_.commandServer_ = std::move(server);
+}
+
+ErrorReport::Command::~Command() {
+    --report_.depth_;
+    report_.commandServer_ = savedServer_;
+}
+
+std::string ErrorReport::serverName() const {
+    if (!commandServer_.empty()) return commandServer_;
+    return serverName_ ? serverName_() : std::string();
+}
+
 void ErrorReport::ReportApiError(std::string_view title, std::string_view apiName, int16_t rc, int16_t errnoValue,
                                  std::string_view fileName, int16_t lineNumber) {
-    if (rc == 15) return;
+    if (rc == kShownStatus) return;
+    if (rc == kServerDownStatus) {
+        // Nobody else tells the user: the server library shows no box for it.
+        if (serverDownShown()) return;
+        downShown_ = true;
+        const std::string name = serverName();
+        messages_.messageBox(std::string(title),
+                             "ZEL6591 The form server " + (name.empty() ? std::string() : name + " ") +
+                                 "cannot be reached.",
+                             MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     if (messages_.messageBox(std::string(title), messageFor(rc), MsgButtons::YesNo, MsgIcon::Stop) != MsgAnswer::Yes)
         return;
     if (apiName.substr(0, 4) == "ZELD") {

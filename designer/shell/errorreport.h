@@ -5,6 +5,7 @@
 #define ZELDESK_ERRORREPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,34 @@ public:
     virtual void showErrorInfo() = 0;
 };
 
+// A server that cannot be reached: said once per command, naming the server.
+inline constexpr int16_t kServerDownStatus = 15;
+// What a caller passes for a failure that has been shown already.
+inline constexpr int16_t kShownStatus = -15;
+
 class ErrorReport {
 public:
     ErrorReport(ZeldApi &zeld, MessageBoxService &messages, ErrorInfoView *view = nullptr);
     void setView(ErrorInfoView *view) { view_ = view; }
+    // The form server's name, for the message of an unreachable server.
+    void setServerName(std::function<std::string()> name) { serverName_ = std::move(name); }
+
+    // One user action: while it lives an unreachable server is said once
+    // (without one, every time).  server, when given, names the server the
+    // action reaches instead of the form server.
+    class Command {
+    public:
+        explicit Command(ErrorReport &report, std::string server = {});
+        ~Command();
+        Command(const Command &) = delete;
+        Command &operator=(const Command &) = delete;
+
+    private:
+        ErrorReport &report_;
+        std::string savedServer_;
+    };
+    // Whether the current command has said that the server cannot be reached.
+    bool serverDownShown() const { return depth_ > 0 && downShown_; }
 
     // title: caption of the message box; apiName: the failed call ("ZELD..."
     // names take their details from the definition library); rc: its status.
@@ -46,9 +71,14 @@ public:
     char szLineNumber[10];
 
 private:
+    std::string serverName() const;
     ZeldApi &zeld_;
     MessageBoxService &messages_;
     ErrorInfoView *view_;
+    std::function<std::string()> serverName_;
+    std::string commandServer_;
+    int depth_ = 0;
+    bool downShown_ = false;
 };
 
 // The name of a file without its directories ("/" or "\" separated).

@@ -260,7 +260,10 @@ extern "C" int16_t ZELIVBGETNEWLAYOUTID(char *layoutId) {
 
 // ---------------------------------------------------------------- definitions and layouts
 
-extern "C" int16_t ZELIVBREGISTFORMDEF(ZELIVBFORMDEF *def, char *path) {
+namespace {
+
+// The record and the definition file for ZELSERV's registration call.
+int16_t SendFormdef(ZELIVBFORMDEF *def, char *path, int16_t (*call)(ZELFORMDEF *)) {
     return Guarded([&]() -> int16_t {
         if (!def || !path) return ZELS_EARG;
         ZELFORMDEF rec{};
@@ -275,8 +278,29 @@ extern "C" int16_t ZELIVBREGISTFORMDEF(ZELIVBFORMDEF *def, char *path) {
         if (int16_t rc = ReadImage(file, image)) return rc;
         rec.contents = image.data();
         rec.length = uint16_t(image.size());
-        return ZELREGISTFORMDEF(&rec);
+        return call(&rec);
     });
+}
+
+// Two IDs, each ended at its first blank or after 8 bytes.
+int16_t WithIds(char *formId, char *layoutId, int16_t (*call)(const char *, const char *)) {
+    return Guarded([&]() -> int16_t {
+        if (!formId || !layoutId) return ZELS_EARG;
+        std::string form = EndId(formId, ZELB_ID_WIDTH), layout = EndId(layoutId, ZELB_ID_WIDTH);
+        return call(form.c_str(), layout.c_str());
+    });
+}
+
+}  // namespace
+
+extern "C" int16_t ZELIVBREGISTFORMDEF(ZELIVBFORMDEF *def, char *path) { return SendFormdef(def, path, ZELREGISTFORMDEF); }
+
+extern "C" int16_t ZELIVBSTARTFORMDEF(ZELIVBFORMDEF *def, char *path) { return SendFormdef(def, path, ZELSTARTFORMDEF); }
+
+extern "C" int16_t ZELIVBKEEPLAYOUT(char *formId, char *layoutId) { return WithIds(formId, layoutId, ZELKEEPLAYOUT); }
+
+extern "C" int16_t ZELIVBRESTORELAYOUT(char *formId, char *layoutId) {
+    return WithIds(formId, layoutId, ZELRESTORELAYOUT);
 }
 
 extern "C" int16_t ZELIVBREGISTLAYOUT(ZELLAYOUTREC *layout) {
@@ -331,13 +355,7 @@ extern "C" int16_t ZELIVBDELETEFORMDEF(char *formId) {
     });
 }
 
-extern "C" int16_t ZELIVBDELETELAYOUT(char *formId, char *layoutId) {
-    return Guarded([&]() -> int16_t {
-        if (!formId || !layoutId) return ZELS_EARG;
-        std::string form = EndId(formId, ZELB_ID_WIDTH), layout = EndId(layoutId, ZELB_ID_WIDTH);
-        return ZELDELETELAYOUT(form.c_str(), layout.c_str());
-    });
-}
+extern "C" int16_t ZELIVBDELETELAYOUT(char *formId, char *layoutId) { return WithIds(formId, layoutId, ZELDELETELAYOUT); }
 
 // ---------------------------------------------------------------- blank forms
 

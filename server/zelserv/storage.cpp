@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ constexpr char kNumbersView[] = "$QVFormNumbers";
 constexpr char kLayoutList[] = "_QVAttachedLayout";
 constexpr char kContents[] = "_QVContents";
 constexpr char kLastUpdate[] = "_QVLastUpdateDT";
+constexpr char kCategories[] = "Categories";
+constexpr char kListed[] = "FORM";
+// A definition whose registration has not reached its last step: no view
+// selects it, and its numbering document points to it.
+constexpr char kPending[] = "QVPENDING";
+constexpr char kPendingNote[] = "_QVPendingNote";
+// A layout's earlier file and stamp, set aside during an update.
+constexpr char kKept[] = "$QVKept";
 constexpr size_t kPathMax = 300;  // converted layout paths
 // Object copy step.  Each step reopens the source object, so small steps
 // make a large copy slow.
@@ -85,12 +94,103 @@ int16_t OpenNote(LDBHANDLE db, LNOTEID id, NoteHold &note) {
     return ZELS_EPLATFORM;
 }
 
+// Whether an open definition document is still pending.
+bool IsPending(LNOTEHANDLE note) {
+    char category[16];
+    return GetItemText(note, kCategories, category, sizeof category) == ZELS_OK && strcmp(category, kPending) == 0;
+}
+
+// The pending definition document that numbering document numId of formId
+// points to: 0, or 4 when there is none.
+int16_t PendingOf(LDBHANDLE db, LDBHANDLE num, LNOTEID numId, const char *formId, LNOTEID *id) {
+    *id = 0;
+    NoteHold numNote;
+    if (int16_t rc = OpenNote(num, numId, numNote)) return rc;
+    char text[24];
+    if (GetItemText(numNote.h, kPendingNote, text, sizeof text) != ZELS_OK || !Digits(text)) return ZELS_ENOTFOUND;
+    LNOTEID pid = LNOTEID(strtoul(text, nullptr, 10));
+    NoteHold def;
+    if (LDBNoteOpen(db, pid, 0, &def.h) != LNOERROR) return ZELS_ENOTFOUND;
+    char owner[9];
+    if (!IsPending(def.h) || GetItemText(def.h, "_QVFormID", owner, sizeof owner) != ZELS_OK ||
+        strcmp(owner, formId) != 0)
+        return ZELS_ENOTFOUND;
+    *id = pid;
+    return ZELS_OK;
+}
+
+// The pending definition document of formId: 0, 4 when there is none, or
+// the failure.
+int16_t FindPending(LDBHANDLE db, const char *formId, LNOTEID *id) {
+    *id = 0;
+    DbHold num;
+    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &num.h)) return rc;
+    LNOTEID numId = 0;
+    if (int16_t rc = SearchNoteID(num.h, kNumbersView, formId, &numId)) return rc;
+    return PendingOf(db, num.h, numId, formId, id);
+}
+
+// The definition document of a form ID: a listed one, or with
+// pending true one whose registration is under way.
+int16_t FindDefinition(LDBHANDLE db, const char *formId, LNOTEID *id, bool pending) {
+    int16_t rc = SearchNoteID(db, kDefsView, formId, id);
+    if (rc != ZELS_ENOTFOUND || !pending) return rc;
+    return FindPending(db, formId, id);
+}
+
 // The definition document of a form ID, opened.
-int16_t OpenDefinition(LDBHANDLE db, const char *formId, NoteHold &note, LNOTEID *idOut = nullptr) {
+int16_t OpenDefinition(LDBHANDLE db, const char *formId, NoteHold &note, LNOTEID *idOut = nullptr,
+                       bool pending = false) {
     LNOTEID id = 0;
-    if (int16_t rc = SearchNoteID(db, kDefsView, formId, &id)) return rc;
+    if (int16_t rc = FindDefinition(db, formId, &id, pending)) return rc;
     if (idOut) *idOut = id;
     return OpenNote(db, id, note);
+}
+
+// Sets or (text null) removes the pending pointer of a numbering document.
+int16_t SetPendingPointer(LNOTEID numId, const char *text) {
+    static const char kName[] = "SetPendingPointer";
+    DbHold num;
+    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &num.h)) return Fail(kName, 1, rc);
+    NoteHold note;
+    if (int16_t rc = OpenNote(num.h, numId, note)) return Fail(kName, 2, rc);
+    if (text) {
+        if (int16_t rc = SetItemText(note.h, kPendingNote, text)) return Fail(kName, 3, rc);
+    } else if (LDBItemInfo(note.h, kPendingNote, nullptr, nullptr, nullptr, nullptr) != LNOERROR) {
+        return ZELS_OK;
+    } else if (LDSTATUS st = LDBItemDelete(note.h, kPendingNote)) {
+        ShowPlatformError(st, "LDBItemDelete");
+        return Fail(kName, 4, ZELS_EPLATFORM);
+    }
+    if (int16_t rc = Save(note.h, kName, 5)) return rc;
+    int16_t rc = note.Close();
+    if (!rc) rc = num.Close();
+    if (rc) return Fail(kName, 6, rc);
+    return ZELS_OK;
+}
+
+std::string KeptName(const char *layoutId) { return std::string(kKept) + layoutId; }
+std::string KeptStamp(const char *layoutId) { return std::string(kKept) + layoutId + "_TM"; }
+
+// Removes every layout file and stamp set aside in note.
+int16_t DropKept(LNOTEHANDLE note) {
+    std::vector<std::string> names;
+    auto collect = [](uint16_t, const char *name, uint16_t len, const void *, uint32_t, void *ctx) -> LDSTATUS {
+        std::string n(name, len);
+        if (n.compare(0, sizeof kKept - 1, kKept) == 0) static_cast<std::vector<std::string> *>(ctx)->push_back(n);
+        return LNOERROR;
+    };
+    if (LDSTATUS st = LDBItemWalk(note, 0, collect, &names)) {
+        ShowPlatformError(st, "LDBItemWalk");
+        return ZELS_EPLATFORM;
+    }
+    for (const std::string &n : names) {
+        if (LDSTATUS st = LDBItemDelete(note, n.c_str())) {
+            ShowPlatformError(st, "LDBItemDelete");
+            return ZELS_EPLATFORM;
+        }
+    }
+    return ZELS_OK;
 }
 
 int16_t StampText(const LTIME &t, char out[15]) {
@@ -152,9 +252,9 @@ int16_t WriteDefinitionItems(LNOTEHANDLE note, const ZELFORMDEF *d) {
     return SetItemRaw(note, kContents, d->contents, d->length, false);
 }
 
-// Creates the definition document; on any failure after it was first saved
-// the document is removed again.
-int16_t AddNoteInFormdef(LDBHANDLE db, const ZELFORMDEF *d, LNOTEID *created) {
+// Creates the definition document, listed or pending; on any failure after
+// it was first saved the document is removed again.
+int16_t AddNoteInFormdef(LDBHANDLE db, const ZELFORMDEF *d, LNOTEID *created, bool pending = false) {
     static const char kName[] = "AddNoteInFormdef";
     *created = 0;
     NoteHold note;
@@ -162,7 +262,7 @@ int16_t AddNoteInFormdef(LDBHANDLE db, const ZELFORMDEF *d, LNOTEID *created) {
         ShowPlatformError(st, "LDBNoteCreate");
         return Fail(kName, 1, ZELS_EPLATFORM);
     }
-    if (int16_t rc = SetItemText(note.h, "Categories", "FORM")) return Fail(kName, 2, rc);
+    if (int16_t rc = SetItemText(note.h, kCategories, pending ? kPending : kListed)) return Fail(kName, 2, rc);
     if (int16_t rc = SetItemText(note.h, "_QVFormID", d->FormID)) return Fail(kName, 3, rc);
     if (int16_t rc = WriteDefinitionItems(note.h, d)) return Fail(kName, 4, rc);
     if (int16_t rc = Save(note.h, kName, 5)) return rc;
@@ -180,13 +280,21 @@ int16_t AddNoteInFormdef(LDBHANDLE db, const ZELFORMDEF *d, LNOTEID *created) {
     return ZELS_OK;
 }
 
-int16_t UpdateNoteInFormdef(LDBHANDLE db, LNOTEID id, const ZELFORMDEF *d) {
+// Rewrites the definition document.  The layouts an update set aside go;
+// a pending document is listed once contents and stamp are saved, unless
+// keepPending.
+int16_t UpdateNoteInFormdef(LDBHANDLE db, LNOTEID id, const ZELFORMDEF *d, bool keepPending = false) {
     static const char kName[] = "UpdateNoteInFormdef";
     NoteHold note;
     if (int16_t rc = OpenNote(db, id, note)) return Fail(kName, 1, rc);
     if (int16_t rc = WriteDefinitionItems(note.h, d)) return Fail(kName, 2, rc);
+    if (int16_t rc = DropKept(note.h)) return Fail(kName, 6, rc);
     if (int16_t rc = Save(note.h, kName, 3)) return rc;
     if (int16_t rc = SetLastModDT(note.h, kLastUpdate)) return Fail(kName, 4, rc);
+    if (!keepPending && IsPending(note.h)) {
+        if (int16_t rc = SetItemText(note.h, kCategories, kListed)) return Fail(kName, 7, rc);
+        if (int16_t rc = Save(note.h, kName, 8)) return rc;
+    }
     if (int16_t rc = note.Close()) return Fail(kName, 5, rc);
     return ZELS_OK;
 }
@@ -285,53 +393,78 @@ std::string TimeItem(const char *layoutId) { return std::string(layoutId) + "_TM
 
 using namespace zelserv;
 
-extern "C" int16_t ZELREGISTFORMDEF(ZELFORMDEF *def) {
-    static const char kName[] = "ZELRegistFormdef";
-    return Guarded([&]() -> int16_t {
-        TraceStart(kName);
-        if (int16_t rc = CheckFormdefRec(def)) return Fail(kName, 1, rc);
-        Trace("FormID [%s]", def->FormID);
-        Trace("Title [%s]", def->FormTitle);
-        Trace("AdmiName [%s]", def->AdmiName);
-        Trace("Contact [%s]", def->AdmiContact);
-        Trace("Format [%s]", def->NumberFormat);
-        Trace("From [%s]", def->NumberFrom);
-        Trace("To [%s]", def->NumberTo);
-        Trace("Pos [%s]", def->InsertPos);
-        DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
-        LNOTEID id = 0;
-        int16_t rc = SearchNoteID(db.h, kDefsView, def->FormID, &id);
-        if (rc == ZELS_ENOTFOUND || rc == ZELS_OK) {
-            // A new definition's form ID was issued with a numbering document.
-            // Without one the definition was deleted meanwhile, and
-            // registering it again would restart its numbers.
-            DbHold num;
-            if ((rc = OpenDataBase(ZELS_FNUM_PATH, &num.h))) return Fail(kName, 3, rc);
-            LNOTEID numId = 0;
-            rc = SearchNoteID(num.h, kNumbersView, def->FormID, &numId);
-            if (rc && (!id || rc != ZELS_ENOTFOUND)) return Fail(kName, 4, rc);
-            // The settings go first: a process that ends before the definition
-            // is saved leaves settings that nothing uses and that the next
-            // registration writes again.  A re-registration fills settings
-            // that such an end left missing, and changes no others.
-            if (numId) {
-                if (!(rc = UpdateNumberingSettings(num.h, numId, def, id != 0))) rc = num.Close();
-                if (rc) return Fail(kName, 6, rc);
-            }
-            if (!id) {
-                LNOTEID created = 0;
-                if ((rc = AddNoteInFormdef(db.h, def, &created))) return Fail(kName, 5, rc);
-            } else if ((rc = UpdateNoteInFormdef(db.h, id, def))) {
-                return Fail(kName, 7, rc);
-            }
-        } else {
-            return Fail(kName, 8, rc);
+namespace zelserv {
+namespace {
+
+// A registration (start false) or the first step of one (start true): the
+// definition document created pending, or a pending one rewritten.  A
+// registration of a pending definition lists it.
+int16_t RegisterDefinition(const char *kName, ZELFORMDEF *def, bool start) {
+    TraceStart(kName);
+    if (int16_t rc = CheckFormdefRec(def)) return Fail(kName, 1, rc);
+    Trace("FormID [%s]", def->FormID);
+    Trace("Title [%s]", def->FormTitle);
+    Trace("AdmiName [%s]", def->AdmiName);
+    Trace("Contact [%s]", def->AdmiContact);
+    Trace("Format [%s]", def->NumberFormat);
+    Trace("From [%s]", def->NumberFrom);
+    Trace("To [%s]", def->NumberTo);
+    Trace("Pos [%s]", def->InsertPos);
+    DbHold db;
+    if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
+    LNOTEID id = 0;
+    int16_t rc = SearchNoteID(db.h, kDefsView, def->FormID, &id);
+    if (rc != ZELS_ENOTFOUND && rc != ZELS_OK) return Fail(kName, 8, rc);
+    // A listed definition is never taken back to pending.
+    if (start && id) return Fail(kName, 10, ZELS_EARG);
+    // A new definition's form ID was issued with a numbering document.
+    // Without one the definition was deleted meanwhile, and registering it
+    // again would restart its numbers.
+    DbHold num;
+    if ((rc = OpenDataBase(ZELS_FNUM_PATH, &num.h))) return Fail(kName, 3, rc);
+    LNOTEID numId = 0;
+    rc = SearchNoteID(num.h, kNumbersView, def->FormID, &numId);
+    if (rc && (!id || rc != ZELS_ENOTFOUND)) return Fail(kName, 4, rc);
+    LNOTEID pending = 0;
+    if (!id && (rc = PendingOf(db.h, num.h, numId, def->FormID, &pending)) && rc != ZELS_ENOTFOUND)
+        return Fail(kName, 4, rc);
+    const LNOTEID existing = id ? id : pending;
+    // The settings go first: a process that ends before the definition
+    // is saved leaves settings that nothing uses and that the next
+    // registration writes again.  A re-registration fills settings
+    // that such an end left missing, and changes no others.
+    if (numId) {
+        if (!(rc = UpdateNumberingSettings(num.h, numId, def, existing != 0))) rc = num.Close();
+        if (rc) return Fail(kName, 6, rc);
+    }
+    if (!existing) {
+        LNOTEID created = 0;
+        if ((rc = AddNoteInFormdef(db.h, def, &created, start))) return Fail(kName, 5, rc);
+        // Found through its numbering document until it is listed.
+        if (start && (rc = SetPendingPointer(numId, std::to_string(created).c_str()))) {
+            if (LDSTATUS st = LDBNoteDelete(db.h, created, 0)) ShowPlatformError(st, "LDBNoteDelete");
+            return Fail(kName, 11, rc);
         }
-        if ((rc = db.Close())) return Fail(kName, 9, rc);
-        TraceEnd(kName);
-        return ZELS_OK;
-    });
+    } else if ((rc = UpdateNoteInFormdef(db.h, existing, def, start))) {
+        return Fail(kName, 7, rc);
+    } else if (pending && !start && SetPendingPointer(numId, nullptr)) {
+        // Listed now: a pointer left behind names no pending document.
+        TraceFail(kName, 12);
+    }
+    if ((rc = db.Close())) return Fail(kName, 9, rc);
+    TraceEnd(kName);
+    return ZELS_OK;
+}
+
+}  // namespace
+}  // namespace zelserv
+
+extern "C" int16_t ZELREGISTFORMDEF(ZELFORMDEF *def) {
+    return Guarded([&] { return RegisterDefinition("ZELRegistFormdef", def, false); });
+}
+
+extern "C" int16_t ZELSTARTFORMDEF(ZELFORMDEF *def) {
+    return Guarded([&] { return RegisterDefinition("ZELStartFormdef", def, true); });
 }
 
 extern "C" int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def) {
@@ -344,6 +477,8 @@ extern "C" int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def) {
         if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
         NoteHold note;
         if (int16_t rc = OpenNote(db.h, LNOTEID(noteId), note)) return Fail(kName, 3, rc);
+        // A registration that has not finished has no definition to give.
+        if (IsPending(note.h)) return Fail(kName, 17, ZELS_ENOTFOUND);
         ZELFORMDEF got{};
         const struct {
             const char *item;
@@ -408,7 +543,7 @@ extern "C" int16_t ZELDELETEFORMDEF(const char *formId) {
         // A form ID without its definition (a registration that stopped
         // before the definition was stored) still loses its numbering
         // document; the call then says 4.
-        int16_t found = SearchNoteID(db.h, kDefsView, formId, &id);
+        int16_t found = FindDefinition(db.h, formId, &id, true);
         if (found != ZELS_OK && found != ZELS_ENOTFOUND) return Fail(kName, 3, found);
         if (found == ZELS_ENOTFOUND) {
             TraceFail(kName, 3);
@@ -467,7 +602,7 @@ extern "C" int16_t ZELREGISTLAYOUT(ZELLAYOUTREC *layout) {
         DbHold db;
         if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
         NoteHold note;
-        if (int16_t rc = OpenDefinition(db.h, layout->FormID, note)) return Fail(kName, 4, rc);
+        if (int16_t rc = OpenDefinition(db.h, layout->FormID, note, nullptr, true)) return Fail(kName, 4, rc);
         LITEMBLOCK item;
         bool exists = LDBItemInfo(note.h, layout->LayoutID, &item, nullptr, nullptr, nullptr) == LNOERROR;
         if (exists) {
@@ -517,7 +652,7 @@ extern "C" int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId,
         if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
         NoteHold src, dst;
         if (int16_t rc = OpenDefinition(db.h, srcFormId, src)) return Fail(kName, 4, rc);
-        if (int16_t rc = OpenDefinition(db.h, dstFormId, dst)) return Fail(kName, 5, rc);
+        if (int16_t rc = OpenDefinition(db.h, dstFormId, dst, nullptr, true)) return Fail(kName, 5, rc);
         LITEMBLOCK item;
         bool exists = LDBItemInfo(dst.h, dstLayoutId, &item, nullptr, nullptr, nullptr) == LNOERROR;
         if (exists) {
@@ -610,6 +745,102 @@ extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
         if (rc) return Fail(kName, 11, rc);
         TraceEnd(kName);
         return ZELS_OK;
+    });
+}
+
+namespace zelserv {
+namespace {
+
+// Runs edit(note, kept item, kept stamp item, stamp item) on the listed
+// definition of formId and saves it; the export's trace and failure lines
+// go under kName, edit's failure points from 4.
+template <class Edit>
+int16_t EditKept(const char *kName, const char *formId, const char *layoutId, Edit edit) {
+    TraceStart(kName);
+    if (!WellFormedId(formId) || !WellFormedId(layoutId)) return Fail(kName, 1, ZELS_EARG);
+    Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
+    DbHold db;
+    if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
+    NoteHold note;
+    if (int16_t rc = OpenDefinition(db.h, formId, note)) return Fail(kName, 3, rc);
+    if (int16_t rc = edit(note.h, KeptName(layoutId), KeptStamp(layoutId), TimeItem(layoutId))) return rc;
+    if (int16_t rc = Save(note.h, kName, 10)) return rc;
+    int16_t rc = note.Close();
+    if (!rc) rc = db.Close();
+    if (rc) return Fail(kName, 11, rc);
+    TraceEnd(kName);
+    return ZELS_OK;
+}
+
+// Deletes each item of names that the note has.
+int16_t DeleteItems(LNOTEHANDLE note, std::initializer_list<std::string> names) {
+    for (const std::string &n : names) {
+        if (n.empty() || LDBItemInfo(note, n.c_str(), nullptr, nullptr, nullptr, nullptr) != LNOERROR) continue;
+        if (LDSTATUS st = LDBItemDelete(note, n.c_str())) {
+            ShowPlatformError(st, "LDBItemDelete");
+            return ZELS_EPLATFORM;
+        }
+    }
+    return ZELS_OK;
+}
+
+}  // namespace
+}  // namespace zelserv
+
+extern "C" int16_t ZELKEEPLAYOUT(const char *formId, const char *layoutId) {
+    static const char kName[] = "ZELKeepLayout";
+    return Guarded([&]() -> int16_t {
+        return EditKept(kName, formId, layoutId,
+                        [&](LNOTEHANDLE note, const std::string &kept, const std::string &keptStamp,
+                            const std::string &tm) -> int16_t {
+                            LITEMBLOCK item;
+                            if (!FileAttachment(note, layoutId, &item, nullptr)) return Fail(kName, 4, ZELS_ENOLAYOUT);
+                            if (int16_t rc = DeleteItems(note, {kept, keptStamp})) return Fail(kName, 5, rc);
+                            if (!FileAttachment(note, layoutId, &item, nullptr)) return Fail(kName, 4, ZELS_ENOLAYOUT);
+                            if (LDSTATUS st = LDBItemCopyTo(item, note, kept.c_str())) {
+                                ShowPlatformError(st, "LDBItemCopyTo");
+                                return Fail(kName, 6, ZELS_EPLATFORM);
+                            }
+                            char stamp[15];
+                            if (GetItemText(note, tm.c_str(), stamp, sizeof stamp) == ZELS_OK) {
+                                if (int16_t rc = SetItemText(note, keptStamp.c_str(), stamp)) return Fail(kName, 7, rc);
+                            }
+                            return ZELS_OK;
+                        });
+    });
+}
+
+extern "C" int16_t ZELRESTORELAYOUT(const char *formId, const char *layoutId) {
+    static const char kName[] = "ZELRestoreLayout";
+    return Guarded([&]() -> int16_t {
+        return EditKept(kName, formId, layoutId,
+                        [&](LNOTEHANDLE note, const std::string &kept, const std::string &keptStamp,
+                            const std::string &tm) -> int16_t {
+                            LITEMBLOCK item;
+                            if (!FileAttachment(note, kept.c_str(), &item, nullptr))
+                                return Fail(kName, 4, ZELS_ENOLAYOUT);
+                            if (FileAttachment(note, layoutId, &item, nullptr)) {
+                                if (LDSTATUS st = LDBNoteDetachFile(item)) {
+                                    ShowPlatformError(st, "LDBNoteDetachFile");
+                                    return Fail(kName, 5, ZELS_EPLATFORM);
+                                }
+                            }
+                            // The file goes back whole: its bytes, stored name and date.
+                            if (!FileAttachment(note, kept.c_str(), &item, nullptr))
+                                return Fail(kName, 4, ZELS_ENOLAYOUT);
+                            if (LDSTATUS st = LDBItemCopyTo(item, note, layoutId)) {
+                                ShowPlatformError(st, "LDBItemCopyTo");
+                                return Fail(kName, 6, ZELS_EPLATFORM);
+                            }
+                            char stamp[15];
+                            const bool hadStamp = GetItemText(note, keptStamp.c_str(), stamp, sizeof stamp) == ZELS_OK;
+                            if (int16_t rc = DeleteItems(note, {kept, keptStamp, hadStamp ? std::string() : tm}))
+                                return Fail(kName, 7, rc);
+                            if (hadStamp) {
+                                if (int16_t rc = SetItemText(note, tm.c_str(), stamp)) return Fail(kName, 8, rc);
+                            }
+                            return ZELS_OK;
+                        });
     });
 }
 

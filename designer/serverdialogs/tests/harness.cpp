@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "fixedtext.h"
+#include "ledra.h"
 #include "zelgen.h"
 #include "qtapp.h"
 
@@ -75,6 +76,70 @@ std::vector<std::string> ServerContents(const ledra::testing::TempServer &server
     return all;
 }
 
+namespace {
+
+sqlite3 *OpenDefs(const ledra::testing::TempServer &server, int flags) {
+    std::string path = server.serverDir() + "/Quorvane/ZELDEFS.LDB";
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << path;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> StoredDefinition(const ledra::testing::TempServer &server,
+                                                    const std::string &formId) {
+    std::map<std::string, std::string> out;
+    sqlite3 *db = OpenDefs(server, SQLITE_OPEN_READONLY);
+    if (!db) return out;
+    sqlite3_stmt *st = nullptr;
+    const char *sql = "SELECT name, flags, value FROM items WHERE note = (SELECT note FROM items WHERE name = "
+                      "'_QVFormID' AND CAST(substr(value, 3) AS TEXT) = ?1 AND note IN (SELECT note FROM items WHERE "
+                      "name = 'Categories')) ORDER BY seq";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, formId.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            const auto *v = static_cast<const unsigned char *>(sqlite3_column_blob(st, 2));
+            std::string value(reinterpret_cast<const char *>(v), static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
+            std::string text = std::to_string(sqlite3_column_int(st, 1)) + " ";
+            uint16_t type = value.size() >= 2 ? uint16_t(uint8_t(value[0]) | uint8_t(value[1]) << 8) : 0;
+            if (type == LTYPE_OBJECT && value.size() >= 2 + sizeof(LFILEOBJECT)) {
+                LFILEOBJECT fo;
+                std::memcpy(&fo, value.data() + 2, sizeof fo);
+                text += "file " + value.substr(2 + sizeof fo) + " size " + std::to_string(fo.fileSize) + " date " +
+                        std::to_string(fo.fileTime) + " attributes " + std::to_string(fo.attributes);
+            } else {
+                text += value;
+            }
+            out[name] += text;
+        }
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+void AgeStamps(const ledra::testing::TempServer &server) {
+    sqlite3 *db = OpenDefs(server, SQLITE_OPEN_READWRITE);
+    if (!db) return;
+    char *err = nullptr;
+    if (sqlite3_exec(db,
+                     "UPDATE items SET value = x'0005' || CAST('20000101000000' AS BLOB) WHERE name = "
+                     "'_QVLastUpdateDT' OR name LIKE '%!_TM' ESCAPE '!'",
+                     nullptr, nullptr, &err) != SQLITE_OK)
+        ADD_FAILURE() << err;
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
 void AddLayout(Definition &d, const char *ext, const char *place, const std::string &file, const char *name) {
     d.AddLayoutRecord();
     FmdLayoutDef &l = d.LayoutDefs(d.LayoutDefs.count());
@@ -135,6 +200,7 @@ Harness::Harness(const std::string &description) : server(description) {
         setenv(var, dir.c_str(), 1);
     }
     mainWindow.resize(800, 600);
+    errors.setServerName([this] { return session.FormServerName; });
 }
 
 Harness::~Harness() {

@@ -51,15 +51,19 @@ public:
     std::vector<std::pair<std::string, std::string>> dbLists;  // server, directory
     // When set, ZELIVBCheckServerName hands out this text, blank-padded.
     std::optional<std::string> serverName;
+    // Called after each call that reached the bridge, with its name and
+    // how often it has come.
+    std::function<void(const std::string &, int)> afterCall;
 
-#define SD_FORWARD(name, exp, params, args)        \
-    int16_t name params override {                 \
-        before(#name, std::forward_as_tuple args); \
-        int16_t st;                                \
-        if (fails(#name, st)) return st;           \
-        st = inner_.name args;                     \
-        after(#name, std::forward_as_tuple args);  \
-        return st;                                 \
+#define SD_FORWARD(name, exp, params, args)                \
+    int16_t name params override {                         \
+        before(#name, std::forward_as_tuple args);         \
+        int16_t st;                                        \
+        if (fails(#name, st)) return st;                   \
+        st = inner_.name args;                             \
+        after(#name, std::forward_as_tuple args);          \
+        if (afterCall) afterCall(#name, calls[#name]);     \
+        return st;                                         \
     }
     ZELDESK_BRIDGE_CALLS(SD_FORWARD)
 #undef SD_FORWARD
@@ -104,10 +108,14 @@ public:
     explicit ScriptedFormGen(FormGenApi &inner) : inner_(inner) {}
     void failAt(const std::string &name, int nth, int16_t status) { fail_[name] = {nth, status}; }
     std::map<std::string, int> calls;
+    std::function<void(const std::string &, int)> afterCall;  // as ScriptedBridge's
     int16_t ZELCreateLedraForm(int16_t n, const FmdFieldDef *fields, const char *server, const char *name,
                                int16_t overwrite) override {
         int16_t st;
-        return fails("ZELCreateLedraForm", st) ? st : inner_.ZELCreateLedraForm(n, fields, server, name, overwrite);
+        if (fails("ZELCreateLedraForm", st)) return st;
+        st = inner_.ZELCreateLedraForm(n, fields, server, name, overwrite);
+        if (afterCall) afterCall("ZELCreateLedraForm", calls["ZELCreateLedraForm"]);
+        return st;
     }
     int16_t ZELDeleteLedraForm(const char *server, const char *name) override {
         int16_t st;
@@ -132,6 +140,15 @@ private:
 // left out (an ID once issued stays used).
 std::vector<std::string> ServerContents(const ledra::testing::TempServer &server,
                                         std::vector<std::string> databases = {"ZELDEFS.LDB", "ZELFNUM.LDB"});
+
+// Every item of formId's definition document (listed or pending), name to
+// flags and value; a file attachment as its stored name, size and date
+// (not the object it uses).  Empty when there is no such document.
+std::map<std::string, std::string> StoredDefinition(const ledra::testing::TempServer &server,
+                                                    const std::string &formId);
+// Sets every stamp the definitions database holds to an old time, so that
+// a stamp written later differs from it.
+void AgeStamps(const ledra::testing::TempServer &server);
 
 // The edited definition: title "Expense", start node N1 (approver) with an
 // issuing route to the end node N2, fields AMOUNT (INTEGER) and DAY (DATE),

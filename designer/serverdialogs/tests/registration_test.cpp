@@ -211,6 +211,35 @@ TEST(RegistForm, InputRules) {
     EXPECT_EQ(dialog.showModal(), 2);
 }
 
+// A prefix that leaves the server's pattern no room with the server ID: the
+// keys stop at the last byte that fits, a pasted one shows no sample and
+// OK says why, with the prefix selected and nothing sent.
+TEST(RegistForm, PrefixTooLongForTheServerID) {
+    Harness h;
+    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    ASSERT_EQ(h.session.EnsureServerSession(), 1);
+    setField(h.session.CurrentServerID, "SRV01");
+    RegistForm dialog(h.reg, &h.mainWindow);
+    auto calls = h.bridge.calls;
+    inModal([&] {
+        dialog.DigitWidth->setText("4");
+        type(dialog.PrefixText, "ABCDEFGHIJ");
+        EXPECT_EQ(dialog.PrefixText->text(), "ABCDEFGHI");
+        EXPECT_EQ(dialog.Sample->text(), "ABCDEFGHISRV010001");
+        dialog.PrefixText->setText("ABCDEFGHIJ");
+        EXPECT_EQ(dialog.Sample->text(), "");
+        dialog.C_OK->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(h.texts(), std::vector<std::string>{
+                                 "ZEL6590 The characters to be used can take at most 9 bytes with the server ID SRV01."});
+        EXPECT_EQ(dialog.focusWidget(), dialog.PrefixText);
+        EXPECT_EQ(dialog.PrefixText->selectedText(), "ABCDEFGHIJ");
+        EXPECT_EQ(h.bridge.calls, calls);
+        dialog.C_CANCEL->click();
+    });
+    EXPECT_EQ(dialog.showModal(), 2);
+}
+
 TEST(RegistForm, NumberSample) {
     Harness h;
     SeedDefinition(h.def, "");
@@ -257,8 +286,8 @@ TEST(Registration, EachFailedCallIsTakenBackWhole) {
              h.def.NeedToSave = True;
          }},
     };
-    const char *bridgeCalls[] = {"ZELIVBGetNewLayoutID", "ZELIVBGetNewFormID", "ZELIVBRegistFormdef",
-                                 "ZELIVBRegistLayout", "ZELIVBCopyLayout"};
+    const char *bridgeCalls[] = {"ZELIVBGetNewLayoutID", "ZELIVBGetNewFormID", "ZELIVBStartFormdef",
+                                 "ZELIVBRegistFormdef", "ZELIVBRegistLayout", "ZELIVBCopyLayout"};
     const Registration::Scheme scheme{"ZZ", "3", "1", "999", 0};
     for (const Road &road : roads) {
         SCOPED_TRACE(road.what);
@@ -345,11 +374,11 @@ TEST(Registration, NumberSchemeIsCheckedAtOk) {
     } cases[] = {
         {{"X%s%n", "9", "1", "999999999", 1}, Registration::SchemeFault::Prefix},
         {{"ABCDEFGHIJKLMNO", "0", "1", "9", 1}, Registration::SchemeFault::Digits},
-        {{"ABCDEFGHIJKLMNO", "1", "1", "9", 1}, Registration::SchemeFault::Prefix},
+        {{"ABCDEFGHIJKLMNO", "1", "1", "9", 1}, Registration::SchemeFault::Length},
         {{"A\xb1", "5", "1", "99999", 1}, Registration::SchemeFault::Prefix},  // half-width katakana
         {{"A\tB", "5", "1", "99999", 1}, Registration::SchemeFault::Prefix},
         {{"\x82\xa0\x82\xa0\x82\xa0\x82\xa0", "7", "1", "9", 1}, Registration::SchemeFault::Room},  // 8 bytes + 7
-        {{"ABCDEFGHIJ", "4", "1", "9999", 1}, Registration::SchemeFault::Prefix},  // 20 with the server ID
+        {{"ABCDEFGHIJ", "4", "1", "9999", 1}, Registration::SchemeFault::Length},  // 20 with the server ID
         {{"A", "x", "1", "9", 1}, Registration::SchemeFault::Digits},
         {{"A", "3", "12a", "999", 1}, Registration::SchemeFault::Range},
         {{"A", "3", "1", "1000", 1}, Registration::SchemeFault::Range},
@@ -376,6 +405,9 @@ TEST(Registration, NumberSchemeIsCheckedAtOk) {
         else if (c.fault == Registration::SchemeFault::Digits)
             EXPECT_EQ(shown, std::vector<std::string>{
                                  "ZEL6525 A value from 1 to 9 can be specified as the size of a numeric field."});
+        else if (c.fault == Registration::SchemeFault::Length)
+            EXPECT_EQ(shown, std::vector<std::string>{
+                                 "ZEL6590 The characters to be used can take at most 9 bytes with the server ID SRV01."});
         else EXPECT_TRUE(shown.empty());
     }
     // The longest prefix the server takes with a five-character server ID.
@@ -602,11 +634,15 @@ TEST(UpdateServerDefinition, EachFailedCallIsTakenBack) {
         setField(h.def.DefinitionHeader.szTitle, "Expense 2");
         h.def.NeedToSave = True;
         h.def.NeedToRegist = True;
+        // A stamp the attempt writes differs from those stored.
+        AgeStamps(h.server);
     };
     // What the server gives back for the form: record, definition bytes,
-    // the bytes of each layout the definition or the attempt named.
+    // the bytes of each layout the definition or the attempt named, and
+    // every item of the definition document: stored file names and stamps.
     auto givesBack = [](Harness &h, const std::string &formId, const std::vector<std::string> &layoutIds) {
         std::vector<std::string> out;
+        for (const auto &[name, value] : StoredDefinition(h.server, formId)) out.push_back(name + " = " + value);
         ZELIVBFORMDEF rec;
         char id[ZELB_NEWID_WIDTH] = {}, path[ZELB_PATH_WIDTH] = {};
         formId.copy(id, sizeof id - 1);
@@ -623,7 +659,7 @@ TEST(UpdateServerDefinition, EachFailedCallIsTakenBack) {
         out.push_back(h.platformFormExists("Expense 2") ? "form Expense 2" : "");
         return out;
     };
-    const char *bridgeCalls[] = {"ZELIVBGetNewLayoutID", "ZELIVBGetFormdefByID", "ZELIVBExtractLayout",
+    const char *bridgeCalls[] = {"ZELIVBGetNewLayoutID", "ZELIVBGetFormdefByID", "ZELIVBKeepLayout",
                                  "ZELIVBRegistFormdef", "ZELIVBRegistLayout"};
     std::map<std::string, int> base, made;
     std::vector<std::string> issued;  // layout IDs a whole update uses

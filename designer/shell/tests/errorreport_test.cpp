@@ -41,10 +41,32 @@ TEST(ErrorReport, MessageGoesByStatusAlone) {
               "ZEL6544 Another user is contending for the resource.  To see details, select Yes.");
 }
 
-TEST(ErrorReport, Status15ShowsNothing) {
+// Nobody else says that the server cannot be reached: the report names it,
+// once per command, and every time outside one.  A failure shown already
+// is passed over.
+TEST(ErrorReport, UnreachableServerIsSaidOncePerCommand) {
     Harness h;
-    h.report.ReportApiError("Delete", "ZELDBeginGet", 15, 0, "", 0);
-    EXPECT_TRUE(h.boxes.asked.empty());
+    h.report.setServerName([] { return std::string("CN=Gone/O=Quorvane"); });
+    const std::string said = "ZEL6591 The form server CN=Gone/O=Quorvane cannot be reached.";
+    {
+        ErrorReport::Command command(h.report);
+        h.report.ReportApiError("Save File", "ZELDRegistFormDef:", 15, 0, "", 0);
+        h.report.ReportApiError("Save File", "ZELDRegistLayout:/a.xls", 15, 0, "", 0);
+        EXPECT_TRUE(h.report.serverDownShown());
+    }
+    {
+        ErrorReport::Command command(h.report, "CN=Other/O=Quorvane");
+        h.report.ReportApiError("Create Blank Form", "ZELDBeginGetDBList", 15, 0, "", 0);
+    }
+    h.report.ReportApiError("Delete", "ZELDDeleteFormdef", 15, 0, "", 0);
+    h.report.ReportApiError("Delete", "ZELDDeleteFormdef", kShownStatus, 0, "", 0);
+    ASSERT_EQ(h.boxes.asked.size(), 3u);
+    EXPECT_EQ(h.boxes.asked[0].text, said);
+    EXPECT_EQ(h.boxes.asked[0].caption, "Save File");
+    EXPECT_EQ(h.boxes.asked[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(h.boxes.asked[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(h.boxes.asked[1].text, "ZEL6591 The form server CN=Other/O=Quorvane cannot be reached.");
+    EXPECT_EQ(h.boxes.asked[2].text, said);
     EXPECT_EQ(h.info.shown, 0);
 }
 
