@@ -167,10 +167,7 @@ extern "C" int16_t ZELSTARTPUTBLANKFORM(uint16_t *handle, const char *server, co
             ShowPlatformError(LERR_CHARSET, "OSCharsetTranslate");
             return Fail(kName, 6, ZELS_EPLATFORM);
         }
-        if (LDSTATUS st = LDBDbOpen(platform.c_str(), &s->db.h)) {
-            ShowPlatformError(st, "LDBDbOpen");
-            return Fail(kName, 7, ZELS_EPLATFORM);
-        }
+        if (LDSTATUS st = LDBDbOpen(platform.c_str(), &s->db.h)) return Fail(kName, 7, DbOpenFailure(st));
         if (LDSTATUS st = LDBNoteCreate(s->db.h, &s->note.h)) {
             ShowPlatformError(st, "LDBNoteCreate");
             return Fail(kName, 8, ZELS_EPLATFORM);

@@ -333,9 +333,8 @@ extern "C" int16_t ZELGETDBLIST(const char *server, const char *dir, ZELDBENTRY 
         }
         DbHold db;
         if (LDSTATUS st = LDBDbOpen(path, &db.h)) {
-            ShowPlatformError(st, "LDBDbOpen");
             FreeDbList(c);
-            return Fail(kName, 7, ZELS_EPLATFORM);
+            return Fail(kName, 7, DbOpenFailure(st));
         }
         for (uint16_t mask : {uint16_t(LDIR_SEARCH_FOLDERS), uint16_t(LDIR_SEARCH_DATABASES)}) {
             if (LDSTATUS st = LDBSearch(db.h, nullptr, 6, mask, FILE_ACTION, &c)) {

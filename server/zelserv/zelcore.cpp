@@ -37,9 +37,14 @@ int16_t OpenDataBase(const char *path, LDBHANDLE *db) {
     }
     LDSTATUS st = LDBDbOpen(net, db);
     if (st == LNOERROR) return ZELS_OK;
+    int16_t rc = DbOpenFailure(st);
+    return rc == ZELS_EDOWN ? rc : Fail(kName, 3, rc);
+}
+
+int16_t DbOpenFailure(LDSTATUS st) {
     if ((st & LDSTATUS_MASK) == LERR_SERVER_DOWN) return ZELS_EDOWN;
     ShowPlatformError(st, "LDBDbOpen");
-    return Fail(kName, 3, ZELS_EPLATFORM);
+    return ZELS_EPLATFORM;
 }
 
 int16_t CloseDataBase(LDBHANDLE db, const char *caption) { return DbHold(db).Close(caption); }

@@ -46,6 +46,9 @@ void ShowPlatformError(LDSTATUS status, const char *caption);
 // fixed paths.  0, 2 (no form server), 7 (server name or path too long),
 // 15 (server down, no box) or 1 (box shown).
 int16_t OpenDataBase(const char *path, LDBHANDLE *db);
+// What a failed LDBDbOpen gives: 15 for a server that cannot be reached
+// (no box), else 1 after the box.
+int16_t DbOpenFailure(LDSTATUS st);
 // Closes a database; a failure shows the box under caption and gives 1.
 int16_t CloseDataBase(LDBHANDLE db, const char *caption = "LDBDbClose");
 // The first note id under key in an open collection: 0, 4 (not found), 1.

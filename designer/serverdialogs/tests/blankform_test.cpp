@@ -232,3 +232,29 @@ TEST(CreateBlankForm, UnwritableDefinitionStopsBeforeTheServer) {
         EXPECT_TRUE(h.temporaryLeftovers().empty());
     }
 }
+
+// A server that has gone away, before its databases are listed or after:
+// the listing and the creation each say once that it cannot be reached,
+// naming the server chosen.
+TEST(CreateBlankForm, ServerThatIsGoneIsSaid) {
+    BlankHarness h;
+    SeedDefinition(h.def, h.layoutFile("s.xls", "x"));
+    ASSERT_TRUE(h.registerDefinition());
+    h.services.messages.asked.clear();
+    h.dialog.activate();
+    h.chooseServer(1);
+    const std::string gone =
+        "ZEL6591 The form server " + h.dialog.CabinetList->currentText().toStdString() + " cannot be reached.";
+    const fs::path folder = h.server.serverDir(), away = folder.string() + ".away";
+    fs::rename(folder, away);
+    h.dialog.C_OK->click();
+    EXPECT_EQ(h.texts(), std::vector<std::string>{gone});
+    fs::rename(away, folder);
+    h.dialog.C_OK->click();
+    h.enter("[Quorvane]");
+    fs::rename(folder, away);
+    h.enter("Blank forms");
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{gone, gone}));
+    EXPECT_EQ(h.def.DialogRC, 2);
+    fs::rename(away, folder);
+}

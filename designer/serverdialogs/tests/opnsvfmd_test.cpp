@@ -220,3 +220,36 @@ TEST(OpnSvFmd, ListFailureIsReportedAndTheViewEnded) {
     EXPECT_EQ(h.texts().back().substr(0, 7), "ZEL6543");
     EXPECT_EQ(fieldText(h.def.DefinitionHeader.szTitle), "B");
 }
+
+// A server that has gone away is said once by each of listing, opening and
+// deleting, naming it.
+TEST(OpnSvFmd, ServerThatIsGoneIsSaid) {
+    OpenHarness h;
+    h.registerAs("Travel");
+    h.def.NeedToSave = False;
+    const std::string gone = "ZEL6591 The form server CN=Local/O=Quorvane cannot be reached.";
+    const fs::path folder = h.server.serverDir(), away = folder.string() + ".away";
+    inModal([&] {
+        ASSERT_EQ(h.dialog.FmdList->count(), 1);
+        fs::rename(folder, away);
+        h.services.messages.asked.clear();
+        h.dialog.C_Refresh->click();
+        EXPECT_EQ(h.texts(), std::vector<std::string>{gone});
+        h.dialog.C_Refresh->click();
+        EXPECT_EQ(h.texts(), (std::vector<std::string>{gone, gone}));
+        fs::rename(away, folder);
+        h.dialog.C_Refresh->click();
+        ASSERT_EQ(h.dialog.FmdList->count(), 1);
+        fs::rename(folder, away);
+        h.services.messages.asked.clear();
+        h.select(0);
+        h.dialog.C_Open->click();
+        h.select(0);
+        h.dialog.C_Delete->click();
+        EXPECT_EQ(h.texts(), (std::vector<std::string>{gone, gone}));
+        EXPECT_TRUE(h.dialog.isVisible());
+        fs::rename(away, folder);
+        h.dialog.C_Close->click();
+    });
+    OpenServerDefinitionCommand(h.ctx, h.dialog);
+}

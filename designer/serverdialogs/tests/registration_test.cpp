@@ -692,3 +692,68 @@ TEST(UpdateServerDefinition, EachFailedCallIsTakenBack) {
         }
     }
 }
+
+// A server that has gone away (its folder renamed) is said once per
+// command, naming it, and the definition stays to be registered; an update
+// that it interrupts says too that the server could not be restored.
+TEST(Registration, ServerThatIsGoneIsSaidOncePerCommand) {
+    const std::string gone = "ZEL6591 The form server CN=Local/O=Quorvane cannot be reached.";
+    const std::string notRestored = "ZEL6592 The server could not be restored to its state before the failure.";
+    struct Case {
+        const char *what;
+        const char *goneAfter;  // the call after which the folder goes; none: before the command
+        bool update;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"update, server gone before", nullptr, true, {gone}},
+        {"update, server gone after a layout was stored again", "ZELIVBRegistLayout", true, {gone, notRestored}},
+        {"Register in Server, server gone before", nullptr, false, {gone}},
+        {"registration, server gone after the definition was sent", "ZELIVBStartFormdef", false, {gone}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        SeedDefinition(h.def, h.layoutFile("s.xls", "sheet"));
+        if (c.update) {
+            ASSERT_TRUE(h.registerDefinition());
+            h.layoutFile("s.xls", "sheet, second version");
+            setField(h.def.LayoutDefs(1).szPlace, "R");
+            AddLayout(h.def, "EXE", "C", h.layoutFile("p.exe", "program"));
+        } else {
+            ASSERT_EQ(h.session.EnsureServerSession(), 1);
+        }
+        h.def.NeedToSave = True;
+        h.def.NeedToRegist = True;
+        const fs::path folder = h.server.serverDir(), away = folder.string() + ".away";
+        auto goAway = [&] { fs::rename(folder, away); };
+        if (c.goneAfter) {
+            const std::string after = c.goneAfter;
+            const int nth = h.bridge.calls[after] + 1;
+            h.bridge.afterCall = [&, after, nth](const std::string &name, int n) {
+                if (name == after && n == nth) goAway();
+            };
+        } else {
+            goAway();
+        }
+        h.services.messages.asked.clear();
+        if (c.update) {
+            EXPECT_EQ(h.reg.UpdateServerDefinition("Expense"), 1);
+        } else if (c.goneAfter) {
+            RegistForm dialog(h.reg, &h.mainWindow);
+            setField(h.session.CurrentServerID, "SRV01");
+            inModal([&] {
+                dialog.C_OK->click();
+                EXPECT_TRUE(dialog.isVisible());
+                dialog.C_CANCEL->click();
+            });
+            EXPECT_EQ(dialog.showModal(), 2);
+        } else {
+            RegistForm dialog(h.reg, &h.mainWindow);
+            RegisterInServerCommand(h.reg, dialog);
+            EXPECT_EQ(h.def.DialogRC, 2);
+        }
+        EXPECT_EQ(h.texts(), c.said);
+        EXPECT_EQ(h.def.NeedToRegist, True);
+        fs::rename(away, folder);
+    }
+}
