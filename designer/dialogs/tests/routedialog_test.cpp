@@ -188,7 +188,7 @@ TEST_F(RouteDialog, PastedValuesAreCheckedAtOk) {
     } cases[] = {
         {0, "1a", "", "ZEL6505"},     {0, "-12", "", nullptr},
         {1, "-1", "9999", "ZEL6517"},  // AMOUNT has three digits
-        {1, "-1", "-999", nullptr},   {3, "-1", "a\x1Ab", "ZEL6505"},
+        {1, "-1", "-999", nullptr},   {3, "-1", "a\x1A" "b", "ZEL6505"},
         {4, "-1", "-5", "ZEL6505"},   {4, "-1", "05", nullptr},
         {5, "-1", "1a", "ZEL6505"},
     };
