@@ -54,6 +54,7 @@ enum {
     LERR_INI_WRITE = 0x0107,        /* the ini file could not be rewritten */
     LERR_CHARSET = 0x0108,          /* text that cannot be converted */
     LERR_FILE_IO = 0x0109,          /* a local file could not be read or written */
+    LERR_FILE_TOO_LARGE = 0x010A,   /* a local file above the size the call takes */
     LERR_NOTE_CONFLICT = 0x0205,    /* LDBNoteUpdate: another writer saved the note since it was opened */
     LERR_NOTE_DELETED = 0x0206,     /* LDBNoteUpdate: the note was deleted since it was opened */
     LERR_NOTE_NOT_FOUND = 0x0207,   /* no note with that id */
@@ -63,12 +64,16 @@ enum {
     LERR_ITEM_TOO_LARGE = 0x0224,   /* an item value above LITEM_MAX_VALUE */
     LERR_DB_NOT_FOUND = 0x0301,     /* no database or directory at that path */
     LERR_DB_BUSY = 0x0302,          /* the database stayed locked by another writer past the time-out */
-    LERR_DB_CORRUPT = 0x0303,       /* the file is not a database of this library */
-    LERR_DB_IO = 0x0304,            /* the store reported an error */
+    LERR_DB_CORRUPT = 0x0303,       /* the file fails the format check: not a database of this library, or damaged */
+    LERR_DB_IO = 0x0304,            /* the store reported an error not listed here */
     LERR_BAD_PATH = 0x0305,         /* absolute path, "..", or a path that is too long */
     LERR_NOT_A_DATABASE = 0x0306,   /* a directory handle where a database is needed, or the reverse */
     LERR_OBJECT_NOT_FOUND = 0x0307, /* no object with that id */
     LERR_OBJECT_RANGE = 0x0308,     /* offset or length beyond the object's size */
+    LERR_DB_FORKED = 0x0309,        /* the file was in use by the call that forked this process (see Processes) */
+    LERR_DISK_FULL = 0x030A,        /* no room left on the disk that holds the database */
+    LERR_DB_READONLY = 0x030B,      /* the database, a file beside it or its folder cannot be written */
+    LERR_DB_FILE_IO = 0x030C,       /* the database file could not be opened, read or written */
     LERR_KEY_NOT_FOUND = 0x0404,    /* LIXFindByName: no entry under that key */
     LERR_VIEW_NOT_FOUND = 0x0405,   /* LIXFindView: no design note of that name and class */
     LERR_VIEW_FORMAT = 0x0406,      /* a view's "$ViewFormat" or "$Selection" is malformed */

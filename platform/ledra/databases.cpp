@@ -2,7 +2,9 @@
 // server (one shared connection per file), and closing handles.
 #include "store.h"
 
+#include <algorithm>
 #include <memory>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,24 +31,23 @@ const char kSchema[] =
     " summary BLOB NOT NULL, PRIMARY KEY(view, k, note)) WITHOUT ROWID;"
     "CREATE INDEX ventries_note ON ventries(note);";
 
-// The database is still a ledra database, and readable.
+// The database is still a ledra database, and readable.  Only a file that
+// fails the check is damaged; one that cannot be read gives the reason.
 LDSTATUS CheckFormat(Db &db) {
     sqlite3_stmt *s = Stmt(db, "SELECT value FROM meta WHERE key='format'");
-    if (!s) return LERR_DB_CORRUPT;
+    if (!s) {
+        LDSTATUS st = StmtStatus(db);
+        return st == LERR_DB_IO ? LDSTATUS(LERR_DB_CORRUPT) : st;  // an SQLite file of other tables
+    }
     int rc = sqlite3_step(s);
-    if (rc == SQLITE_BUSY) return LERR_DB_BUSY;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        sqlite3_reset(s);
+        return SqlStatus(rc, db);
+    }
     const unsigned char *v = rc == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
     bool ok = v && std::string_view(reinterpret_cast<const char *>(v)) == "ledra 1";
     sqlite3_reset(s);
     return ok ? LNOERROR : LERR_DB_CORRUPT;
-}
-
-LDSTATUS OpenSql(Db &db) {
-    int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) return SqlStatus(rc) == LERR_DB_IO ? LDSTATUS(LERR_DB_CORRUPT) : SqlStatus(rc);
-    sqlite3_busy_timeout(db.sql, int(g_busyMs));
-    Exec(db, "PRAGMA synchronous=FULL");
-    return CheckFormat(db);
 }
 
 // Closes the least recently used connections that no handle uses, beyond kIdleOpen.
@@ -64,17 +65,41 @@ void TrimOpen() {
     }
 }
 
+// Files whose connection this process inherited over a fork that could not
+// close it: SQLite keeps lock state per process and file, so a connection of
+// this process to such a file would share state that this process does not
+// hold.  They are not opened again here.
+std::vector<std::pair<dev_t, ino_t>> g_forked;
+
+// Around fork no other thread is inside the library, and every connection is
+// closed first, so that the child inherits no SQLite state.  A fork from a
+// callback of a call in progress closes only the connections no handle uses.
+void BeforeFork() {
+    Lock().lock();
+    for (auto it = g_open.begin(); it != g_open.end();)
+        it = it->second.use_count() == 1 ? g_open.erase(it) : std::next(it);
+    if (LockDepth() == 0) g_dbs.ForEach([](uint32_t, DbHandle &d) { d.db->Disconnect(); });
+}
+void AfterForkParent() { Lock().unlock(); }
+void AfterForkChild() {
+    auto note = [](const std::shared_ptr<Db> &db) {
+        if (db->sql) g_forked.emplace_back(db->dev, db->ino);
+    };
+    for (auto &[key, db] : g_open) note(db);
+    g_dbs.ForEach([&](uint32_t, DbHandle &d) { note(d.db); });
+    Lock().RenewInChild(LockDepth());
+}
+const int g_atfork = pthread_atfork(BeforeFork, AfterForkParent, AfterForkChild);
+
 // A new handle on the database file full (a regular file whose stat is st),
 // sharing the connection this process has open on it.
 LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std::string &root, const std::string &rel,
                        LDBHANDLE *handle) {
     auto key = std::make_pair(st.st_dev, st.st_ino);
+    if (std::find(g_forked.begin(), g_forked.end(), key) != g_forked.end()) return LERR_DB_FORKED;
     std::shared_ptr<Db> db;
-    if (auto it = g_open.find(key); it != g_open.end()) {
-        if (it->second->pid == getpid()) db = it->second;
-        else g_open.erase(it);  // inherited over fork
-    }
-    if (db) {
+    if (auto it = g_open.find(key); it != g_open.end()) db = it->second;
+    if (db && db->sql) {
         sqlite3_busy_timeout(db->sql, int(g_busyMs));
         ResetStatements(*db);
         if (LDSTATUS s = CheckFormat(*db)) {
@@ -82,11 +107,15 @@ LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std
             return s;
         }
     } else {
-        db = std::make_shared<Db>();
-        db->full = full;
-        db->root = root;
-        db->rel = rel;
-        if (LDSTATUS s = OpenSql(*db)) return s;
+        if (!db) {
+            db = std::make_shared<Db>();
+            db->full = full;
+            db->root = root;
+            db->rel = rel;
+            db->dev = st.st_dev;
+            db->ino = st.st_ino;
+        }
+        if (LDSTATUS s = Connect(*db)) return s;
         g_open[key] = db;
     }
     db->lastUse = ++g_useClock;
@@ -96,6 +125,32 @@ LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std
 }
 
 }  // namespace
+
+LDSTATUS ledra::store::Connect(Db &db) {
+    db.Disconnect();
+    db.pid = getpid();
+    int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        LDSTATUS st = SqlStatus(rc, db);
+        db.Disconnect();
+        return st;
+    }
+    sqlite3_busy_timeout(db.sql, int(g_busyMs));
+    Exec(db, "PRAGMA synchronous=FULL");
+    LDSTATUS st = CheckFormat(db);
+    if (st) db.Disconnect();
+    return st;
+}
+
+LDSTATUS ledra::store::UseDb(LDBHANDLE h, Db *&db, bool needDatabase) {
+    DbHandle *d = g_dbs.Get(h);
+    db = nullptr;
+    if (!d || d->db->Inherited() || (needDatabase && d->db->isDir)) return LERR_BAD_HANDLE;
+    if (!d->db->isDir && !d->db->sql)
+        if (LDSTATUS st = Connect(*d->db)) return st;
+    db = d->db.get();
+    return LNOERROR;
+}
 
 bool ledra::CreateDatabaseFile(const std::string &file, const std::string &title, const std::string &info,
                                std::string *error) {

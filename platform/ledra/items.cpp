@@ -112,9 +112,9 @@ extern "C" LDSTATUS LDBItemCopyTo(LITEMBLOCK item, LNOTEHANDLE target, const cha
             copy.name = newName;
         }
         if (copy.Type() == LTYPE_OBJECT && copy.Data().size() >= sizeof(LFILEOBJECT)) {
-            Db *sdb = GetDb(src->db);
-            Db *ddb = GetDb(dst->db);
-            if (!sdb || !ddb) return LERR_BAD_HANDLE;
+            Db *sdb, *ddb;
+            if (LDSTATUS st = UseDb(src->db, sdb)) return st;
+            if (LDSTATUS st = UseDb(dst->db, ddb)) return st;
             LFILEOBJECT fo;
             memcpy(&fo, copy.Data().data(), sizeof fo);
             std::string data;

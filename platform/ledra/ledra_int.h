@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <pthread.h>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,9 +17,36 @@
 
 namespace ledra {
 
-// The library-wide lock; every exported call holds it.
-std::recursive_mutex &Lock();
-#define LEDRA_LOCK() std::lock_guard<std::recursive_mutex> ledra_guard_(::ledra::Lock())
+// The library-wide lock, recursive; every exported call holds it.
+class LibraryLock {
+public:
+    LibraryLock();
+    void lock();
+    void unlock();
+    // In the child of a fork, where the lock is the forking thread's own but
+    // recorded under the parent's thread id: made anew, held depth times.
+    void RenewInChild(int depth);
+
+private:
+    pthread_mutex_t mu_;
+};
+LibraryLock &Lock();
+// The calls in progress (more than one when a callback calls back in); only
+// read or written with the lock held.
+int &LockDepth();
+struct LockHold {
+    LockHold() {
+        Lock().lock();
+        ++LockDepth();
+    }
+    ~LockHold() {
+        --LockDepth();
+        Lock().unlock();
+    }
+    LockHold(const LockHold &) = delete;
+    LockHold &operator=(const LockHold &) = delete;
+};
+#define LEDRA_LOCK() ::ledra::LockHold ledra_guard_
 
 // Runs an exported call's body.  Running out of memory anywhere in it gives
 // LERR_MEMORY from a call that returns a status and ends a call that

@@ -31,7 +31,7 @@ namespace ledra::store {
 
 LDSTATUS LoadItems(Db &db, LNOTEID id, std::vector<Item> &items, uint32_t &nextUid) {
     sqlite3_stmt *s = Stmt(db, "SELECT name, flags, value FROM items WHERE note=? ORDER BY seq");
-    if (!s) return LERR_DB_IO;
+    if (!s) return StmtStatus(db);
     sqlite3_bind_int64(s, 1, id);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -43,7 +43,7 @@ LDSTATUS LoadItems(Db &db, LNOTEID id, std::vector<Item> &items, uint32_t &nextU
         if (it.raw.size() < 2) return LERR_DB_CORRUPT;
         items.push_back(std::move(it));
     }
-    return rc == SQLITE_DONE ? LDSTATUS(LNOERROR) : SqlStatus(rc);
+    return rc == SQLITE_DONE ? LDSTATUS(LNOERROR) : SqlStatus(rc, db);
 }
 
 }  // namespace ledra::store
@@ -53,7 +53,8 @@ extern "C" LDSTATUS LDBNoteCreate(LDBHANDLE dbh, LNOTEHANDLE *note) {
         LEDRA_LOCK();
         if (!note) return LERR_BAD_ARG;
         *note = 0;
-        if (!GetDb(dbh)) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         auto n = std::make_unique<Note>();
         n->db = dbh;
         memcpy(n->oid.bytes, RandomBytes(16).data(), 16);
@@ -67,8 +68,8 @@ extern "C" LDSTATUS LDBNoteOpen(LDBHANDLE dbh, LNOTEID id, uint16_t flags, LNOTE
         LEDRA_LOCK();
         if (!note) return LERR_BAD_ARG;
         *note = 0;
-        Db *db = GetDb(dbh);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         auto n = std::make_unique<Note>();
         n->db = dbh;
         n->id = id;
@@ -82,11 +83,11 @@ extern "C" LDSTATUS LDBNoteOpen(LDBHANDLE dbh, LNOTEID id, uint16_t flags, LNOTE
         int rc = Exec(*db, "BEGIN IMMEDIATE");
         sqlite3_busy_timeout(db->sql, int(g_busyMs));
         if (rc != SQLITE_OK) rc = Exec(*db, "BEGIN");
-        if (rc != SQLITE_OK) return SqlStatus(rc);
+        if (rc != SQLITE_OK) return SqlStatus(rc, db);
         TxnEnd end{*db};
         LDSTATUS st = LNOERROR;
         sqlite3_stmt *s = Stmt(*db, "SELECT class, version, modified, oid FROM notes WHERE id=?");
-        if (!s) st = LERR_DB_IO;
+        if (!s) st = StmtStatus(db);
         else {
             sqlite3_bind_int64(s, 1, id);
             rc = sqlite3_step(s);
@@ -99,7 +100,7 @@ extern "C" LDSTATUS LDBNoteOpen(LDBHANDLE dbh, LNOTEID id, uint16_t flags, LNOTE
                 sqlite3_reset(s);
                 st = LoadItems(*db, id, n->items, n->nextUid);
             } else {
-                st = rc == SQLITE_DONE ? LDSTATUS(LERR_NOTE_NOT_FOUND) : SqlStatus(rc);
+                st = rc == SQLITE_DONE ? LDSTATUS(LERR_NOTE_NOT_FOUND) : SqlStatus(rc, db);
             }
         }
         end.done = true;
@@ -120,24 +121,24 @@ extern "C" LDSTATUS LDBNoteClose(LNOTEHANDLE note) {
 extern "C" LDSTATUS LDBNoteDelete(LDBHANDLE dbh, LNOTEID id, uint16_t flags) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
-        Db *db = GetDb(dbh);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         return WriteTxn(*db, [&]() -> LDSTATUS {
             sqlite3_stmt *s = Stmt(*db, "SELECT class FROM notes WHERE id=?");
-            if (!s) return LERR_DB_IO;
+            if (!s) return StmtStatus(db);
             sqlite3_bind_int64(s, 1, id);
             int rc = sqlite3_step(s);
             if (rc == SQLITE_DONE) return LERR_NOTE_NOT_FOUND;
-            if (rc != SQLITE_ROW) return SqlStatus(rc);
+            if (rc != SQLITE_ROW) return SqlStatus(rc, db);
             int cls = sqlite3_column_int(s, 0);
             sqlite3_reset(s);
             const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?",
                                   "DELETE FROM ventries WHERE view=?", "DELETE FROM notes WHERE id=?"};
             for (const char *d : dels) {
                 sqlite3_stmt *q = Stmt(*db, d);
-                if (!q) return LERR_DB_IO;
+                if (!q) return StmtStatus(db);
                 sqlite3_bind_int64(q, 1, id);
-                if ((rc = sqlite3_step(q)) != SQLITE_DONE) return SqlStatus(rc);
+                if ((rc = sqlite3_step(q)) != SQLITE_DONE) return SqlStatus(rc, db);
             }
             if (LDSTATUS st = SetRefs(*db, id, {})) return st;
             if (cls == LNOTE_CLASS_VIEW) return BumpDesign(*db);
@@ -156,8 +157,8 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
         }
         Note *n = GetNote(note);
         if (!n) return LERR_BAD_HANDLE;
-        Db *db = GetDb(n->db);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(n->db, db)) return st;
         int64_t now = NowMicros();
         if (now <= n->modified.micros) now = n->modified.micros + 1;
         LNOTEID id = n->id;
@@ -172,60 +173,60 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
             int rc;
             if (id != 0) {
                 s = Stmt(*db, "SELECT version, class FROM notes WHERE id=?");
-                if (!s) return LERR_DB_IO;
+                if (!s) return StmtStatus(db);
                 sqlite3_bind_int64(s, 1, id);
                 rc = sqlite3_step(s);
                 if (rc == SQLITE_DONE) return LERR_NOTE_DELETED;
-                if (rc != SQLITE_ROW) return SqlStatus(rc);
+                if (rc != SQLITE_ROW) return SqlStatus(rc, db);
                 int64_t stored = sqlite3_column_int64(s, 0);
                 int oldClass = sqlite3_column_int(s, 1);
                 sqlite3_reset(s);
                 if (stored != version && !g_lastWriterWins) return LERR_NOTE_CONFLICT;
                 version = stored + 1;
                 s = Stmt(*db, "UPDATE notes SET class=?, version=?, modified=?, oid=?, name=? WHERE id=?");
-                if (!s) return LERR_DB_IO;
+                if (!s) return StmtStatus(db);
                 sqlite3_bind_int(s, 1, n->cls);
                 sqlite3_bind_int64(s, 2, version);
                 sqlite3_bind_int64(s, 3, now);
                 sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
                 sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_int64(s, 6, id);
-                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
                 const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?"};
                 for (const char *d : dels) {
                     s = Stmt(*db, d);
                     sqlite3_bind_int64(s, 1, id);
-                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
                 }
                 if (oldClass == LNOTE_CLASS_VIEW && n->cls != LNOTE_CLASS_VIEW) {
                     s = Stmt(*db, "DELETE FROM ventries WHERE view=?");
                     sqlite3_bind_int64(s, 1, id);
-                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
                     if (LDSTATUS b = BumpDesign(*db)) return b;
                 }
             } else {
                 version = 1;
                 s = Stmt(*db, "INSERT INTO notes(class, version, modified, oid, name) VALUES(?,?,?,?,?)");
-                if (!s) return LERR_DB_IO;
+                if (!s) return StmtStatus(db);
                 sqlite3_bind_int(s, 1, n->cls);
                 sqlite3_bind_int64(s, 2, version);
                 sqlite3_bind_int64(s, 3, now);
                 sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
                 sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
                 id = LNOTEID(sqlite3_last_insert_rowid(db->sql));
             }
             if (LDSTATUS w = WriteStagedObjects(*db, items, written)) return w;
             int seq = 0;
             for (auto &it : items) {
                 s = Stmt(*db, "INSERT INTO items(note, seq, name, flags, value) VALUES(?,?,?,?,?)");
-                if (!s) return LERR_DB_IO;
+                if (!s) return StmtStatus(db);
                 sqlite3_bind_int64(s, 1, id);
                 sqlite3_bind_int(s, 2, seq++);
                 sqlite3_bind_text(s, 3, it.name.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_int(s, 4, it.flags);
                 sqlite3_bind_blob(s, 5, it.raw.data(), int(it.raw.size()), SQLITE_STATIC);
-                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc);
+                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
             }
             if (LDSTATUS r = SetRefs(*db, id, ObjectIds(items))) return r;
             if (n->cls == LNOTE_CLASS_VIEW) {
@@ -319,11 +320,12 @@ extern "C" LDSTATUS LDBNoteDuplicate(LNOTEHANDLE note, LNOTEHANDLE *copy) {
     });
 }
 
-extern "C" LDSTATUS LDBNewOriginatorID(LDBHANDLE db, LORIGINATORID *oid) {
+extern "C" LDSTATUS LDBNewOriginatorID(LDBHANDLE dbh, LORIGINATORID *oid) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         if (!oid) return LERR_BAD_ARG;
-        if (!GetDb(db)) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         memcpy(oid->bytes, RandomBytes(16).data(), 16);
         return LNOERROR;
     });

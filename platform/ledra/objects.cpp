@@ -36,7 +36,7 @@ LDSTATUS ObjectBlob(Db &db, uint32_t id, int write, sqlite3_blob **blob) {
     int rc = sqlite3_blob_open(db.sql, "main", "objects", "data", id, write, blob);
     if (rc == SQLITE_OK) return LNOERROR;
     *blob = nullptr;
-    return rc == SQLITE_ERROR ? LDSTATUS(LERR_OBJECT_NOT_FOUND) : SqlStatus(rc);
+    return rc == SQLITE_ERROR ? LDSTATUS(LERR_OBJECT_NOT_FOUND) : SqlStatus(rc, db);
 }
 
 }  // namespace
@@ -63,24 +63,24 @@ std::vector<uint32_t> ObjectIds(const std::vector<Item> &items) {
 LDSTATUS SetRefs(Db &db, LNOTEID id, const std::vector<uint32_t> &now) {
     std::vector<uint32_t> old;
     sqlite3_stmt *s = Stmt(db, "SELECT object FROM refs WHERE note=?");
-    if (!s) return LERR_DB_IO;
+    if (!s) return StmtStatus(db);
     sqlite3_bind_int64(s, 1, id);
     while (sqlite3_step(s) == SQLITE_ROW) old.push_back(uint32_t(sqlite3_column_int64(s, 0)));
     s = Stmt(db, "DELETE FROM refs WHERE note=?");
     sqlite3_bind_int64(s, 1, id);
-    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
     for (uint32_t o : now) {
         s = Stmt(db, "INSERT OR IGNORE INTO refs(note, object) VALUES(?,?)");
         sqlite3_bind_int64(s, 1, id);
         sqlite3_bind_int64(s, 2, o);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
     }
     for (uint32_t o : old) {
         if (std::binary_search(now.begin(), now.end(), o)) continue;
         s = Stmt(db, "DELETE FROM objects WHERE id=? AND NOT EXISTS (SELECT 1 FROM refs WHERE object=?)");
         sqlite3_bind_int64(s, 1, o);
         sqlite3_bind_int64(s, 2, o);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
     }
     return LNOERROR;
 }
@@ -101,11 +101,11 @@ LDSTATUS ReadObjectAll(Db &db, uint32_t id, std::string &out) {
         return LNOERROR;
     }
     sqlite3_stmt *s = Stmt(db, "SELECT data FROM objects WHERE id=?");
-    if (!s) return LERR_DB_IO;
+    if (!s) return StmtStatus(db);
     sqlite3_bind_int64(s, 1, id);
     int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) return LERR_OBJECT_NOT_FOUND;
-    if (rc != SQLITE_ROW) return SqlStatus(rc);
+    if (rc != SQLITE_ROW) return SqlStatus(rc, db);
     out = ColumnBlob(s, 0);
     sqlite3_reset(s);
     return LNOERROR;
@@ -127,10 +127,10 @@ LDSTATUS WriteStagedObjects(Db &db, std::vector<Item> &items, std::map<uint32_t,
             if (LDSTATUS st = ResolveObject(db, fo.objectId, &data, &id)) return st;
             if (data) {
                 sqlite3_stmt *s = Stmt(db, "INSERT INTO objects(class, data) VALUES(?,?)");
-                if (!s) return LERR_DB_IO;
+                if (!s) return StmtStatus(db);
                 sqlite3_bind_int(s, 1, fo.objClass);
                 sqlite3_bind_blob(s, 2, data->data(), int(data->size()), SQLITE_STATIC);
-                if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+                if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
                 sqlite3_int64 row = sqlite3_last_insert_rowid(db.sql);
                 if (row <= 0 || uint64_t(row) >= kStagedBase) return LERR_DB_IO;
                 id = uint32_t(row);
@@ -151,8 +151,8 @@ extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, co
         LEDRA_LOCK();
         Note *n = GetNote(note);
         if (!n) return LERR_BAD_HANDLE;
-        Db *db = GetDb(n->db);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(n->db, db)) return st;
         if (!NameOk(itemName) || !path) return LERR_BAD_ARG;
         std::string stored = storedName ? storedName : path;
         if (stored.size() > 0xFFFF) return LERR_BAD_ARG;
@@ -195,8 +195,8 @@ extern "C" LDSTATUS LDBNoteExtractFile(LITEMBLOCK item, const char *path) {
         const Item *it = n ? n->ByUid(item.item) : nullptr;
         if (!it) return LERR_BAD_HANDLE;
         if (!path || !*path) return LERR_BAD_ARG;
-        Db *db = GetDb(n->db);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(n->db, db)) return st;
         if (it->Type() != LTYPE_OBJECT || it->Data().size() < sizeof(LFILEOBJECT)) return LERR_ITEM_TYPE;
         LFILEOBJECT fo;
         memcpy(&fo, it->Data().data(), sizeof fo);
@@ -225,8 +225,8 @@ extern "C" LDSTATUS LDBNoteDetachFile(LITEMBLOCK item) {
 extern "C" LDSTATUS LDBDbAllocObject(LDBHANDLE dbh, uint32_t size, uint16_t objClass, uint32_t *objectId) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
-        Db *db = GetDb(dbh);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         if (!objectId) return LERR_BAD_ARG;
         *objectId = 0;
         if (size > LITEM_MAX_VALUE * 16u) return LERR_ITEM_TOO_LARGE;
@@ -238,8 +238,8 @@ extern "C" LDSTATUS LDBDbReadObject(LDBHANDLE dbh, uint32_t objectId, uint32_t o
                                     LMEMHANDLE *buffer) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
-        Db *db = GetDb(dbh);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         if (!buffer) return LERR_BAD_ARG;
         *buffer = 0;
         std::string *staged;
@@ -266,7 +266,7 @@ extern "C" LDSTATUS LDBDbReadObject(LDBHANDLE dbh, uint32_t objectId, uint32_t o
             OSHandleUnlock(h);
             if (rc != SQLITE_OK) {
                 OSHandleFree(h);
-                st = SqlStatus(rc);
+                st = SqlStatus(rc, db);
             } else {
                 *buffer = h;
             }
@@ -280,8 +280,8 @@ extern "C" LDSTATUS LDBDbWriteObject(LDBHANDLE dbh, uint32_t objectId, const voi
                                      uint32_t length) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
-        Db *db = GetDb(dbh);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         if (!buffer && length) return LERR_BAD_ARG;
         std::string *staged;
         if (LDSTATUS st = ResolveObject(*db, objectId, &staged, &objectId)) return st;
@@ -295,7 +295,7 @@ extern "C" LDSTATUS LDBDbWriteObject(LDBHANDLE dbh, uint32_t objectId, const voi
             if (LDSTATUS st = ObjectBlob(*db, objectId, 1, &b)) return st;
             LDSTATUS st = LNOERROR;
             if (uint64_t(offset) + length > uint64_t(sqlite3_blob_bytes(b))) st = LERR_OBJECT_RANGE;
-            else if (length) st = SqlStatus(sqlite3_blob_write(b, buffer, int(length), int(offset)));
+            else if (length) st = SqlStatus(sqlite3_blob_write(b, buffer, int(length), int(offset)), db);
             sqlite3_blob_close(b);
             return st;
         });

@@ -332,6 +332,7 @@ extern "C" uint16_t OSStatusText(LDSTATUS status, char *buf, uint16_t size) {
         case LERR_INI_WRITE: t = "The ini file could not be written"; break;
         case LERR_CHARSET: t = "The text cannot be converted between character sets"; break;
         case LERR_FILE_IO: t = "A file could not be read or written"; break;
+        case LERR_FILE_TOO_LARGE: t = "The file is too large"; break;
         case LERR_NOTE_CONFLICT: t = "The document has been changed by another user since it was opened"; break;
         case LERR_NOTE_DELETED: t = "The document has been deleted since it was opened"; break;
         case LERR_NOTE_NOT_FOUND: t = "The document does not exist"; break;
@@ -347,6 +348,10 @@ extern "C" uint16_t OSStatusText(LDSTATUS status, char *buf, uint16_t size) {
         case LERR_NOT_A_DATABASE: t = "The path names a folder, not a database"; break;
         case LERR_OBJECT_NOT_FOUND: t = "The object does not exist"; break;
         case LERR_OBJECT_RANGE: t = "The object range is out of bounds"; break;
+        case LERR_DB_FORKED: t = "The database was in use by the call that started this process"; break;
+        case LERR_DISK_FULL: t = "The disk is full"; break;
+        case LERR_DB_READONLY: t = "The database cannot be written: it, a file beside it or its folder is read-only"; break;
+        case LERR_DB_FILE_IO: t = "The database file could not be opened, read or written"; break;
         case LERR_KEY_NOT_FOUND: t = "Entry not found in index"; break;
         case LERR_VIEW_NOT_FOUND: t = "The view or form does not exist"; break;
         case LERR_VIEW_FORMAT: t = "The view design is malformed"; break;

@@ -14,8 +14,8 @@ extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags
                               void *ctx) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
-        Db *db = GetDb(dbh, false);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db, false)) return st;
         if (!proc) return LERR_BAD_ARG;
         if (db->isDir) {
             bool databases = classMask & 0x8000;
@@ -74,7 +74,7 @@ extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags
         }
         std::vector<std::pair<LNOTEID, uint16_t>> ids;
         sqlite3_stmt *s = Stmt(*db, "SELECT id, class FROM notes ORDER BY id");
-        if (!s) return LERR_DB_IO;
+        if (!s) return StmtStatus(db);
         while (sqlite3_step(s) == SQLITE_ROW) {
             uint16_t cls = uint16_t(sqlite3_column_int(s, 1));
             if (cls & classMask) ids.emplace_back(LNOTEID(sqlite3_column_int64(s, 0)), cls);

@@ -2,6 +2,7 @@
 // its SQLite helpers, and the process start and end.
 #include "store.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -22,8 +23,20 @@ bool g_lastWriterWins = false;
 uint32_t g_busyMs = 10000;
 uint32_t g_readLimit = 0;
 
-LDSTATUS SqlStatus(int rc) {
-    switch (rc & 0xff) {
+LDSTATUS SqlStatus(int rc, sqlite3 *sql) {
+    int primary = rc & 0xff;
+    if (rc == SQLITE_IOERR_NOMEM) return LERR_MEMORY;
+    if (sql && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)) {
+        switch (sqlite3_system_errno(sql)) {
+        case ENOSPC:
+        case EDQUOT: return LERR_DISK_FULL;
+        case EACCES:
+        case EPERM:
+        case EROFS: return LERR_DB_READONLY;
+        default: break;
+        }
+    }
+    switch (primary) {
     case SQLITE_OK:
     case SQLITE_DONE:
     case SQLITE_ROW: return LNOERROR;
@@ -32,6 +45,11 @@ LDSTATUS SqlStatus(int rc) {
     case SQLITE_NOMEM: return LERR_MEMORY;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return LERR_DB_CORRUPT;
+    case SQLITE_FULL: return LERR_DISK_FULL;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return LERR_DB_READONLY;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return LERR_DB_FILE_IO;
     default: return LERR_DB_IO;
     }
 }
@@ -63,13 +81,6 @@ std::string ColumnBlob(sqlite3_stmt *s, int i) {
     const void *p = sqlite3_column_blob(s, i);
     int n = sqlite3_column_bytes(s, i);
     return p ? std::string(static_cast<const char *>(p), size_t(n)) : std::string();
-}
-
-Db *GetDb(LDBHANDLE h, bool needDatabase) {
-    DbHandle *d = g_dbs.Get(h);
-    Db *db = d && d->db->pid == getpid() ? d->db.get() : nullptr;
-    if (db && needDatabase && db->isDir) return nullptr;
-    return db;
 }
 
 Note *GetNote(LNOTEHANDLE h) { return g_notes.Get(h); }

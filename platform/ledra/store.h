@@ -73,12 +73,17 @@ constexpr uint32_t kStagedBase = 0x80000000u;
 
 // A database file opened by this process.  All handles to the file share one
 // connection, which stays open while unused so that the next open is cheap.
+// A fork closes the connection first (sql is then null until the next use
+// opens it again, in whichever process); a connection that a fork could not
+// close belongs to the parent and is never touched in the child.
 struct Db {
     sqlite3 *sql = nullptr;
     bool isDir = false;
     std::string root;  // the server's data directory
     std::string rel;   // path below it
     std::string full;  // file or folder
+    dev_t dev = 0;     // of the file
+    ino_t ino = 0;
     pid_t pid = getpid();
     uint64_t lastUse = 0;
     int64_t designVersion = -1;
@@ -91,15 +96,19 @@ struct Db {
     std::map<uint32_t, Staged> staged;
     std::map<uint32_t, uint32_t> saved;  // staged id -> object id, once a save wrote it
     uint32_t nextStaged = kStagedBase;
-    ~Db() {
-        if (pid != getpid()) {  // a forked child leaves its parent's connection alone
-            static std::vector<sqlite3 *> inherited;
-            if (sql) inherited.push_back(sql);
-            return;
+    bool Inherited() const { return sql && pid != getpid(); }
+    void Disconnect() {
+        if (Inherited()) {  // SQLite's state of another process: left as it is, to the end
+            static auto *inherited = new std::vector<sqlite3 *>;  // never destroyed: used during exit
+            inherited->push_back(sql);
+        } else {
+            for (auto &[k, s] : stmts) sqlite3_finalize(s);
+            if (sql) sqlite3_close_v2(sql);
         }
-        for (auto &[k, s] : stmts) sqlite3_finalize(s);
-        if (sql) sqlite3_close_v2(sql);
+        stmts.clear();
+        sql = nullptr;
     }
+    ~Db() { Disconnect(); }
 };
 
 struct DbHandle {
@@ -158,7 +167,17 @@ extern uint32_t g_readLimit;
 
 // ---------------------------------------------------------------- SQLite helpers (store.cpp)
 
-LDSTATUS SqlStatus(int rc);
+// The status of SQLite's result code rc; given the connection, an I/O error
+// is told apart by the system's error (a full disk, a read-only file).
+LDSTATUS SqlStatus(int rc, sqlite3 *sql = nullptr);
+inline LDSTATUS SqlStatus(int rc, const Db &db) { return SqlStatus(rc, db.sql); }
+inline LDSTATUS SqlStatus(int rc, const Db *db) { return SqlStatus(rc, db->sql); }
+// The status of a statement that could not be prepared.
+inline LDSTATUS StmtStatus(const Db &db) {
+    int rc = db.sql ? sqlite3_errcode(db.sql) : SQLITE_MISUSE;
+    return SqlStatus(rc == SQLITE_OK ? SQLITE_ERROR : rc, db.sql);
+}
+inline LDSTATUS StmtStatus(const Db *db) { return StmtStatus(*db); }
 sqlite3_stmt *Stmt(Db &db, const char *sql);
 int Exec(Db &db, const char *sql);
 // A statement left on a row keeps its snapshot; a shared connection must see
@@ -181,20 +200,26 @@ template <class F>
 LDSTATUS WriteTxn(Db &db, F body) {
     ResetStatements(db);
     int rc = Exec(db, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return SqlStatus(rc);
+    if (rc != SQLITE_OK) return SqlStatus(rc, db);
     TxnEnd end{db};
     LDSTATUS st = body();
     end.done = true;
     if (st == LNOERROR) {
         rc = Exec(db, "COMMIT");
-        if (rc != SQLITE_OK) st = SqlStatus(rc);
+        if (rc != SQLITE_OK) st = SqlStatus(rc, db);
     }
     if (st != LNOERROR) Exec(db, "ROLLBACK");
     return st;
 }
 
 std::string ColumnBlob(sqlite3_stmt *s, int i);
-Db *GetDb(LDBHANDLE h, bool needDatabase = true);
+// The database behind a handle, its connection opened again if a fork closed
+// it; LERR_BAD_HANDLE for a handle that is not one, or whose connection this
+// process inherited.
+LDSTATUS UseDb(LDBHANDLE h, Db *&db, bool needDatabase = true);
+// Opens db's connection (db.full) and checks that the file is a database of
+// this library.
+LDSTATUS Connect(Db &db);
 Note *GetNote(LNOTEHANDLE h);
 bool NameOk(const char *name);
 

@@ -10,9 +10,29 @@
 
 namespace ledra {
 
-std::recursive_mutex &Lock() {
-    static std::recursive_mutex mu;
+LibraryLock::LibraryLock() { RenewInChild(0); }
+
+void LibraryLock::lock() { pthread_mutex_lock(&mu_); }
+
+void LibraryLock::unlock() { pthread_mutex_unlock(&mu_); }
+
+void LibraryLock::RenewInChild(int depth) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&mu_, &attr);
+    pthread_mutexattr_destroy(&attr);
+    for (int i = 0; i < depth; ++i) lock();
+}
+
+LibraryLock &Lock() {
+    static LibraryLock mu;
     return mu;
+}
+
+int &LockDepth() {
+    static int depth = 0;
+    return depth;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -127,24 +127,24 @@ LDSTATUS IndexNote(Db &db, const ViewDef &v, LNOTEID id, const std::vector<Item>
     std::string summary = EntrySummary(v, items);
     for (auto &k : EntryKeys(v, items)) {
         sqlite3_stmt *s = Stmt(db, "INSERT OR IGNORE INTO ventries(view, k, note, summary) VALUES(?,?,?,?)");
-        if (!s) return LERR_DB_IO;
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int64(s, 1, v.id);
         sqlite3_bind_blob(s, 2, k.data(), int(k.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(s, 3, id);
         sqlite3_bind_blob(s, 4, summary.data(), int(summary.size()), SQLITE_TRANSIENT);
-        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
     }
     return LNOERROR;
 }
 
 LDSTATUS RebuildView(Db &db, const ViewDef &v) {
     sqlite3_stmt *s = Stmt(db, "DELETE FROM ventries WHERE view=?");
-    if (!s) return LERR_DB_IO;
+    if (!s) return StmtStatus(db);
     sqlite3_bind_int64(s, 1, v.id);
-    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc);
+    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
     std::vector<LNOTEID> ids;
     s = Stmt(db, "SELECT id FROM notes WHERE class=1 ORDER BY id");
-    if (!s) return LERR_DB_IO;
+    if (!s) return StmtStatus(db);
     while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(LNOTEID(sqlite3_column_int64(s, 0)));
     for (LNOTEID id : ids) {
         std::vector<Item> items;
@@ -155,19 +155,19 @@ LDSTATUS RebuildView(Db &db, const ViewDef &v) {
     return LNOERROR;
 }
 
-LDSTATUS BumpDesign(Db &db) { return SqlStatus(Exec(db, "UPDATE meta SET value = value + 1 WHERE key='design'")); }
+LDSTATUS BumpDesign(Db &db) { return SqlStatus(Exec(db, "UPDATE meta SET value = value + 1 WHERE key='design'"), db); }
 
 }  // namespace ledra::store
 
 extern "C" LDSTATUS LIXFindView(LDBHANDLE dbh, const char *name, uint16_t noteClass, LNOTEID *id) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
-        Db *db = GetDb(dbh);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         if (!name || !id) return LERR_BAD_ARG;
         *id = 0;
         sqlite3_stmt *s = Stmt(*db, "SELECT id, name FROM notes WHERE class=? ORDER BY id");
-        if (!s) return LERR_DB_IO;
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int(s, 1, noteClass);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -187,7 +187,7 @@ extern "C" LDSTATUS LIXFindView(LDBHANDLE dbh, const char *name, uint16_t noteCl
             }
         }
         sqlite3_reset(s);
-        return rc == SQLITE_DONE ? LDSTATUS(LERR_VIEW_NOT_FOUND) : SqlStatus(rc);
+        return rc == SQLITE_DONE ? LDSTATUS(LERR_VIEW_NOT_FOUND) : SqlStatus(rc, db);
     });
 }
 
@@ -196,8 +196,8 @@ extern "C" LDSTATUS LIXOpenCollection(LDBHANDLE dbh, LNOTEID viewId, uint16_t fl
         LEDRA_LOCK();
         if (!coll) return LERR_BAD_ARG;
         *coll = 0;
-        Db *db = GetDb(dbh);
-        if (!db) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(dbh, db)) return st;
         LoadViews(*db);
         const ViewDef *v = nullptr;
         for (auto &x : db->views)
@@ -223,20 +223,21 @@ extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t fl
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
         Coll *c = g_colls.Get(coll);
-        Db *db = c ? GetDb(c->db) : nullptr;
-        if (!db) return LERR_BAD_HANDLE;
+        if (!c) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(c->db, db)) return st;
         if (!key || !pos) return LERR_BAD_ARG;
         if (matches) *matches = 0;
         size_t klen = strlen(key);
         sqlite3_stmt *s = Stmt(*db,
                                "SELECT note, (SELECT COUNT(*) FROM ventries WHERE view=?1 AND k=?2)"
                                " FROM ventries WHERE view=?1 AND k=?2 ORDER BY note LIMIT 1");
-        if (!s) return LERR_DB_IO;
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int64(s, 1, c->view);
         sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
         int rc = sqlite3_step(s);
         if (rc == SQLITE_DONE) return LERR_KEY_NOT_FOUND;
-        if (rc != SQLITE_ROW) return SqlStatus(rc);
+        if (rc != SQLITE_ROW) return SqlStatus(rc, db);
         LNOTEID note = LNOTEID(sqlite3_column_int64(s, 0));
         uint32_t count = uint32_t(sqlite3_column_int64(s, 1));
         sqlite3_reset(s);
@@ -263,8 +264,9 @@ extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t ski
         if (numReturned) *numReturned = 0;
         if (signal) *signal = 0;
         Coll *c = g_colls.Get(coll);
-        Db *db = c ? GetDb(c->db) : nullptr;
-        if (!db) return LERR_BAD_HANDLE;
+        if (!c) return LERR_BAD_HANDLE;
+        Db *db;
+        if (LDSTATUS st = UseDb(c->db, db)) return st;
         if (!pos || !buffer || !numReturned) return LERR_BAD_ARG;
         if ((skipNav != LNAV_NEXT && skipCount) || (returnNav != LNAV_NEXT && returnCount)) return LERR_BAD_ARG;
         sqlite3_stmt *s;
@@ -291,7 +293,7 @@ extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t ski
             first = offset + 1;
             s = Stmt(*db, "SELECT k, note, summary FROM ventries WHERE view=?1 ORDER BY k, note LIMIT -1 OFFSET ?4");
         }
-        if (!s) return LERR_DB_IO;
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int64(s, 1, c->view);
         sqlite3_bind_blob(s, 2, key.data(), int(key.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(s, 3, pos->note);
@@ -321,7 +323,7 @@ extern "C" LDSTATUS LIXReadEntries(LCOLLHANDLE coll, LCOLLPOS *pos, uint16_t ski
             ++n;
         }
         sqlite3_reset(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlStatus(rc);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlStatus(rc, db);
         if (n == 0) return LNOERROR;
         LMEMHANDLE h = NewBlock(out.data(), out.size());
         if (!h) return LERR_MEMORY;

@@ -4,6 +4,8 @@
 #include "numbering_int.h"
 
 #include <chrono>
+#include <new>
+#include <pthread.h>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -16,18 +18,30 @@ int64_t NowMicros() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+std::recursive_mutex g_counterTurn;
+// A fork while another thread has its turn would leave the child's turn
+// taken; the child's is made anew (held under the parent's thread id, it
+// could not be released there).
+const int g_atfork = pthread_atfork([] { g_counterTurn.lock(); }, [] { g_counterTurn.unlock(); },
+                                    [] { new (&g_counterTurn) std::recursive_mutex; });
 }  // namespace
+
+std::unique_lock<std::recursive_mutex> CounterTurn() { return std::unique_lock<std::recursive_mutex>(g_counterTurn); }
 
 RetryPause::RetryPause() : start_(NowMicros()) {}
 
 void RetryPause::Lost(int attempt) {
     constexpr int64_t kFloor = 1000, kCap = 200000;  // microseconds
-    // Seeded per process: workers forked from one parent must not wait alike.
-    static std::mt19937_64 rng;
-    static pid_t seeded = 0;
+    // Seeded per thread and per process: threads of one process, and workers
+    // forked from one parent, must not wait alike.
+    thread_local std::mt19937_64 rng;
+    thread_local pid_t seeded = 0;
     if (seeded != getpid()) {
         seeded = getpid();
-        rng.seed(std::random_device{}() ^ (uint64_t(seeded) << 32) ^ uint64_t(NowMicros()));
+        std::random_device device;
+        std::seed_seq seq{device(), device(), unsigned(seeded), unsigned(NowMicros())};
+        rng.seed(seq);
     }
     int64_t lost = NowMicros() - start_;
     int64_t window = std::min(kCap, std::max(kFloor, 4 * lost) << (attempt - 1));
@@ -135,6 +149,7 @@ int16_t AssignNewID(const char *key, char out[9]) {
     char next[9];
     RetryPause pause;
     for (int attempt = 1;; ++attempt) {
+        auto turn = CounterTurn();
         NoteHold note;
         if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &note.h)) {
             ShowPlatformError(st, "LDBNoteOpen");
@@ -155,6 +170,7 @@ int16_t AssignNewID(const char *key, char out[9]) {
         if (LDSTATUS st = LDBNoteUpdate(note.h, 0)) {
             if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) {
                 note.CloseQuietly();
+                turn.unlock();
                 pause.Lost(attempt);
                 continue;
             }

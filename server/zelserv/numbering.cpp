@@ -232,6 +232,7 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
     if (int16_t rc = FindOrCreateNumbering(db.h, formId, &id)) return rc;
     RetryPause pause;
     for (int attempt = 1;; ++attempt) {
+        auto turn = CounterTurn();
         NoteHold note;
         if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &note.h)) {
             ShowPlatformError(st, "LDBNoteOpen");
@@ -268,6 +269,7 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
         if (LDSTATUS st = LDBNoteUpdate(note.h, 0)) {
             note.CloseQuietly();
             if (st == LERR_NOTE_CONFLICT && attempt < kAttempts) {
+                turn.unlock();
                 pause.Lost(attempt);
                 continue;
             }

@@ -6,6 +6,7 @@
 #include "zelserv_int.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace zelserv {
@@ -29,6 +30,14 @@ public:
 private:
     int64_t start_;
 };
+
+// One attempt at a counter document, from opening it to its save: the
+// threads of one process take turns, so that they never lose a save to each
+// other (they share the library's one connection and lock, which stretch an
+// attempt that overlaps others); other processes still meet the save
+// conflict.  Released before a pause; a request made inside the attempt (by
+// an update hook of the tests) takes its turn inside it.
+std::unique_lock<std::recursive_mutex> CounterTurn();
 
 // ---- IDs: 5-character prefix + 3 base-32 digits ----
 constexpr int kSeqMax = 0x7FFF;

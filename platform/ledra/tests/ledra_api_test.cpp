@@ -257,6 +257,42 @@ TEST_F(Ledra, ConflictBetweenTwoProcesses) {
     LDBDbClose(db);
 }
 
+// A fork from a callback cannot close the connection the call is using: the
+// child leaves that file alone (its SQLite state belongs to the parent) and
+// may use every other file.
+TEST_F(Ledra, AForkInsideACallbackLeavesTheParentsFileAlone) {
+    LDBHANDLE db = Open(kForms);
+    NewDoc(db, {{"Count", "0"}});
+    struct Ctx {
+        std::string forms, defs;
+        LDBHANDLE db;
+        int status = -1;
+    } ctx{server.netPath(kForms), server.netPath(kDefs), db};
+    auto proc = [](void *p, const LSEARCHMATCH *, const void *) -> LDSTATUS {
+        auto *c = static_cast<Ctx *>(p);
+        if (c->status != -1) return LNOERROR;
+        pid_t pid = fork();
+        if (pid == 0) {
+            LDBHANDLE same = 0, other = 0;
+            LNOTEHANDLE n;
+            int rc = 0;
+            if (LDBDbOpen(c->forms.c_str(), &same) != LERR_DB_FORKED) rc |= 1;
+            if (LDBNoteCreate(c->db, &n) != LERR_BAD_HANDLE) rc |= 2;
+            if (LDBDbOpen(c->defs.c_str(), &other) || LDBNoteCreate(other, &n) ||
+                LDBNoteUpdate(n, 0))
+                rc |= 4;
+            _exit(rc);
+        }
+        waitpid(pid, &c->status, 0);
+        return LNOERROR;
+    };
+    ASSERT_EQ(LDBSearch(db, nullptr, 0, 0xFFFF, proc, &ctx), LNOERROR);
+    ASSERT_TRUE(WIFEXITED(ctx.status));
+    EXPECT_EQ(WEXITSTATUS(ctx.status), 0);
+    NewDoc(db, {{"Count", "1"}});  // the parent goes on
+    LDBDbClose(db);
+}
+
 TEST_F(Ledra, BusyDatabaseTimesOutWithItsOwnStatus) {
     LedraTestSetBusyTimeout(100);
     LDBHANDLE db = Open(kForms);
