@@ -257,7 +257,10 @@ typedef struct LFILEOBJECT { /* value of an LTYPE_OBJECT item, after the type wo
 } LFILEOBJECT;
 #pragma pack(pop)
 /* Stores the local file path as an object and appends an LTYPE_OBJECT item
- * (flags 7) named itemName; storedName NULL = path. */
+ * (flags 7) named itemName; storedName NULL = path.  A file above
+ * LATTACH_MAX_SIZE gives LERR_FILE_TOO_LARGE; one that cannot be read,
+ * LERR_FILE_IO. */
+#define LATTACH_MAX_SIZE (16u * LITEM_MAX_VALUE) /* 256 MiB */
 LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, const char *path, const char *storedName,
                            uint16_t encoding);
 LDSTATUS LDBNoteExtractFile(LITEMBLOCK item, const char *path);

@@ -3,6 +3,7 @@
 #include "store.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -99,6 +100,12 @@ LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std
     if (std::find(g_forked.begin(), g_forked.end(), key) != g_forked.end()) return LERR_DB_FORKED;
     std::shared_ptr<Db> db;
     if (auto it = g_open.find(key); it != g_open.end()) db = it->second;
+    // A connection made while the file was read-only stays so; once the file
+    // may be written, the next open makes a new one (never inside a callback,
+    // where a statement of the connection may be running).
+    if (db && db->sql && LockDepth() == 1 && sqlite3_db_readonly(db->sql, "main") == 1 &&
+        faccessat(AT_FDCWD, full.c_str(), W_OK, AT_EACCESS) == 0)
+        db->Disconnect();
     if (db && db->sql) {
         sqlite3_busy_timeout(db->sql, int(g_busyMs));
         ResetStatements(*db);
@@ -126,9 +133,33 @@ LDSTATUS AddFileHandle(const std::string &full, const struct stat &st, const std
 
 }  // namespace
 
+namespace {
+
+// SQLite makes the files beside a database (-wal, -shm) with the database's
+// mode, so a database opened while it was read-only leaves them read-only,
+// and they would refuse every write after the database may be written
+// again.  Those of this user get the database's write permission back.
+void AlignSideFiles(const std::string &full) {
+    struct stat dbst;
+    if (stat(full.c_str(), &dbst) != 0) return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        int fd = open((full + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == geteuid() || geteuid() == 0)) {
+            mode_t want = (st.st_mode & 07777) | (dbst.st_mode & 0222);
+            if (want != (st.st_mode & 07777)) fchmod(fd, want);
+        }
+        close(fd);
+    }
+}
+
+}  // namespace
+
 LDSTATUS ledra::store::Connect(Db &db) {
     db.Disconnect();
     db.pid = getpid();
+    AlignSideFiles(db.full);
     int rc = sqlite3_open_v2(db.full.c_str(), &db.sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         LDSTATUS st = SqlStatus(rc, db);

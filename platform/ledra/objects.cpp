@@ -159,9 +159,13 @@ extern "C" LDSTATUS LDBNoteAttachFile(LNOTEHANDLE note, const char *itemName, co
         int fd = zelcommon::openRegularFile(path);
         if (fd < 0) return LERR_FILE_IO;
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(LITEM_MAX_VALUE) * 16) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd);
             return LERR_FILE_IO;
+        }
+        if (st.st_size > off_t(LATTACH_MAX_SIZE)) {
+            close(fd);
+            return LERR_FILE_TOO_LARGE;
         }
         std::string data(size_t(st.st_size), '\0');
         size_t done = 0;
@@ -203,7 +207,8 @@ extern "C" LDSTATUS LDBNoteExtractFile(LITEMBLOCK item, const char *path) {
         std::string data;
         if (LDSTATUS st = ReadObjectAll(*db, fo.objectId, data)) return st;
         // Replaced whole or not at all: the path may hold the user's own copy.
-        return zelcommon::writeFileAtomically(path, data) ? LNOERROR : LERR_FILE_IO;
+        if (zelcommon::writeFileAtomically(path, data)) return LNOERROR;
+        return errno == ENOSPC || errno == EDQUOT ? LDSTATUS(LERR_DISK_FULL) : LDSTATUS(LERR_FILE_IO);
     });
 }
 
@@ -229,7 +234,7 @@ extern "C" LDSTATUS LDBDbAllocObject(LDBHANDLE dbh, uint32_t size, uint16_t objC
         if (LDSTATUS st = UseDb(dbh, db)) return st;
         if (!objectId) return LERR_BAD_ARG;
         *objectId = 0;
-        if (size > LITEM_MAX_VALUE * 16u) return LERR_ITEM_TOO_LARGE;
+        if (size > LATTACH_MAX_SIZE) return LERR_ITEM_TOO_LARGE;
         return StageObject(*db, dbh, std::string(size, '\0'), *objectId);
     });
 }

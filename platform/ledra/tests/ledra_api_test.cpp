@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -833,6 +835,193 @@ TEST_F(Ledra, AFailedAllocationGivesTheMemoryStatus) {
         for (size_t k = 0; k < results.size(); ++k)
             EXPECT_EQ(results[k], LERR_MEMORY) << c.what << ", allocation " << k;
     }
+    LDBDbClose(db);
+}
+
+// ---------------------------------------------------------------- a read-only spell
+
+// Runs body in a child process as a user whom file modes bind: root's child
+// becomes "nobody" and is given the server's folder first.  The child's exit
+// status is body's result.
+int AsUnprivileged(const std::string &dir, const std::function<int()> &body) {
+    const uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        std::error_code ec;
+        for (auto &e : std::filesystem::recursive_directory_iterator(dir, ec)) chown(e.path().c_str(), kNobody, kNobody);
+        chown(dir.c_str(), kNobody, kNobody);
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(Ledra, AReadOnlySpellEndsWithTheNextRequestAfterWritePermissionReturns) {
+    std::string file = server.serverDir() + "/Quorvane/QVFORMS.LDB";
+    std::string path = server.netPath(kForms);
+    LedraProcessTerm();
+    int rc = AsUnprivileged(server.dir(), [&] {
+        auto save = [&]() -> LDSTATUS {
+            LDBHANDLE db = 0;
+            if (LDSTATUS st = LDBDbOpen(path.c_str(), &db)) return st;
+            LNOTEHANDLE n = 0;
+            LDSTATUS st = LDBNoteCreate(db, &n);
+            if (!st) st = LDBItemSetText(n, "Subject", "x", 1);
+            if (!st) st = LDBNoteUpdate(n, 0);
+            if (n) LDBNoteClose(n);
+            LDBDbClose(db);
+            return st;
+        };
+        int failed = 0;
+        // In one process: the connection opened while the file was read-only is not kept.
+        chmod(file.c_str(), 0444);
+        if (save() != LERR_DB_READONLY) failed |= 1;
+        chmod(file.c_str(), 0644);
+        if (save() != LNOERROR) failed |= 2;
+        // Across processes: the files SQLite made beside the database while it was read-only.
+        chmod(file.c_str(), 0444);
+        LedraProcessTerm();
+        if (save() != LERR_DB_READONLY) failed |= 4;
+        LedraProcessTerm();
+        chmod(file.c_str(), 0644);
+        if (save() != LNOERROR) failed |= 8;
+        return failed;
+    });
+    EXPECT_EQ(rc, 0) << "1: read-only save, 2: save after chmod, 4: read-only save in a new process, "
+                        "8: save in a new process after chmod";
+}
+
+// ---------------------------------------------------------------- a full disk, a damaged file
+
+// A server on a small file system of its own (root mounts a tmpfs).
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+        char tmpl[] = "/tmp/ledra-full-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        mount_ = tmpl;
+        std::string cmd = "mount -t tmpfs -o size=4m tmpfs " + mount_;
+        if (system(cmd.c_str()) != 0) {
+            rmdir(mount_.c_str());
+            mount_.clear();
+            GTEST_SKIP() << "no tmpfs here";
+        }
+        const char *old = getenv("TMPDIR");
+        std::string saved = old ? old : "";
+        setenv("TMPDIR", mount_.c_str(), 1);
+        server_ = std::make_unique<ledra::testing::TempServer>();
+        if (old) setenv("TMPDIR", saved.c_str(), 1);
+        else unsetenv("TMPDIR");
+        ASSERT_TRUE(server_->ok()) << server_->error();
+        LedraProcessTerm();  // no connection open: the next open starts the shared-memory file
+    }
+    void TearDown() override {
+        server_.reset();
+        if (!mount_.empty()) {
+            std::string cmd = "umount " + mount_;
+            EXPECT_EQ(system(cmd.c_str()), 0);
+            rmdir(mount_.c_str());
+        }
+    }
+    // Takes every free byte of the file system; Free() gives them back.
+    void Fill() {
+        int fd = open(Filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(4096, 'x');
+        for (size_t n = block.size(); n >= 1; n /= 2)
+            while (write(fd, block.data(), n) == ssize_t(n)) {
+            }
+        close(fd);
+    }
+    void Free() { unlink(Filler().c_str()); }
+    std::string Filler() { return mount_ + "/filler"; }
+    std::string Text(LDSTATUS st) {
+        char buf[256];
+        OSStatusText(st, buf, sizeof buf);
+        return buf;
+    }
+    LDSTATUS Save(LDBHANDLE db, size_t bytes) {
+        std::string text(bytes, 'n');
+        LNOTEHANDLE n = 0;
+        LDSTATUS st = LDBNoteCreate(db, &n);
+        if (!st) st = LDBItemSetText(n, "Body", text.data(), uint32_t(text.size()));
+        if (!st) st = LDBNoteUpdate(n, 0);
+        if (n) LDBNoteClose(n);
+        return st;
+    }
+    std::string mount_;
+    std::unique_ptr<ledra::testing::TempServer> server_;
+};
+
+TEST_F(FullDisk, IsReportedAsFullAndTheNextRequestWorksOnceThereIsRoom) {
+    std::string path = server_->netPath(kFnum);
+    // An open that must create the files beside the database.
+    Fill();
+    LDBHANDLE db = 0;
+    LDSTATUS st = LDBDbOpen(path.c_str(), &db);
+    EXPECT_EQ(st, LERR_DISK_FULL) << Text(st);
+    EXPECT_EQ(Text(LERR_DISK_FULL), "The disk is full");
+    Free();
+    ASSERT_EQ(LDBDbOpen(path.c_str(), &db), LNOERROR);
+    // A save into an open database.
+    Fill();
+    st = Save(db, 256 * 1024);
+    EXPECT_EQ(st, LERR_DISK_FULL) << Text(st);
+    LDBDbClose(db);
+    // Nothing that is open may hide a full disk as damage.
+    LedraProcessTerm();
+    st = LDBDbOpen(path.c_str(), &db);
+    EXPECT_NE(st, LERR_DB_CORRUPT) << Text(st);
+    if (!st) LDBDbClose(db);
+    Free();
+    ASSERT_EQ(LDBDbOpen(path.c_str(), &db), LNOERROR);
+    EXPECT_EQ(Save(db, 256 * 1024), LNOERROR);
+    LDBDbClose(db);
+}
+
+TEST_F(Ledra, OnlyAFileThatFailsTheFormatCheckIsDamaged) {
+    std::string dir = server.serverDir() + "/Quorvane/";
+    struct {
+        const char *file, *bytes;
+    } cases[] = {
+        {"GARBAGE.LDB", "this is not a database of any kind, only text that goes on for a while......"},
+        {"EMPTY.LDB", ""},
+    };
+    for (auto &c : cases) {
+        std::ofstream(dir + c.file, std::ios::binary) << c.bytes;
+        LDBHANDLE db = 0;
+        std::string path = server.netPath(std::string("Quorvane\\") + c.file);
+        EXPECT_EQ(LDBDbOpen(path.c_str(), &db), LERR_DB_CORRUPT) << c.file;
+    }
+    // A database of other tables is no database of this library.
+    sqlite3 *sql = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "OTHER.LDB").c_str(), &sql), SQLITE_OK);
+    sqlite3_exec(sql, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(sql);
+    LDBHANDLE db = 0;
+    EXPECT_EQ(LDBDbOpen(server.netPath("Quorvane\\OTHER.LDB").c_str(), &db), LERR_DB_CORRUPT);
+}
+
+TEST_F(Ledra, AnAttachmentAboveTheLimitIsTooLargeNotUnreadable) {
+    std::string big = server.dir() + "/big.bin";
+    int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(LATTACH_MAX_SIZE) + 1), 0);  // sparse: reads fine, all zeros
+    close(fd);
+    LDBHANDLE db = Open(kForms);
+    LNOTEHANDLE n;
+    ASSERT_EQ(LDBNoteCreate(db, &n), LNOERROR);
+    EXPECT_EQ(LDBNoteAttachFile(n, "ZZZZZZZZ", big.c_str(), "big.bin", 0), LERR_FILE_TOO_LARGE);
+    char text[128];
+    OSStatusText(LERR_FILE_TOO_LARGE, text, sizeof text);
+    EXPECT_STREQ(text, "The file is too large");
+    EXPECT_EQ(LDBNoteAttachFile(n, "ZZZZZZZZ", (big + ".none").c_str(), "x", 0), LERR_FILE_IO);
+    LDBNoteClose(n);
     LDBDbClose(db);
 }
 
