@@ -21,8 +21,23 @@
  * Handles are small integers into tables of the library; 0 is never a valid
  * handle.  Memory handles (LMEMHANDLE) are at most 0xFFFF.
  *
- * Calls are serialised by one lock inside the library; several processes may
- * use the same databases at once (SQLite WAL, synchronous=FULL). */
+ * Threads.  Any thread may make any call; calls are serialised by one lock
+ * inside the library, so each one is whole before the next begins.  Handles
+ * belong to the process: a handle opened in one thread may be used in
+ * another.
+ *
+ * Processes.  Several processes may use the same databases at once (SQLite
+ * WAL, synchronous=FULL).  A process may fork at any time other than from a
+ * callback of the library: the fork waits for a call in progress in another
+ * thread, the library closes its database connections before it, and parent
+ * and child each open their own again at their next use.  Handles opened
+ * before the fork stay valid on both sides, and either side may go on, call
+ * LedraProcessTerm or exit.  A fork from inside a callback (LDBSearch,
+ * LDBItemWalk, the update hook) cannot close the connection of the call in
+ * progress: in the child, the handles of that database give LERR_BAD_HANDLE
+ * and opening it again gives LERR_DB_FORKED; other databases can be used.
+ * A process made by a raw clone system call (no pthread_atfork handlers)
+ * must not use the library before it execs. */
 #ifndef QUORVANE_LEDRA_H
 #define QUORVANE_LEDRA_H
 

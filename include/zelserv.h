@@ -1,7 +1,21 @@
 /* ZELSERV: definitions, layouts, numbering, lists, blank forms and logging on
  * the form server (libzelserv.so).  Every export is C, upper case, and
  * returns a 16-bit status (ZELS_...) unless its comment says otherwise.
- * Strings in and out are NUL-terminated Shift-JIS. */
+ * Strings in and out are NUL-terminated Shift-JIS.
+ *
+ * Threads.  The exports may be called from several threads of a process at
+ * once.  Requests for form IDs, layout IDs and numbers of one process take
+ * turns at the counter documents, so its threads never lose a save to each
+ * other; requests of different processes meet the save conflict and retry
+ * (three attempts).  A browsing or blank-form handle is used by one thread at
+ * a time (any thread may end it).  The message sink is the process's:
+ * install it before other threads call in.  The time-stamp log is the
+ * process's too; its lines from several threads do not mix.
+ *
+ * Fork.  The library may be used before a fork, and in parent and child after
+ * it; either may end or exit whenever it likes (see ledra.h, Processes).  A
+ * browsing or blank-form handle open at the fork is in both processes: use
+ * and end it in one, and only end it in the other. */
 #ifndef QUORVANE_ZELSERV_H
 #define QUORVANE_ZELSERV_H
 

@@ -19,13 +19,26 @@ int64_t NowMicros() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::recursive_mutex g_counterTurn;
-// A fork while another thread has its turn would leave the child's turn
-// taken; the child's is made anew (held under the parent's thread id, it
+std::recursive_mutex g_counterTurn, g_state;
+// A fork while another thread holds one of them would leave it held in the
+// child; the child's are made anew (held under the parent's thread id, they
 // could not be released there).
-const int g_atfork = pthread_atfork([] { g_counterTurn.lock(); }, [] { g_counterTurn.unlock(); },
-                                    [] { new (&g_counterTurn) std::recursive_mutex; });
+const int g_atfork = pthread_atfork(
+    [] {
+        g_counterTurn.lock();
+        g_state.lock();
+    },
+    [] {
+        g_state.unlock();
+        g_counterTurn.unlock();
+    },
+    [] {
+        new (&g_state) std::recursive_mutex;
+        new (&g_counterTurn) std::recursive_mutex;
+    });
 }  // namespace
+
+std::recursive_mutex &StateLock() { return g_state; }
 
 std::unique_lock<std::recursive_mutex> CounterTurn() { return std::unique_lock<std::recursive_mutex>(g_counterTurn); }
 

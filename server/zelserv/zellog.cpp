@@ -17,7 +17,7 @@ bool g_tracing = false;
 
 __attribute__((constructor)) void Load() { g_tracing = getenv("ZELILOGF") != nullptr; }
 
-// Time-stamp log.
+// Time-stamp log, shared by the threads of the process.
 FILE *g_stampFile = nullptr;
 long g_stampSec = 0;
 long g_stampMs = 0;
@@ -117,6 +117,7 @@ extern "C" int16_t PUTMESSAGETOLOG(const char *line) {
 
 extern "C" int16_t STARTTIMESTAMP(const char *path, const char *title) {
     if (!path || !title || strlen(title) > 248) return -1;
+    StateHold hold;
     if (g_stampFile) ENDTIMESTAMP();
     FILE *f = fopen(path, "a");
     if (!f) return -1;
@@ -128,7 +129,9 @@ extern "C" int16_t STARTTIMESTAMP(const char *path, const char *title) {
 }
 
 extern "C" void PUTTIMESTAMP(const char *label) {
-    if (!label || strlen(label) > 246 || !g_stampFile) return;
+    if (!label || strlen(label) > 246) return;
+    StateHold hold;
+    if (!g_stampFile) return;
     long sec, ms;
     Now(sec, ms);
     int32_t elapsed = int32_t((ms - g_stampMs) + (sec - g_stampSec) * 1000);
@@ -139,6 +142,7 @@ extern "C" void PUTTIMESTAMP(const char *label) {
 }
 
 extern "C" void ENDTIMESTAMP(void) {
+    StateHold hold;
     if (!g_stampFile) return;
     fprintf(g_stampFile, "%s\n", std::string(45, '=').c_str());
     fclose(g_stampFile);

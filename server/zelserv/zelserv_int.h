@@ -20,10 +20,22 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
 namespace zelserv {
+
+// ---- state shared by the threads of a process ----
+// Held while the handle tables of browsing and blank forms, or the time-stamp
+// log, are read or changed; briefly, and never around a platform call.
+std::recursive_mutex &StateLock();
+struct StateHold {
+    StateHold() { StateLock().lock(); }
+    ~StateHold() { StateLock().unlock(); }
+    StateHold(const StateHold &) = delete;
+    StateHold &operator=(const StateHold &) = delete;
+};
 
 // ---- trace log ----
 bool Tracing();            // ZELILOGF was defined when the library was loaded
@@ -124,7 +136,8 @@ using CollHold = Held<LIXCloseCollection, kCollCloseCaption>;
 // ---- handle tables ----
 // The 16-bit handles of the open states of one kind (browsing, blank forms),
 // numbered first..last.  A handle that was ended is not handed out again
-// until the numbers wrap.
+// until the numbers wrap.  The table is shared by the threads of the process;
+// a handle itself is used by one thread at a time.
 template <class State>
 class HandleTable {
 public:
@@ -132,6 +145,7 @@ public:
 
     // The state's new handle; 0 when every handle is in use.
     uint16_t Add(std::unique_ptr<State> s) {
+        StateHold hold;
         for (int tries = 0; tries < 0x7FFF; ++tries) {
             uint16_t h = next_;
             next_ = next_ >= last_ ? first_ : uint16_t(next_ + 1);
@@ -143,11 +157,13 @@ public:
         return 0;
     }
     State *Get(uint16_t h) const {
+        StateHold hold;
         auto it = states_.find(h);
         return it == states_.end() ? nullptr : it->second.get();
     }
     // Ends a handle and gives its state (nullptr for no such handle).
     std::unique_ptr<State> Take(uint16_t h) {
+        StateHold hold;
         auto it = states_.find(h);
         if (it == states_.end()) return nullptr;
         std::unique_ptr<State> s = std::move(it->second);
