@@ -79,7 +79,7 @@ void BeforeFork() {
     Lock().lock();
     for (auto it = g_open.begin(); it != g_open.end();)
         it = it->second.use_count() == 1 ? g_open.erase(it) : std::next(it);
-    if (LockDepth() == 0) g_dbs.ForEach([](uint32_t, DbHandle &d) { d.db->Disconnect(); });
+    if (LockDepth() == 0) g_dbs.ForEach([](DbHandle &d) { d.db->Disconnect(); });
 }
 void AfterForkParent() { Lock().unlock(); }
 void AfterForkChild() {
@@ -87,7 +87,7 @@ void AfterForkChild() {
         if (db->sql) g_forked.emplace_back(db->dev, db->ino);
     };
     for (auto &[key, db] : g_open) note(db);
-    g_dbs.ForEach([&](uint32_t, DbHandle &d) { note(d.db); });
+    g_dbs.ForEach([&](DbHandle &d) { note(d.db); });
     Lock().RenewInChild(LockDepth());
 }
 const int g_atfork = pthread_atfork(BeforeFork, AfterForkParent, AfterForkChild);

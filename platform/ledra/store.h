@@ -48,6 +48,11 @@ public:
         return true;
     }
     void Clear() { slots_.resize(1); }
+    template <class F>
+    void ForEach(F f) {
+        for (size_t i = 1; i < slots_.size(); ++i)
+            if (slots_[i].value) f(*slots_[i].value);
+    }
 
 private:
     struct Slot {
