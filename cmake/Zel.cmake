@@ -47,7 +47,7 @@ function(zel_library)
     "$<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include;${A_INCLUDES}>"
     "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quorvane>")
   if(A_EXPORTS)
-    set(map ${CMAKE_CURRENT_SOURCE_DIR}/${A_EXPORTS})
+    cmake_path(ABSOLUTE_PATH A_EXPORTS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE map)
     target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${map}")
     set_property(TARGET ${A_NAME} APPEND PROPERTY LINK_DEPENDS ${map})
   endif()

@@ -2,6 +2,7 @@
 #include "failing_new.h"
 #include "fielddef.h"
 #include "ledra.h"
+#include "ledra_test_switches.h"
 #include "ledra_testing.h"
 #include "zelgen.h"
 

@@ -163,6 +163,8 @@ std::string TypedValue(uint16_t type, std::string_view data);
 bool EqualNoCase(std::string_view a, std::string_view b);
 
 // ---- memory blocks (os.cpp) ----
+// OSMemAlloc refuses blocks above this size (0 = no limit); set by a test switch.
+extern uint32_t g_allocLimit;
 LMEMHANDLE NewBlock(const void *data, size_t len);  // 0 on failure
 
 // ---- seed descriptions (FORMAT.md, "Server description") ----

@@ -27,15 +27,9 @@ struct Block {
     uint32_t locks = 0;
 };
 std::vector<Block> g_blocks(1);  // slot 0 is never used
-uint32_t g_allocLimit = 0;
 }  // namespace
 
-extern "C" void LedraTestSetAllocLimit(uint32_t bytes) {
-    Guarded([&] {
-        LEDRA_LOCK();
-        g_allocLimit = bytes;
-    });
-}
+uint32_t ledra::g_allocLimit = 0;
 
 extern "C" LDSTATUS OSMemAlloc(uint16_t type, uint32_t size, LMEMHANDLE *handle) {
     return Guarded([&]() -> LDSTATUS {

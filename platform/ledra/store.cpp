@@ -16,7 +16,7 @@ std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Db>> g_open;
 Table<Note> g_notes;
 Table<Coll> g_colls;
 
-LUPDATEHOOK g_hook = nullptr;
+UpdateHook g_hook = nullptr;
 void *g_hookCtx = nullptr;
 bool g_inHook = false;
 bool g_lastWriterWins = false;
@@ -89,7 +89,7 @@ bool NameOk(const char *name) { return name && *name && strlen(name) <= 255; }
 
 }  // namespace ledra::store
 
-// ================================================================ process and hooks
+// ================================================================ process
 
 extern "C" LDSTATUS LedraProcessInit(void) {
     return Guarded([&]() -> LDSTATUS {
@@ -107,31 +107,5 @@ extern "C" LDSTATUS LedraProcessTerm(void) {
         g_dbs.Clear();
         g_open.clear();
         return LNOERROR;
-    });
-}
-
-extern "C" void LedraTestSetUpdateHook(LUPDATEHOOK proc, void *ctx) {
-    Guarded([&] {
-        LEDRA_LOCK();
-        g_hook = proc;
-        g_hookCtx = ctx;
-    });
-}
-extern "C" void LedraTestSetLastWriterWins(int on) {
-    Guarded([&] {
-        LEDRA_LOCK();
-        g_lastWriterWins = on != 0;
-    });
-}
-extern "C" void LedraTestSetBusyTimeout(uint32_t ms) {
-    Guarded([&] {
-        LEDRA_LOCK();
-        g_busyMs = ms;
-    });
-}
-extern "C" void LedraTestSetReadLimit(uint32_t bytes) {
-    Guarded([&] {
-        LEDRA_LOCK();
-        g_readLimit = bytes;
     });
 }

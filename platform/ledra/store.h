@@ -163,7 +163,9 @@ extern std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Db>> g_open;
 extern Table<Note> g_notes;
 extern Table<Coll> g_colls;
 
-extern LUPDATEHOOK g_hook;
+// Settings that only the test switches change (testing/test_switches.cpp).
+using UpdateHook = void (*)(LNOTEHANDLE note, void *ctx);
+extern UpdateHook g_hook;
 extern void *g_hookCtx;
 extern bool g_inHook;
 extern bool g_lastWriterWins;

@@ -62,6 +62,11 @@ done
 for l in ledra zeldlib zelserv zelbridg zelgen cchost zelpoint zellink zelcform zelcseal; do
     [ -e "$lib/lib$l.so" ] || fail "not installed: $lib/lib$l.so"
 done
+# The test switches stay in the build tree: no installed library exports one
+# and no installed header declares one.
+switches=$(nm -D --defined-only "$lib"/*.so | awk '$3 ~ /Test/ { print $3 }')
+[ -z "$switches" ] || fail "installed libraries export test switches:" $switches
+! grep -l "Test" "$include"/*.h || fail "installed headers declare test switches"
 # The installed programs and libraries reach each other in the prefix, never
 # in the build tree.
 for f in "$bin"/* "$lib"/*.so; do

@@ -1,6 +1,7 @@
 // libledra against real SQLite files of a server seeded in a temporary directory.
 #include "ledra.h"
 #include "failing_new.h"
+#include "ledra_test_switches.h"
 #include "ledra_testing.h"
 
 #include <gtest/gtest.h>

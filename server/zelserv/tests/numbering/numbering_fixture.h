@@ -3,6 +3,7 @@
 #ifndef ZELSERV_TESTS_NUMBERING_FIXTURE_H
 #define ZELSERV_TESTS_NUMBERING_FIXTURE_H
 
+#include "ledra_test_switches.h"
 #include "ledra_testing.h"
 #include "numbering_int.h"
 #include "../seeded_server.h"

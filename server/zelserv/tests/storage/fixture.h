@@ -3,6 +3,7 @@
 #ifndef ZELSERV_STORAGE_FIXTURE_H
 #define ZELSERV_STORAGE_FIXTURE_H
 
+#include "ledra_test_switches.h"
 #include "ledra_testing.h"
 #include "sample_definition.h"
 #include "zelserv_int.h"
