@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -40,18 +41,29 @@ public:
     Layout(FmdHeader *h, FmdNodeDef *nd, int n, FmdControlDef *rt, int m) : h_(h), nd_(nd), rt_(rt), n_(n), m_(m) {}
 
     // The steps in order; each function below is marked with its number.
+    // Running out of memory part-way leaves the caller's records as they were.
     void run() {
-        prepare();
-        forward();
-        bothWays();
-        columnsFollowLevels();
-        rowsWithinLevels();
-        separateRows();
-        placeUnreached();
-        routeRows();
-        groups();
-        lanes();
-        finish();
+        const FmdHeader header = *h_;
+        const std::vector<FmdNodeDef> nodes(nd_, nd_ + n_);
+        const std::vector<FmdControlDef> routes(rt_, rt_ + m_);
+        try {
+            prepare();
+            forward();
+            bothWays();
+            columnsFollowLevels();
+            rowsWithinLevels();
+            separateRows();
+            placeUnreached();
+            routeRows();
+            groups();
+            lanes();
+            finish();
+        } catch (const std::bad_alloc &) {
+            *h_ = header;
+            std::copy(nodes.begin(), nodes.end(), nd_);
+            std::copy(routes.begin(), routes.end(), rt_);
+            throw;
+        }
     }
 
 private:
@@ -455,9 +467,11 @@ private:
 }  // namespace
 
 extern "C" int16_t ZELDCALCPATH(FmdHeader *header, FmdNodeDef *nodes, FmdControlDef *routes) {
-    if (!header) return ZELD_OK;
-    const int n = nodes ? std::max<int>(0, header->sNumNode) : 0;
-    const int m = routes ? std::max<int>(0, header->sNumControl) : 0;
-    Layout(header, nodes, n, routes, m).run();
-    return ZELD_OK;
+    return zeld::guarded("..\\calcpath.c", [&] {
+        if (!header) return ZELD_OK;
+        const int n = nodes ? std::max<int>(0, header->sNumNode) : 0;
+        const int m = routes ? std::max<int>(0, header->sNumControl) : 0;
+        Layout(header, nodes, n, routes, m).run();
+        return ZELD_OK;
+    });
 }

@@ -293,308 +293,338 @@ int16_t getFieldRef(const fmd::Record &list, const char *routeName, int16_t rout
 extern "C" {
 
 int16_t ZELDBEGINGET(char *fileName) {
-    release();
-    if (!fileName) return fail(ZELD_ENULL, __LINE__, 0);
-    zeld::trimName(fileName, 256);
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        release();
+        if (!fileName) return fail(ZELD_ENULL, __LINE__, 0);
+        zeld::trimName(fileName, 256);
 
-    auto *s = new (std::nothrow) ReadState;
-    if (!s) return fail(ZELD_ESYSTEM, __LINE__, ENOMEM);
-    state = s;
-    int32_t line = 0, err = 0;
-    int16_t rc = load(fileName, s->data, s->len, line, err);
-    if (rc != ZELD_OK) return fail(rc, line, err);
+        auto *s = new (std::nothrow) ReadState;
+        if (!s) return fail(ZELD_ESYSTEM, __LINE__, ENOMEM);
+        state = s;
+        int32_t line = 0, err = 0;
+        int16_t rc = load(fileName, s->data, s->len, line, err);
+        if (rc != ZELD_OK) return fail(rc, line, err);
 
-    s->len = zeld::decodeText(s->data.data(), s->len);
-    s->data[s->len] = '\0';
-    const char delim = chZELDDelimiter;
-    for (size_t i = 0; i < s->len; ++i)
-        if (s->data[i] == delim) s->data[i] = '\0';
-    try {
-        rc = zeld::buildIndex(s->data.data(), s->len, s->index);
-        if (rc != ZELD_OK) return fail(rc, __LINE__, 0);
-        const auto &entries = s->index.entries;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            int16_t c = entries[i].code;
-            // Every opening record from post-form nodes to conditions.
-            if (c >= fmd::kTenki.open && c <= fmd::kConditions.open && c % 10 == 0) s->sectionStart[c / 10] = long(i);
+        s->len = zeld::decodeText(s->data.data(), s->len);
+        s->data[s->len] = '\0';
+        const char delim = chZELDDelimiter;
+        for (size_t i = 0; i < s->len; ++i)
+            if (s->data[i] == delim) s->data[i] = '\0';
+        try {
+            rc = zeld::buildIndex(s->data.data(), s->len, s->index);
+            if (rc != ZELD_OK) return fail(rc, __LINE__, 0);
+            const auto &entries = s->index.entries;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                int16_t c = entries[i].code;
+                // Every opening record from post-form nodes to conditions.
+                if (c >= fmd::kTenki.open && c <= fmd::kConditions.open && c % 10 == 0)
+                    s->sectionStart[c / 10] = long(i);
+            }
+            collectItems();
+            collectKeys();
+        } catch (const std::bad_alloc &) {
+            return fail(ZELD_ESYSTEM, __LINE__, ENOMEM);
         }
-        collectItems();
-        collectKeys();
-    } catch (const std::bad_alloc &) {
-        return fail(ZELD_ESYSTEM, __LINE__, ENOMEM);
-    }
-    return ZELD_OK;
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDENDGET(void) {
-    release();
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        release();
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETHEADER(FmdHeader *h) {
-    if (!h) return ZELD_ENULL;
-    std::memset(h, 0, sizeof *h);
-    if (!state) return ZELD_OK;
-    auto rest = [](int16_t count, const fmd::Record &r) { return int16_t(fmd::tailOf(count, r)); };
-    for (const Entry &e : state->index.entries) {
-        switch (e.code) {
-        case fmd::kHeader.code:
-            fill(h->szTitle, field(e, 0));
-            fill(h->szFormID, field(e, 1));
-            fill(h->szFormNumber, field(e, 2));
-            fill(h->szStatus, field(e, 3));
-            h->sEvent = intField(e, 4);
-            break;
-        case fmd::kEndNodes.code:
-            fill(h->szStartNode, field(e, 0));
-            h->sNumTermNode = rest(e.count, fmd::kEndNodes);
-            break;
-        case fmd::kServer.code:
-            fill(h->szServerUserID, field(e, 0));
-            fill(h->szServerNodeID, field(e, 1));
-            fill(h->szCurrentNodeID, field(e, 2));
-            break;
-        case fmd::kOwner.code:
-            fill(h->szOwnerName, field(e, 0));
-            fill(h->szOwnerAddress, field(e, 1));
-            break;
-        case fmd::kIssue.code:
-            h->sCannotIssue = intField(e, 0);
-            h->sIssueOption1 = e.count > 1 ? intField(e, 1) : 0;
-            h->sIssueOption2 = e.count > 2 ? intField(e, 2) : 0;
-            h->sIssueOption3 = e.count > 3 ? intField(e, 3) : 0;
-            break;
-        case fmd::kReject.code:
-            fill(h->szRejectComment, field(e, 0));
-            h->sRejectOption = e.count > 1 ? intField(e, 1) : 0;
-            break;
-        case fmd::kComment.code:
-            fill(h->szCommentField, field(e, 0));
-            h->sNumCommentField = rest(e.count, fmd::kComment);
-            break;
-        case fmd::kLayouts.open: h->sNumLayout = intField(e, 0); break;
-        case fmd::kIcon.code:
-            fill(h->szIconPlace, field(e, 0));
-            fill(h->szIconCabinet, field(e, 1));
-            fill(h->szIconDrawer, field(e, 2));
-            fill(h->szIconFielName, field(e, 3));
-            break;
-        case fmd::kTenki.open: h->sNumTenkiNode = intField(e, 0); break;
-        case fmd::kTenkiField.code: h->sNumTenkiField++; break;
-        case fmd::kFields.open: h->sNumField = intField(e, 0); break;
-        case fmd::kField.code: h->sNumInitialFieldValue += rest(e.count, fmd::kField); break;
-        case fmd::kNodes.open: h->sNumNode = intField(e, 0); break;
-        case fmd::kPrograms.open: h->sNumProgram = intField(e, 0); break;
-        case fmd::kPersons.open: h->sNumPerson = intField(e, 0); break;
-        case fmd::kAction.code: h->sNumAutoAction++; break;
-        case fmd::kRoute.code: h->sNumControl++; break;
-        case fmd::kMandatory.code: h->sNumMandatory += rest(e.count, fmd::kMandatory); break;
-        case fmd::kOptional.code: h->sNumOptional += rest(e.count, fmd::kOptional); break;
-        case fmd::kConditions.open: h->sNumCondition = intField(e, 0); break;
-        default: break;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        if (!h) return ZELD_ENULL;
+        std::memset(h, 0, sizeof *h);
+        if (!state) return ZELD_OK;
+        auto rest = [](int16_t count, const fmd::Record &r) { return int16_t(fmd::tailOf(count, r)); };
+        for (const Entry &e : state->index.entries) {
+            switch (e.code) {
+            case fmd::kHeader.code:
+                fill(h->szTitle, field(e, 0));
+                fill(h->szFormID, field(e, 1));
+                fill(h->szFormNumber, field(e, 2));
+                fill(h->szStatus, field(e, 3));
+                h->sEvent = intField(e, 4);
+                break;
+            case fmd::kEndNodes.code:
+                fill(h->szStartNode, field(e, 0));
+                h->sNumTermNode = rest(e.count, fmd::kEndNodes);
+                break;
+            case fmd::kServer.code:
+                fill(h->szServerUserID, field(e, 0));
+                fill(h->szServerNodeID, field(e, 1));
+                fill(h->szCurrentNodeID, field(e, 2));
+                break;
+            case fmd::kOwner.code:
+                fill(h->szOwnerName, field(e, 0));
+                fill(h->szOwnerAddress, field(e, 1));
+                break;
+            case fmd::kIssue.code:
+                h->sCannotIssue = intField(e, 0);
+                h->sIssueOption1 = e.count > 1 ? intField(e, 1) : 0;
+                h->sIssueOption2 = e.count > 2 ? intField(e, 2) : 0;
+                h->sIssueOption3 = e.count > 3 ? intField(e, 3) : 0;
+                break;
+            case fmd::kReject.code:
+                fill(h->szRejectComment, field(e, 0));
+                h->sRejectOption = e.count > 1 ? intField(e, 1) : 0;
+                break;
+            case fmd::kComment.code:
+                fill(h->szCommentField, field(e, 0));
+                h->sNumCommentField = rest(e.count, fmd::kComment);
+                break;
+            case fmd::kLayouts.open: h->sNumLayout = intField(e, 0); break;
+            case fmd::kIcon.code:
+                fill(h->szIconPlace, field(e, 0));
+                fill(h->szIconCabinet, field(e, 1));
+                fill(h->szIconDrawer, field(e, 2));
+                fill(h->szIconFielName, field(e, 3));
+                break;
+            case fmd::kTenki.open: h->sNumTenkiNode = intField(e, 0); break;
+            case fmd::kTenkiField.code: h->sNumTenkiField++; break;
+            case fmd::kFields.open: h->sNumField = intField(e, 0); break;
+            case fmd::kField.code: h->sNumInitialFieldValue += rest(e.count, fmd::kField); break;
+            case fmd::kNodes.open: h->sNumNode = intField(e, 0); break;
+            case fmd::kPrograms.open: h->sNumProgram = intField(e, 0); break;
+            case fmd::kPersons.open: h->sNumPerson = intField(e, 0); break;
+            case fmd::kAction.code: h->sNumAutoAction++; break;
+            case fmd::kRoute.code: h->sNumControl++; break;
+            case fmd::kMandatory.code: h->sNumMandatory += rest(e.count, fmd::kMandatory); break;
+            case fmd::kOptional.code: h->sNumOptional += rest(e.count, fmd::kOptional); break;
+            case fmd::kConditions.open: h->sNumCondition = intField(e, 0); break;
+            default: break;
+            }
         }
-    }
-    return ZELD_OK;
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETFIELDDEF(int16_t n, FmdFieldDef *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kField, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szFieldName, field(*e, 0));
-    rec->sArraySize = intField(*e, 1);
-    fill(rec->szType, field(*e, 2));
-    rec->sWidth = intField(*e, 3);
-    fill(rec->szComment, field(*e, 4));
-    fill(rec->szFromValue, field(*e, 5));
-    fill(rec->szToValue, field(*e, 6));
-    fill(rec->szFieldItem7, field(*e, 7));
-    fill(rec->szFieldItem8, field(*e, 8));
-    int16_t values = 0;
-    for (uint32_t k = uint32_t(fmd::kField.fields); k < e->numFields; ++k)
-        if (*field(*e, k)) ++values;
-    rec->sNumValue = values;
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kField, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szFieldName, field(*e, 0));
+        rec->sArraySize = intField(*e, 1);
+        fill(rec->szType, field(*e, 2));
+        rec->sWidth = intField(*e, 3);
+        fill(rec->szComment, field(*e, 4));
+        fill(rec->szFromValue, field(*e, 5));
+        fill(rec->szToValue, field(*e, 6));
+        fill(rec->szFieldItem7, field(*e, 7));
+        fill(rec->szFieldItem8, field(*e, 8));
+        int16_t values = 0;
+        for (uint32_t k = uint32_t(fmd::kField.fields); k < e->numFields; ++k)
+            if (*field(*e, k)) ++values;
+        rec->sNumValue = values;
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETFIELDINITIALVALUE(const char *fieldId, int16_t i, FmdFieldInitialValue *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    if (fieldId) std::memcpy(rec->szFieldName, fieldId, strnlen(fieldId, sizeof rec->szFieldName));
-    zeld::trim(rec->szFieldName);
-    const Entry *e = fieldRecord(rec->szFieldName);
-    if (!e) return ZELD_ENOITEM;
-    if (i < 0 || i >= e->count - fmd::kField.fields) return ZELD_ENOITEM;
-    rec->sArrayIndex = int16_t(i + 1);
-    std::memset(rec->szFieldName, 0, sizeof rec->szFieldName);
-    fill(rec->szFieldName, field(*e, 0));
-    fill(rec->szValue, field(*e, uint32_t(fmd::kField.fields + i)));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        if (fieldId) std::memcpy(rec->szFieldName, fieldId, strnlen(fieldId, sizeof rec->szFieldName));
+        zeld::trim(rec->szFieldName);
+        const Entry *e = fieldRecord(rec->szFieldName);
+        if (!e) return ZELD_ENOITEM;
+        if (i < 0 || i >= e->count - fmd::kField.fields) return ZELD_ENOITEM;
+        rec->sArrayIndex = int16_t(i + 1);
+        std::memset(rec->szFieldName, 0, sizeof rec->szFieldName);
+        fill(rec->szFieldName, field(*e, 0));
+        fill(rec->szValue, field(*e, uint32_t(fmd::kField.fields + i)));
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETNODEDEF(int16_t n, FmdNodeDef *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kNode, n);
-    if (!e) return ZELD_ENOITEM;
-    const char *name = field(*e, 0);
-    fill(rec->szNodeName, name);
-    fill(rec->szNodeType, field(*e, 1));
-    fill(rec->szComment, field(*e, 2));
-    fill(rec->szNodeIs, field(*e, 3));
-    if (state->endNodes >= 0) {
-        const Entry &t = state->index.entries[size_t(state->endNodes)];
-        for (uint32_t k = 1; k < t.numFields; ++k)
-            if (zeld::compareText(field(t, k), name) == 0) rec->sTermNode = -1;
-    }
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kNode, n);
+        if (!e) return ZELD_ENOITEM;
+        const char *name = field(*e, 0);
+        fill(rec->szNodeName, name);
+        fill(rec->szNodeType, field(*e, 1));
+        fill(rec->szComment, field(*e, 2));
+        fill(rec->szNodeIs, field(*e, 3));
+        if (state->endNodes >= 0) {
+            const Entry &t = state->index.entries[size_t(state->endNodes)];
+            for (uint32_t k = 1; k < t.numFields; ++k)
+                if (zeld::compareText(field(t, k), name) == 0) rec->sTermNode = -1;
+        }
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETCONTROLDEF(int16_t n, FmdControlDef *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kControl, n);
-    if (!e) return ZELD_ENOITEM;
-    const char *name = field(*e, 0);
-    fill(rec->szControlName, name);
-    rec->sControlID = intField(*e, 1);
-    fill(rec->szComment, field(*e, 2));
-    fill(rec->szFromNode, field(*e, 3));
-    fill(rec->szToNode, field(*e, 4));
-    rec->sSynchro = intField(*e, 5);
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kControl, n);
+        if (!e) return ZELD_ENOITEM;
+        const char *name = field(*e, 0);
+        fill(rec->szControlName, name);
+        rec->sControlID = intField(*e, 1);
+        fill(rec->szComment, field(*e, 2));
+        fill(rec->szFromNode, field(*e, 3));
+        fill(rec->szToNode, field(*e, 4));
+        rec->sSynchro = intField(*e, 5);
 
-    const Companions *c = companions(name, rec->sControlID);
-    if (c) {
-        rec->sMandatoryCount = c->mandatoryCount;
-        rec->sOptionalCount = c->optionalCount;
-    }
-    if (c && c->event >= 0) fill(rec->szEvent, field(state->index.entries[size_t(c->event)], 2));
-    else fillPad(rec->szEvent);
-    return ZELD_OK;
+        const Companions *c = companions(name, rec->sControlID);
+        if (c) {
+            rec->sMandatoryCount = c->mandatoryCount;
+            rec->sOptionalCount = c->optionalCount;
+        }
+        if (c && c->event >= 0) fill(rec->szEvent, field(state->index.entries[size_t(c->event)], 2));
+        else fillPad(rec->szEvent);
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETPROGRAMDEF(int16_t n, FmdProgramDef *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kProgram, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szProgramName, field(*e, 0));
-    fill(rec->szComment, field(*e, 1));
-    fill(rec->szExecutable, field(*e, 2));
-    fill(rec->szParameter, field(*e, 3));
-    fill(rec->szStdout, field(*e, 4));
-    fill(rec->szStderr, field(*e, 5));
-    fill(rec->szResult, field(*e, 6));
-    if (e->count < fmd::kProgram.fields) fillPad(rec->szExecuteServer);  // older files lack it
-    else fill(rec->szExecuteServer, field(*e, 7));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kProgram, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szProgramName, field(*e, 0));
+        fill(rec->szComment, field(*e, 1));
+        fill(rec->szExecutable, field(*e, 2));
+        fill(rec->szParameter, field(*e, 3));
+        fill(rec->szStdout, field(*e, 4));
+        fill(rec->szStderr, field(*e, 5));
+        fill(rec->szResult, field(*e, 6));
+        if (e->count < fmd::kProgram.fields) fillPad(rec->szExecuteServer);  // older files lack it
+        else fill(rec->szExecuteServer, field(*e, 7));
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETPERSONDEF(int16_t n, FmdPersonDef *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kPerson, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szPersonName, field(*e, 0));
-    fill(rec->szComment, field(*e, 1));
-    fill(rec->szUserID, field(*e, 2));
-    fill(rec->szNodeID, field(*e, 3));
-    rec->sLevel = intField(*e, 4);
-    fill(rec->szManageOf, field(*e, 5));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kPerson, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szPersonName, field(*e, 0));
+        fill(rec->szComment, field(*e, 1));
+        fill(rec->szUserID, field(*e, 2));
+        fill(rec->szNodeID, field(*e, 3));
+        rec->sLevel = intField(*e, 4);
+        fill(rec->szManageOf, field(*e, 5));
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETAUTOACTION(int16_t n, FmdAutoAction *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kAuto, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szPersonName, field(*e, 0));
-    rec->sActionKind = intField(*e, 1);
-    rec->sTimeKind = intField(*e, 2);
-    fill(rec->szTarget, field(*e, 3));
-    rec->sTimeUnit = intField(*e, 4);
-    rec->sTimeValue = intField(*e, 5);
-    fill(rec->szFieldName, field(*e, 6));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kAuto, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szPersonName, field(*e, 0));
+        rec->sActionKind = intField(*e, 1);
+        rec->sTimeKind = intField(*e, 2);
+        fill(rec->szTarget, field(*e, 3));
+        rec->sTimeUnit = intField(*e, 4);
+        rec->sTimeValue = intField(*e, 5);
+        fill(rec->szFieldName, field(*e, 6));
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETTENKINODE(int16_t n, FmdTenkiNode *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kTenkiNode, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szTenkiName, field(*e, 0));
-    fill(rec->szComment, field(*e, 1));
-    fill(rec->szDestFormID, field(*e, 2));
-    fill(rec->szDestTitle, field(*e, 3));
-    if (e->count < fmd::kTenkiNode.fields) fillPad(rec->szDestIssuer);  // older files lack it
-    else fill(rec->szDestIssuer, field(*e, 4));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kTenkiNode, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szTenkiName, field(*e, 0));
+        fill(rec->szComment, field(*e, 1));
+        fill(rec->szDestFormID, field(*e, 2));
+        fill(rec->szDestTitle, field(*e, 3));
+        if (e->count < fmd::kTenkiNode.fields) fillPad(rec->szDestIssuer);  // older files lack it
+        else fill(rec->szDestIssuer, field(*e, 4));
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETTENKIFLD(int16_t n, FmdTenkiFld *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kTenkiFld, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szTenkiName, field(*e, 0));
-    fill(rec->szSourceKind, field(*e, 1));
-    fill(rec->szSource, field(*e, 2));
-    fill(rec->szSourceComment, field(*e, 3));
-    fill(rec->szTargetField, field(*e, 4));
-    fill(rec->szTargetComment, field(*e, 5));
-    fill(rec->szTargetType, field(*e, 6));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kTenkiFld, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szTenkiName, field(*e, 0));
+        fill(rec->szSourceKind, field(*e, 1));
+        fill(rec->szSource, field(*e, 2));
+        fill(rec->szSourceComment, field(*e, 3));
+        fill(rec->szTargetField, field(*e, 4));
+        fill(rec->szTargetComment, field(*e, 5));
+        fill(rec->szTargetType, field(*e, 6));
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETMANDATORYFIELD(const char *routeName, int16_t routeId, int16_t i, FmdFieldRef *rec) {
-    return getFieldRef(fmd::kMandatory, routeName, routeId, i, rec);
+    return zeld::guarded(kModule,
+                         [&]() -> int16_t { return getFieldRef(fmd::kMandatory, routeName, routeId, i, rec); });
 }
 
 int16_t ZELDGETOPTIONALFIELD(const char *routeName, int16_t routeId, int16_t i, FmdFieldRef *rec) {
-    return getFieldRef(fmd::kOptional, routeName, routeId, i, rec);
+    return zeld::guarded(kModule, [&]() -> int16_t { return getFieldRef(fmd::kOptional, routeName, routeId, i, rec); });
 }
 
 int16_t ZELDGETCONDITIONDEF(int16_t n, FmdConditionDef *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kCondition, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szConditionName, field(*e, 0));
-    fill(rec->szComment, field(*e, 1));
-    fill(rec->szTargetField, field(*e, 2));
-    rec->sIndex = intField(*e, 3);
-    fill(rec->szOperator, field(*e, 4));
-    fill(rec->szValue, field(*e, 5));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kCondition, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szConditionName, field(*e, 0));
+        fill(rec->szComment, field(*e, 1));
+        fill(rec->szTargetField, field(*e, 2));
+        rec->sIndex = intField(*e, 3);
+        fill(rec->szOperator, field(*e, 4));
+        fill(rec->szValue, field(*e, 5));
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDGETLAYOUTDEF(int16_t n, FmdLayoutDef *rec) {
-    zeld::clearErrors();
-    if (!rec) return ZELD_ENULL;
-    std::memset(rec, 0, sizeof *rec);
-    const Entry *e = item(kLayout, n);
-    if (!e) return ZELD_ENOITEM;
-    fill(rec->szLayoutName, field(*e, 0));
-    fill(rec->szPlace, field(*e, 1));
-    fill(rec->szExt, field(*e, 2));
-    fill(rec->szCabinet, field(*e, 3));
-    fill(rec->szDrawer, field(*e, 4));
-    fill(rec->szLayoutFile, field(*e, 5));
-    fill(rec->szLayoutKind, field(*e, 6));
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        zeld::clearErrors();
+        if (!rec) return ZELD_ENULL;
+        std::memset(rec, 0, sizeof *rec);
+        const Entry *e = item(kLayout, n);
+        if (!e) return ZELD_ENOITEM;
+        fill(rec->szLayoutName, field(*e, 0));
+        fill(rec->szPlace, field(*e, 1));
+        fill(rec->szExt, field(*e, 2));
+        fill(rec->szCabinet, field(*e, 3));
+        fill(rec->szDrawer, field(*e, 4));
+        fill(rec->szLayoutFile, field(*e, 5));
+        fill(rec->szLayoutKind, field(*e, 6));
+        return ZELD_OK;
+    });
 }
 
 }  // extern "C"

@@ -16,7 +16,13 @@ extern char chZELDDelimiter;
 }
 
 #ifdef __cplusplus
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <source_location>
 #include <vector>
+
+#include "zeldlib.h"
 
 namespace zeld {
 
@@ -64,8 +70,30 @@ inline void fillPad(char (&member)[W]) {
 }
 
 // Error variables.
-void clearErrors();
-void setError(const char *module, int32_t line, int32_t err);
+inline void clearErrors() {
+    lZELDErrno = 0;
+    lZELDLine = 0;
+    std::memset(szZELDFile, 0, sizeof szZELDFile);
+}
+inline void setError(const char *module, int32_t line, int32_t err) {
+    std::memset(szZELDFile, 0, sizeof szZELDFile);
+    std::strncpy(szZELDFile, module, sizeof szZELDFile - 1);
+    lZELDLine = line;
+    lZELDErrno = err;
+}
+
+// Runs an export's body.  Running out of memory anywhere in it gives status
+// 1, reported as errno ENOMEM by module at the export's line.
+template <class F>
+int16_t guarded(const char *module, F body, std::source_location at = std::source_location::current()) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        clearErrors();
+        setError(module, int32_t(at.line()), ENOMEM);
+        return ZELD_ESYSTEM;
+    }
+}
 
 // One record of a loaded file.
 struct Entry {

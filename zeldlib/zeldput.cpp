@@ -610,9 +610,10 @@ void trimRec(FmdConditionDef &r) {
     trim(r.szValue);
 }
 
+// The body of every record put export.
 template <class T>
 int16_t putRec(Slots<T> WriteState::*array, int16_t index, const T *rec) {
-    return put<T>(array, index, rec, [](T &r) { trimRec(r); });
+    return zeld::guarded(kModule, [&] { return put<T>(array, index, rec, [](T &r) { trimRec(r); }); });
 }
 
 }  // namespace
@@ -620,23 +621,25 @@ int16_t putRec(Slots<T> WriteState::*array, int16_t index, const T *rec) {
 extern "C" {
 
 int16_t ZELDBEGINPUT(const FmdHeader *header) {
-    release();
-    if (!header) return report(ZELD_ENULL, __LINE__, errno);
-    auto *s = new (std::nothrow) WriteState;
-    if (!s) return report(ZELD_ESYSTEM, __LINE__, ENOMEM);
-    state = s;
-    std::memcpy(&s->header, header, sizeof s->header);
-    trimHeader(s->header);
-    const FmdHeader &h = s->header;
-    bool ok = s->nodes.allocate(h.sNumNode) && s->fields.allocate(h.sNumField) &&
-              s->initials.allocate(h.sNumInitialFieldValue) && s->routes.allocate(h.sNumControl) &&
-              s->persons.allocate(h.sNumPerson) && s->actions.allocate(h.sNumAutoAction) &&
-              s->programs.allocate(h.sNumProgram) && s->layouts.allocate(h.sNumLayout) &&
-              s->conditions.allocate(h.sNumCondition) && s->mandatory.allocate(h.sNumMandatory) &&
-              s->optional.allocate(h.sNumOptional) && s->tenkiNodes.allocate(h.sNumTenkiNode) &&
-              s->tenkiFields.allocate(h.sNumTenkiField);
-    if (!ok) return report(ZELD_ESYSTEM, __LINE__, ENOMEM);
-    return ZELD_OK;
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        release();
+        if (!header) return report(ZELD_ENULL, __LINE__, errno);
+        auto *s = new (std::nothrow) WriteState;
+        if (!s) return report(ZELD_ESYSTEM, __LINE__, ENOMEM);
+        state = s;
+        std::memcpy(&s->header, header, sizeof s->header);
+        trimHeader(s->header);
+        const FmdHeader &h = s->header;
+        bool ok = s->nodes.allocate(h.sNumNode) && s->fields.allocate(h.sNumField) &&
+                  s->initials.allocate(h.sNumInitialFieldValue) && s->routes.allocate(h.sNumControl) &&
+                  s->persons.allocate(h.sNumPerson) && s->actions.allocate(h.sNumAutoAction) &&
+                  s->programs.allocate(h.sNumProgram) && s->layouts.allocate(h.sNumLayout) &&
+                  s->conditions.allocate(h.sNumCondition) && s->mandatory.allocate(h.sNumMandatory) &&
+                  s->optional.allocate(h.sNumOptional) && s->tenkiNodes.allocate(h.sNumTenkiNode) &&
+                  s->tenkiFields.allocate(h.sNumTenkiField);
+        if (!ok) return report(ZELD_ESYSTEM, __LINE__, ENOMEM);
+        return ZELD_OK;
+    });
 }
 
 int16_t ZELDPUTFIELDDEF(int16_t i, const FmdFieldDef *r) { return putRec(&WriteState::fields, i, r); }
@@ -656,34 +659,36 @@ int16_t ZELDPUTCONDITIONDEF(int16_t i, const FmdConditionDef *r) { return putRec
 int16_t ZELDPUTLAYOUTDEF(int16_t i, const FmdLayoutDef *r) { return putRec(&WriteState::layouts, i, r); }
 
 int16_t ZELDENDPUT(char *fileName, int16_t type) {
-    if (!fileName) return report(ZELD_ENULL, __LINE__, 0);
-    if (!state) return report(ZELD_ENULL, __LINE__, errno);
-    zeld::trimName(fileName, 256);
-    if (type != ZELD_FULL_DEFINITION && type != ZELD_BLANK_FORM) return report(ZELD_ETYPE, __LINE__, 0);
+    return zeld::guarded(kModule, [&]() -> int16_t {
+        if (!fileName) return report(ZELD_ENULL, __LINE__, 0);
+        if (!state) return report(ZELD_ENULL, __LINE__, errno);
+        zeld::trimName(fileName, 256);
+        if (type != ZELD_FULL_DEFINITION && type != ZELD_BLANK_FORM) return report(ZELD_ETYPE, __LINE__, 0);
 
-    int16_t status = ZELD_OK;
-    int32_t err = 0;
-    try {
-        Output out(chZELDDelimiter);
-        if (type == ZELD_FULL_DEFINITION) {
-            writeFull(out, *state);
-        } else if (!writeBlank(out, *state)) {
-            return report(ZELD_EBLANKFORM, __LINE__, 0);
+        int16_t status = ZELD_OK;
+        int32_t err = 0;
+        try {
+            Output out(chZELDDelimiter);
+            if (type == ZELD_FULL_DEFINITION) {
+                writeFull(out, *state);
+            } else if (!writeBlank(out, *state)) {
+                return report(ZELD_EBLANKFORM, __LINE__, 0);
+            }
+            if ((status = out.status()) != ZELD_OK) return report(status, __LINE__, 0);
+            if ((status = readable(out.bytes(), chZELDDelimiter)) != ZELD_OK) return report(status, __LINE__, 0);
+            // On any failure the target is left as it was.
+            zelcommon::WriteFailure fe;
+            if (!zelcommon::writeFileAtomically(fileName, out.bytes(), &fe)) status = ZELD_ESYSTEM;
+            err = fe.err;
+        } catch (const std::bad_alloc &) {
+            status = ZELD_ESYSTEM;
+            err = ENOMEM;
         }
-        if ((status = out.status()) != ZELD_OK) return report(status, __LINE__, 0);
-        if ((status = readable(out.bytes(), chZELDDelimiter)) != ZELD_OK) return report(status, __LINE__, 0);
-        // On any failure the target is left as it was.
-        zelcommon::WriteFailure fe;
-        if (!zelcommon::writeFileAtomically(fileName, out.bytes(), &fe)) status = ZELD_ESYSTEM;
-        err = fe.err;
-    } catch (const std::bad_alloc &) {
-        status = ZELD_ESYSTEM;
-        err = ENOMEM;
-    }
-    // Every failure of opening, writing or closing the file is reported here.
-    if (status != ZELD_OK) return report(status, __LINE__, err);
-    release();
-    return ZELD_OK;
+        // Every failure of opening, writing or closing the file is reported here.
+        if (status != ZELD_OK) return report(status, __LINE__, err);
+        release();
+        return ZELD_OK;
+    });
 }
 
 }  // extern "C"

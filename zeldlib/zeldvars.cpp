@@ -78,19 +78,6 @@ void fillField(char *member, int width, const char *text) {
     }
 }
 
-void clearErrors() {
-    lZELDErrno = 0;
-    lZELDLine = 0;
-    std::memset(szZELDFile, 0, sizeof szZELDFile);
-}
-
-void setError(const char *module, int32_t line, int32_t err) {
-    std::memset(szZELDFile, 0, sizeof szZELDFile);
-    std::strncpy(szZELDFile, module, sizeof szZELDFile - 1);
-    lZELDLine = line;
-    lZELDErrno = err;
-}
-
 }  // namespace zeld
 
 namespace {
@@ -140,6 +127,7 @@ int32_t toLong(long v) {
 
 }  // namespace
 
+// These exports allocate nothing, so they need no guard (zeld::guarded).
 extern "C" {
 
 int16_t ZELDSETGLOBALVARIABLE(const char *name, const char *value) {

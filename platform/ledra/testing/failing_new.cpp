@@ -6,10 +6,14 @@
 
 namespace {
 std::atomic<long> g_left{-1};
+std::atomic<bool> g_failed{false};
 
 void *Allocate(std::size_t size) {
     long left = g_left.load();
-    if (left == 0) throw std::bad_alloc();
+    if (left == 0) {
+        g_failed.store(true);
+        throw std::bad_alloc();
+    }
     if (left > 0) g_left.store(left - 1);
     if (void *p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -17,7 +21,11 @@ void *Allocate(std::size_t size) {
 }  // namespace
 
 namespace ledra::testing {
-void FailAllocationsFrom(long n) { g_left.store(n); }
+void FailAllocationsFrom(long n) {
+    g_left.store(n);
+    g_failed.store(false);
+}
+bool AllocationFailed() { return g_failed.load(); }
 }  // namespace ledra::testing
 
 void *operator new(std::size_t size) { return Allocate(size); }
