@@ -20,15 +20,16 @@ extern "C" LDSTATUS LDBSearch(LDBHANDLE dbh, const char *formula, uint16_t flags
         if (db->isDir) {
             bool databases = classMask & 0x8000;
             bool folders = !databases && (classMask & 0x4000);
-            DIR *d = opendir(db->full.c_str());
+            // Closed however the listing ends, a failed allocation included.
+            std::unique_ptr<DIR, int (*)(DIR *)> d(opendir(db->full.c_str()), closedir);
             if (!d) return LERR_DB_NOT_FOUND;
             std::vector<std::string> names;
-            while (dirent *e = readdir(d)) {
+            while (dirent *e = readdir(d.get())) {
                 std::string nm = e->d_name;
                 if (nm == "." || nm == ".." || nm[0] == '.') continue;
                 names.push_back(nm);
             }
-            closedir(d);
+            d.reset();
             std::sort(names.begin(), names.end());
             for (auto &nm : names) {
                 std::string full = db->full + "/" + nm;

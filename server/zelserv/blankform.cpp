@@ -237,25 +237,30 @@ extern "C" int16_t ZELSETUSERITEM(uint16_t handle, const char *name, const char 
 
 extern "C" LDSTATUS ZELSCANFIELDS(uint16_t flags, const char *name, uint16_t nameLen, const void *value,
                                   uint32_t valueLen, void *context) {
-    auto *ctx = static_cast<ScanContext *>(context);
-    if (!ctx || !name || !value || valueLen < 2 || ctx->failed) return LNOERROR;
-    std::string item(name, nameLen);
-    int n = ctx->index + 2;
-    char numbered[64];
-    if (SameNoCase(item.c_str(), "$$ScriptName")) snprintf(numbered, sizeof numbered, "$$ScriptName%d", n);
-    else if (SameNoCase(item.c_str(), "$$FormScript")) snprintf(numbered, sizeof numbered, "$$FormScript%d", n);
-    else if (SameNoCase(item.c_str(), "$$$FormScript_O")) snprintf(numbered, sizeof numbered, "$$$FormScript%d_O", n);
-    else if (SameNoCase(item.c_str(), "$$Script_O")) snprintf(numbered, sizeof numbered, "$$Script%d_O", n);
-    else return LNOERROR;
-    uint16_t type = 0;
-    if (LDBItemInfo(ctx->subform, item.c_str(), nullptr, &type, nullptr, nullptr) != LNOERROR) {
-        type = uint16_t(static_cast<const unsigned char *>(value)[0] |
-                        (static_cast<const unsigned char *>(value)[1] << 8));
-    }
-    if (LDSTATUS st =
-            LDBItemAdd(ctx->document, flags, numbered, type, static_cast<const char *>(value) + 2, valueLen - 2))
-        ctx->failed = st;  // the walk goes on; the copy reports it
-    return LNOERROR;
+    return Guarded([&]() -> LDSTATUS {
+        auto *ctx = static_cast<ScanContext *>(context);
+        if (!ctx || !name || !value || valueLen < 2 || ctx->failed) return LNOERROR;
+        char item[256];  // item names are at most 255 bytes
+        if (nameLen >= sizeof item) return LNOERROR;
+        memcpy(item, name, nameLen);
+        item[nameLen] = '\0';
+        int n = ctx->index + 2;
+        char numbered[64];
+        if (SameNoCase(item, "$$ScriptName")) snprintf(numbered, sizeof numbered, "$$ScriptName%d", n);
+        else if (SameNoCase(item, "$$FormScript")) snprintf(numbered, sizeof numbered, "$$FormScript%d", n);
+        else if (SameNoCase(item, "$$$FormScript_O")) snprintf(numbered, sizeof numbered, "$$$FormScript%d_O", n);
+        else if (SameNoCase(item, "$$Script_O")) snprintf(numbered, sizeof numbered, "$$Script%d_O", n);
+        else return LNOERROR;
+        uint16_t type = 0;
+        if (LDBItemInfo(ctx->subform, item, nullptr, &type, nullptr, nullptr) != LNOERROR) {
+            type = uint16_t(static_cast<const unsigned char *>(value)[0] |
+                            (static_cast<const unsigned char *>(value)[1] << 8));
+        }
+        if (LDSTATUS st =
+                LDBItemAdd(ctx->document, flags, numbered, type, static_cast<const char *>(value) + 2, valueLen - 2))
+            ctx->failed = st;  // the walk goes on; the copy reports it
+        return LNOERROR;
+    });
 }
 
 extern "C" int16_t ZELSETLEDRAFORM(uint16_t handle, const char *formName) {

@@ -220,33 +220,39 @@ int16_t NewID(const char *name, const char *key, char *out) {
 
 }  // namespace
 
-extern "C" int16_t ZELGETNEWFORMID(char *formId) { return NewID("ZELGetNewFormID", kFormIdKey, formId); }
+extern "C" int16_t ZELGETNEWFORMID(char *formId) {
+    return Guarded([&] { return NewID("ZELGetNewFormID", kFormIdKey, formId); });
+}
 
-extern "C" int16_t ZELGETNEWLAYOUTID(char *layoutId) { return NewID("ZELGetNewLayoutID", kLayoutIdKey, layoutId); }
+extern "C" int16_t ZELGETNEWLAYOUTID(char *layoutId) {
+    return Guarded([&] { return NewID("ZELGetNewLayoutID", kLayoutIdKey, layoutId); });
+}
 
 extern "C" int16_t ZELGETSERVERID(char *serverId) {
     static const char kName[] = "ZELGetServerID";
     static const int points[4] = {2, 3, 5, 6};
-    TraceStart(kName);
-    if (!serverId) return Fail(kName, 0, ZELS_EARG);
-    DbHold db;
-    if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) return Fail(kName, 1, rc);
-    LNOTEID id;
-    if (int16_t rc = LookupNumbering(db.h, kServerIdKey, &id, kName, points)) {
-        if (rc == ZELS_ENOTFOUND) TraceFail(kName, 4);
-        return rc;
-    }
-    NoteHold note;
-    if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &note.h)) {
-        ShowPlatformError(st, "LDBNoteOpen");
-        return Fail(kName, 7, ZELS_EPLATFORM);
-    }
-    char value[6];
-    if (int16_t rc = GetItemText(note.h, "_QVCurrent", value, sizeof value)) return Fail(kName, 8, rc);
-    if (note.Close()) return Fail(kName, 9, ZELS_EPLATFORM);
-    if (db.Close()) return Fail(kName, 10, ZELS_EPLATFORM);
-    memcpy(serverId, value, sizeof value);
-    Trace("ServerID [%s]", serverId);
-    TraceEnd(kName);
-    return ZELS_OK;
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!serverId) return Fail(kName, 0, ZELS_EARG);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_FNUM_PATH, &db.h)) return Fail(kName, 1, rc);
+        LNOTEID id;
+        if (int16_t rc = LookupNumbering(db.h, kServerIdKey, &id, kName, points)) {
+            if (rc == ZELS_ENOTFOUND) TraceFail(kName, 4);
+            return rc;
+        }
+        NoteHold note;
+        if (LDSTATUS st = LDBNoteOpen(db.h, id, 0, &note.h)) {
+            ShowPlatformError(st, "LDBNoteOpen");
+            return Fail(kName, 7, ZELS_EPLATFORM);
+        }
+        char value[6];
+        if (int16_t rc = GetItemText(note.h, "_QVCurrent", value, sizeof value)) return Fail(kName, 8, rc);
+        if (note.Close()) return Fail(kName, 9, ZELS_EPLATFORM);
+        if (db.Close()) return Fail(kName, 10, ZELS_EPLATFORM);
+        memcpy(serverId, value, sizeof value);
+        Trace("ServerID [%s]", serverId);
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
 }

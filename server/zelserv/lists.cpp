@@ -224,15 +224,15 @@ extern "C" int16_t ZELGETSERVERLIST(int16_t *count, char ***servers) {
         if (!count || !servers) return Fail(kName, 1, ZELS_EARG);
         *count = 0;
         *servers = nullptr;
-        LMEMHANDLE block = 0;
-        if (LDSTATUS st = NSGetServerList(nullptr, &block)) {
+        MemHold block;
+        if (LDSTATUS st = NSGetServerList(nullptr, &block.h)) {
             ShowPlatformError(st, "NSGetServerList");
             return Fail(kName, 2, ZELS_EPLATFORM);
         }
         std::vector<std::string> names;
-        bool ok = ParseServerBlock(OSHandleLock(block), OSHandleSize(block), names);
-        OSHandleUnlock(block);
-        OSHandleFree(block);
+        bool ok = ParseServerBlock(OSHandleLock(block.h), OSHandleSize(block.h), names);
+        OSHandleUnlock(block.h);
+        block.CloseQuietly();
         if (!ok || names.size() > 0x7FFF) {
             ShowPlatformError(LERR_BAD_ARG, "NSGetServerList");
             return Fail(kName, 3, ZELS_EPLATFORM);
@@ -253,12 +253,14 @@ extern "C" int16_t ZELGETSERVERLIST(int16_t *count, char ***servers) {
 }
 
 extern "C" void ZELFREESERVERLIST(char **servers) {
-    if (!servers) {
-        TraceFail("ZELFreeServerList", 1);
-        return;
-    }
-    for (char **s = servers; *s; ++s) free(*s);
-    free(servers);
+    Guarded([&] {
+        if (!servers) {
+            TraceFail("ZELFreeServerList", 1);
+            return;
+        }
+        for (char **s = servers; *s; ++s) free(*s);
+        free(servers);
+    });
 }
 
 extern "C" LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const void *summary) {
@@ -270,7 +272,8 @@ extern "C" LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const 
             c->failed = ZELS_ENOMEM;
             return LERR_MEMORY;
         }
-        auto *e = static_cast<ZELDBENTRY *>(ListCalloc(1, sizeof(ZELDBENTRY)));
+        std::unique_ptr<ZELDBENTRY, void (*)(ZELDBENTRY *)> e(
+            static_cast<ZELDBENTRY *>(ListCalloc(1, sizeof(ZELDBENTRY))), FreeDbEntry);
         if (!e) {
             c->failed = ZELS_ENOMEM;
             return LERR_MEMORY;
@@ -278,7 +281,6 @@ extern "C" LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const 
         std::vector<SummaryField> items;
         size_t size = summary ? Get16(static_cast<const unsigned char *>(summary)) : 0;
         if (!ParseSummary(summary, size, items, nullptr)) {
-            FreeDbEntry(e);
             c->failed = ZELS_EPLATFORM;
             return LERR_BAD_ARG;
         }
@@ -292,20 +294,18 @@ extern "C" LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const 
             if (!slot || !f.value) continue;
             std::string text;
             if (LDSTATUS st = ValueText(f.value, f.valueLen, text)) {
-                FreeDbEntry(e);
                 c->failed = st == LERR_CHARSET ? int16_t(ZELS_EPLATFORM) : int16_t(st);
                 return st;
             }
             char *copy = ListDup(text);
             if (!copy) {
-                FreeDbEntry(e);
                 c->failed = ZELS_ENOMEM;
                 return LERR_MEMORY;
             }
             free(*slot);
             *slot = copy;
         }
-        c->list[c->count++] = e;
+        c->list[c->count++] = e.release();
         return LNOERROR;
     } catch (const std::bad_alloc &) {
         c->failed = ZELS_ENOMEM;
@@ -324,6 +324,10 @@ extern "C" int16_t ZELGETDBLIST(const char *server, const char *dir, ZELDBENTRY 
         *list = nullptr;
         *count = 0;
         DbListContext c;
+        struct FreeOnExit {
+            DbListContext &c;
+            ~FreeOnExit() { FreeDbList(c); }
+        } freeOnExit{c};  // the list handed out is taken from c first
         if (!GrowDbList(c, 10)) return Fail(kName, 5, ZELS_ENOMEM);
         char path[300];
         if (LDSTATUS st = OSPathNetConstruct(nullptr, server, dir, path, sizeof path)) {
@@ -369,18 +373,21 @@ extern "C" int16_t ZELGETDBLIST(const char *server, const char *dir, ZELDBENTRY 
         }
         *list = c.list;
         *count = int16_t(c.count);
+        c = DbListContext{};
         TraceEnd(kName);
         return ZELS_OK;
     });
 }
 
 extern "C" void ZELFREEDBLIST(ZELDBENTRY **list) {
-    if (!list) {
-        TraceFail("ZELFreeDBList", 1);
-        return;
-    }
-    for (ZELDBENTRY **e = list; *e; ++e) FreeDbEntry(*e);
-    free(list);
+    Guarded([&] {
+        if (!list) {
+            TraceFail("ZELFreeDBList", 1);
+            return;
+        }
+        for (ZELDBENTRY **e = list; *e; ++e) FreeDbEntry(*e);
+        free(list);
+    });
 }
 
 extern "C" int16_t ZELSTARTFDVIEWDOC(uint16_t *handle, const char *viewName) {
@@ -463,7 +470,9 @@ extern "C" int16_t ZELGETFDVIEWTITLE(uint16_t handle, ZELFDCOLUMN ***columns, in
     });
 }
 
-extern "C" void ZELFREEFDVIEWTITLE(ZELFDCOLUMN **columns) { FreeColumns(columns); }
+extern "C" void ZELFREEFDVIEWTITLE(ZELFDCOLUMN **columns) {
+    Guarded([&] { FreeColumns(columns); });
+}
 
 extern "C" int16_t ZELGETFDTITLESTRING(uint16_t handle, char *out, int16_t size) {
     static const char kName[] = "ZELGetFDTitleString";
@@ -527,10 +536,12 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
         size_t size = OSHandleSize(buf);
         auto *entries = static_cast<ZELFDENTRY *>(ListCalloc(n, sizeof(ZELFDENTRY)));
         if (!entries) return Fail(kName, 3, ZELS_ENOMEM);
-        auto freeAndFail = [&](int point, int16_t rc) {
-            ZELFREEFDVIEWDOC(entries, int32_t(n));
-            return Fail(kName, point, rc);
-        };
+        struct FreeOnExit {
+            ZELFDENTRY *entries;
+            int32_t n;
+            ~FreeOnExit() { ZELFREEFDVIEWDOC(entries, n); }
+        } freeOnExit{entries, int32_t(n)};  // until the page is handed out
+        auto freeAndFail = [&](int point, int16_t rc) { return Fail(kName, point, rc); };
         size_t at = 0;
         std::vector<SummaryField> items;
         for (uint32_t i = 0; i < n; ++i) {
@@ -565,6 +576,7 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
                 ++e.count;
             }
         }
+        freeOnExit.entries = nullptr;
         *page = entries;
         *count = int32_t(n);
         TraceEnd(kName);
@@ -573,21 +585,25 @@ extern "C" int16_t ZELLISTFDVIEWDOC(uint16_t handle, ZELFDENTRY **page, int32_t 
 }
 
 extern "C" void ZELFREEFDVIEWDOC(ZELFDENTRY *page, int32_t count) {
-    if (!page || count <= 0) return;
-    for (int32_t i = 0; i < count; ++i) FreeEntry(page[i]);
-    free(page);
+    Guarded([&] {
+        if (!page || count <= 0) return;
+        for (int32_t i = 0; i < count; ++i) FreeEntry(page[i]);
+        free(page);
+    });
 }
 
 extern "C" int16_t ZELENDFDVIEWDOC(uint16_t handle) {
     static const char kName[] = "ZELEndFDViewDoc";
-    TraceStart(kName);
-    std::unique_ptr<ViewState> s = g_views.Take(handle);
-    if (!s) return Fail(kName, 1, ZELS_EARG);
-    int16_t rc = ZELS_OK;
-    if (s->coll.CloseQuietly()) rc = ZELS_EPLATFORM;
-    if (s->design.CloseQuietly()) rc = ZELS_EPLATFORM;
-    if (s->db.Close()) rc = ZELS_EPLATFORM;
-    if (rc) return Fail(kName, 2, rc);
-    TraceEnd(kName);
-    return ZELS_OK;
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        std::unique_ptr<ViewState> s = g_views.Take(handle);
+        if (!s) return Fail(kName, 1, ZELS_EARG);
+        int16_t rc = ZELS_OK;
+        if (s->coll.CloseQuietly()) rc = ZELS_EPLATFORM;
+        if (s->design.CloseQuietly()) rc = ZELS_EPLATFORM;
+        if (s->db.Close()) rc = ZELS_EPLATFORM;
+        if (rc) return Fail(kName, 2, rc);
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
 }

@@ -289,124 +289,132 @@ int16_t Issue(const char *formId, int32_t count, Issued *out) {
 
 extern "C" int16_t ZELGETINVOICENUMBER(const char *formId, char *number) {
     static const char kName[] = "ZELGetInvoiceNumber";
-    TraceStart(kName);
-    if (!formId || !number) return Fail(kName, 1, ZELS_EARG);
-    Trace("FormID [%s]", formId);
-    Issued r;
-    if (int16_t rc = Issue(formId, 0, &r)) return rc;
-    memcpy(number, r.number, strlen(r.number) + 1);
-    Trace("Number [%s]", number);
-    TraceEnd(kName);
-    return ZELS_OK;
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!formId || !number) return Fail(kName, 1, ZELS_EARG);
+        Trace("FormID [%s]", formId);
+        Issued r;
+        if (int16_t rc = Issue(formId, 0, &r)) return rc;
+        memcpy(number, r.number, strlen(r.number) + 1);
+        Trace("Number [%s]", number);
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
 }
 
 extern "C" int16_t ZELGETINVOICENUMBEREXT(const char *formId, int32_t count, char *pattern, int32_t *first,
                                           int32_t *last) {
     static const char kName[] = "ZELGetInvoiceNumberExt";
-    TraceStart(kName);
-    if (!formId || !pattern || !first || !last || count <= 0) return Fail(kIssueName, 1, ZELS_EARG);
-    Trace("FormID [%s]", formId);
-    Issued r;
-    if (int16_t rc = Issue(formId, count, &r)) return rc;
-    memcpy(pattern, r.pattern, strlen(r.pattern) + 1);
-    *first = r.first;
-    *last = r.last;
-    Trace("Pattern [%s], First [%ld], Last [%ld]", pattern, long(*first), long(*last));
-    TraceEnd(kName);
-    return ZELS_OK;
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!formId || !pattern || !first || !last || count <= 0) return Fail(kIssueName, 1, ZELS_EARG);
+        Trace("FormID [%s]", formId);
+        Issued r;
+        if (int16_t rc = Issue(formId, count, &r)) return rc;
+        memcpy(pattern, r.pattern, strlen(r.pattern) + 1);
+        *first = r.first;
+        *last = r.last;
+        Trace("Pattern [%s], First [%ld], Last [%ld]", pattern, long(*first), long(*last));
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
 }
 
 extern "C" int16_t ZELGETNUMBERFORMAT(const char *formId, char *format, char *from, char *to, char *insertPos) {
     static const char kName[] = "ZELGetNumberFormat";
-    TraceStart(kName);
-    if (!formId || !format || !from || !to || !insertPos) return Fail(kName, 1, ZELS_EARG);
-    Trace("FormID [%s]", formId);
-    if (strlen(formId) < 8) return Fail(kName, 2, ZELS_EARG);
-    DbHold db;
-    if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
-    LNOTEID viewId;
-    if (LDSTATUS st = LIXFindView(db.h, "$QVDefsByFormID", LNOTE_CLASS_VIEW, &viewId)) {
-        ShowPlatformError(st, "LIXFindView");
-        return Fail(kName, 4, ZELS_EPLATFORM);
-    }
-    CollHold coll;
-    if (LDSTATUS st = LIXOpenCollection(db.h, viewId, 0, &coll.h)) {
-        ShowPlatformError(st, "LIXOpenCollection");
-        return Fail(kName, 5, ZELS_EPLATFORM);
-    }
-    LCOLLPOS pos{};
-    uint32_t matches = 0;
-    LDSTATUS st = LIXFindByName(coll.h, formId, 0, &pos, &matches);
-    int point = 0;
-    int16_t rc = ZELS_OK;
-    LNOTEID id = 0;
-    if ((st & LDSTATUS_MASK) == LERR_KEY_NOT_FOUND) {
-        point = 6;
-        rc = ZELS_ENOTFOUND;
-    } else if (st) {
-        ShowPlatformError(st, "LIXFindByName");
-        point = 7;
-        rc = ZELS_EPLATFORM;
-    } else {
-        LMEMHANDLE buf = 0;
-        uint32_t n = 0;
-        uint16_t signal = 0;
-        st = LIXReadEntries(coll.h, &pos, LNAV_NEXT, 0, LNAV_NEXT, 1, LREAD_NOTEID, &buf, &n, &signal);
-        if (st) {
-            ShowPlatformError(st, "LIXReadEntries");
-            point = 8;
-            rc = ZELS_EPLATFORM;
-        } else if (!buf || n == 0) {
-            point = 9;
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        if (!formId || !format || !from || !to || !insertPos) return Fail(kName, 1, ZELS_EARG);
+        Trace("FormID [%s]", formId);
+        if (strlen(formId) < 8) return Fail(kName, 2, ZELS_EARG);
+        DbHold db;
+        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 3, rc);
+        LNOTEID viewId;
+        if (LDSTATUS st = LIXFindView(db.h, "$QVDefsByFormID", LNOTE_CLASS_VIEW, &viewId)) {
+            ShowPlatformError(st, "LIXFindView");
+            return Fail(kName, 4, ZELS_EPLATFORM);
+        }
+        CollHold coll;
+        if (LDSTATUS st = LIXOpenCollection(db.h, viewId, 0, &coll.h)) {
+            ShowPlatformError(st, "LIXOpenCollection");
+            return Fail(kName, 5, ZELS_EPLATFORM);
+        }
+        LCOLLPOS pos{};
+        uint32_t matches = 0;
+        LDSTATUS st = LIXFindByName(coll.h, formId, 0, &pos, &matches);
+        int point = 0;
+        int16_t rc = ZELS_OK;
+        LNOTEID id = 0;
+        if ((st & LDSTATUS_MASK) == LERR_KEY_NOT_FOUND) {
+            point = 6;
+            rc = ZELS_ENOTFOUND;
+        } else if (st) {
+            ShowPlatformError(st, "LIXFindByName");
+            point = 7;
             rc = ZELS_EPLATFORM;
         } else {
-            memcpy(&id, OSHandleLock(buf), sizeof id);
-            OSHandleUnlock(buf);
+            LMEMHANDLE buf = 0;
+            uint32_t n = 0;
+            uint16_t signal = 0;
+            st = LIXReadEntries(coll.h, &pos, LNAV_NEXT, 0, LNAV_NEXT, 1, LREAD_NOTEID, &buf, &n, &signal);
+            if (st) {
+                ShowPlatformError(st, "LIXReadEntries");
+                point = 8;
+                rc = ZELS_EPLATFORM;
+            } else if (!buf || n == 0) {
+                point = 9;
+                rc = ZELS_EPLATFORM;
+            } else {
+                memcpy(&id, OSHandleLock(buf), sizeof id);
+                OSHandleUnlock(buf);
+            }
+            if (buf) OSHandleFree(buf);
         }
-        if (buf) OSHandleFree(buf);
-    }
-    if (coll.Close() && !rc) {
-        point = 10;
-        rc = ZELS_EPLATFORM;
-    }
-    if (rc) return Fail(kName, point, rc);
+        if (coll.Close() && !rc) {
+            point = 10;
+            rc = ZELS_EPLATFORM;
+        }
+        if (rc) return Fail(kName, point, rc);
 
-    NoteHold note;
-    if ((st = LDBNoteOpen(db.h, id, 0, &note.h))) {
-        ShowPlatformError(st, "LDBNoteOpen");
-        return Fail(kName, 11, ZELS_EPLATFORM);
-    }
-    NumberSettings s;
-    struct {
-        const char *item;
-        char *buf;
-        size_t size;
-    } reads[] = {
-        {"_QVNumberFormat", s.format, sizeof s.format},
-        {"_QVNumberFrom", s.from, sizeof s.from},
-        {"_QVNumberTo", s.to, sizeof s.to},
-        {"_QVInsertPos", s.insertPos, sizeof s.insertPos},
-    };
-    point = 12;
-    for (auto &r : reads) {
-        if ((rc = GetItemText(note.h, r.item, r.buf, r.size))) return Fail(kName, point, rc);
-        ++point;
-    }
-    if (note.Close()) return Fail(kName, 16, ZELS_EPLATFORM);
-    if (db.Close("LDBDbOpen")) return Fail(kName, 17, ZELS_EPLATFORM);
-    memcpy(format, s.format, sizeof s.format);
-    memcpy(from, s.from, sizeof s.from);
-    memcpy(to, s.to, sizeof s.to);
-    memcpy(insertPos, s.insertPos, sizeof s.insertPos);
-    Trace("RETURN: Format [%s], Form [%s], To [%s], Pos [%s]", format, from, to, insertPos);
-    TraceEnd(kName);
-    return ZELS_OK;
+        NoteHold note;
+        if ((st = LDBNoteOpen(db.h, id, 0, &note.h))) {
+            ShowPlatformError(st, "LDBNoteOpen");
+            return Fail(kName, 11, ZELS_EPLATFORM);
+        }
+        NumberSettings s;
+        struct {
+            const char *item;
+            char *buf;
+            size_t size;
+        } reads[] = {
+            {"_QVNumberFormat", s.format, sizeof s.format},
+            {"_QVNumberFrom", s.from, sizeof s.from},
+            {"_QVNumberTo", s.to, sizeof s.to},
+            {"_QVInsertPos", s.insertPos, sizeof s.insertPos},
+        };
+        point = 12;
+        for (auto &r : reads) {
+            if ((rc = GetItemText(note.h, r.item, r.buf, r.size))) return Fail(kName, point, rc);
+            ++point;
+        }
+        if (note.Close()) return Fail(kName, 16, ZELS_EPLATFORM);
+        if (db.Close("LDBDbOpen")) return Fail(kName, 17, ZELS_EPLATFORM);
+        memcpy(format, s.format, sizeof s.format);
+        memcpy(from, s.from, sizeof s.from);
+        memcpy(to, s.to, sizeof s.to);
+        memcpy(insertPos, s.insertPos, sizeof s.insertPos);
+        Trace("RETURN: Format [%s], Form [%s], To [%s], Pos [%s]", format, from, to, insertPos);
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
 }
 
 extern "C" int16_t ZELSETNUMBERFORMAT(const char *formId, const char *format, const char *from, const char *to,
                                       const char *insertPos) {
     static const char kName[] = "ZELSetNumberFormat";
-    TraceStart(kName);
-    TraceEnd(kName);
-    return ZELS_OK;
+    return Guarded([&]() -> int16_t {
+        TraceStart(kName);
+        TraceEnd(kName);
+        return ZELS_OK;
+    });
 }

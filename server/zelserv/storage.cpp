@@ -344,16 +344,16 @@ int16_t CopyAttachedObject(LDBHANDLE db, LNOTEHANDLE source, const char *sourceI
     if (!FileAttachment(source, sourceItem, &item, &fo, &desc, &descLen) || fo.fileSize == 0) {
         return Fail(kName, 16, ZELS_ENOLAYOUT);
     }
-    LMEMHANDLE block = 0;
-    if (LDSTATUS st = OSMemAlloc(0, descLen, &block)) {
+    MemHold block;
+    if (LDSTATUS st = OSMemAlloc(0, descLen, &block.h)) {
         ShowPlatformError(st, "OSMemAlloc");
         return Fail(kName, 17, ZELS_EPLATFORM);
     }
-    auto *copy = static_cast<char *>(OSHandleLock(block));
+    auto *copy = static_cast<char *>(OSHandleLock(block.h));
     memcpy(copy, desc, descLen);
     auto release = [&](int16_t rc) {
-        OSHandleUnlock(block);
-        OSHandleFree(block);
+        OSHandleUnlock(block.h);
+        block.CloseQuietly();
         return rc;
     };
     uint32_t objectId = 0;
@@ -529,7 +529,9 @@ extern "C" int16_t ZELGETFORMDEF(int32_t noteId, ZELFORMDEF *def) {
     });
 }
 
-extern "C" void ZELIFREE(void *block) { free(block); }
+extern "C" void ZELIFREE(void *block) {
+    Guarded([&] { free(block); });
+}
 
 extern "C" int16_t ZELDELETEFORMDEF(const char *formId) {
     static const char kName[] = "ZELDeleteFormdef";

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <string>
 
 namespace zelserv {
@@ -99,9 +100,10 @@ bool ToNative(const char *text, size_t len, std::string &out, size_t maxBytes = 
 inline constexpr char kDbCloseCaption[] = "LDBDbClose";
 inline constexpr char kNoteCloseCaption[] = "LDBNoteClose";
 inline constexpr char kCollCloseCaption[] = "LIXCloseCollection";
+inline constexpr char kMemFreeCaption[] = "OSHandleFree";
 
 // An open database, note or collection, closed when the holder goes out of
-// scope.  Only a close on the success path is checked: Close() closes at
+// scope (a memory block: freed, locked or not).  Only a close on the success path is checked: Close() closes at
 // once, shows the box under caption when that fails and gives 1.  The close
 // on the way out of a failure is silent; the first failure is the one
 // reported.  A holder that was given up or closed holds 0.
@@ -132,6 +134,7 @@ public:
 using DbHold = Held<LDBDbClose, kDbCloseCaption>;
 using NoteHold = Held<LDBNoteClose, kNoteCloseCaption>;
 using CollHold = Held<LIXCloseCollection, kCollCloseCaption>;
+using MemHold = Held<OSHandleFree, kMemFreeCaption>;
 
 // ---- handle tables ----
 // The 16-bit handles of the open states of one kind (browsing, blank forms),
@@ -184,13 +187,19 @@ inline int16_t Fail(const char *name, int point, int16_t rc) {
 }
 
 // ---- exports ----
-// Runs an export's body; running out of memory anywhere in it gives 13.
+// Runs an export's body.  Running out of memory anywhere in it gives 13 from
+// an export that returns a status, LERR_MEMORY from a callback that returns a
+// platform status (FILE_ACTION, ZELSCANFIELDS), and ends one that returns
+// nothing.
 template <class F>
-int16_t Guarded(F body) {
+auto Guarded(F body) -> decltype(body()) {
+    using R = decltype(body());
+    static_assert(std::is_void_v<R> || std::is_same_v<R, int16_t> || std::is_same_v<R, LDSTATUS>);
     try {
         return body();
     } catch (const std::bad_alloc &) {
-        return ZELS_ENOMEM;
+        if constexpr (std::is_same_v<R, LDSTATUS>) return LERR_MEMORY;
+        else if constexpr (std::is_same_v<R, int16_t>) return ZELS_ENOMEM;
     }
 }
 
