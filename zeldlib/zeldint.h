@@ -19,7 +19,6 @@ extern char chZELDDelimiter;
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <source_location>
 #include <vector>
 
 #include "zeldlib.h"
@@ -85,12 +84,12 @@ inline void setError(const char *module, int32_t line, int32_t err) {
 // Runs an export's body.  Running out of memory anywhere in it gives status
 // 1, reported as errno ENOMEM by module at the export's line.
 template <class F>
-int16_t guarded(const char *module, F body, std::source_location at = std::source_location::current()) {
+int16_t guarded(const char *module, F body, int32_t line = __builtin_LINE()) {
     try {
         return body();
     } catch (const std::bad_alloc &) {
         clearErrors();
-        setError(module, int32_t(at.line()), ENOMEM);
+        setError(module, line, ENOMEM);
         return ZELD_ESYSTEM;
     }
 }

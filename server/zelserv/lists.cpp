@@ -267,7 +267,7 @@ extern "C" LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const 
     auto *c = static_cast<DbListContext *>(context);
     if (!c || !match) return LERR_BAD_ARG;
     if (match->matchFlags != LMATCH_YES) return LNOERROR;
-    try {
+    LDSTATUS result = Guarded([&]() -> LDSTATUS {
         if (c->count == c->slots && !GrowDbList(*c, 10)) {
             c->failed = ZELS_ENOMEM;
             return LERR_MEMORY;
@@ -307,10 +307,9 @@ extern "C" LDSTATUS FILE_ACTION(void *context, const LSEARCHMATCH *match, const 
         }
         c->list[c->count++] = e.release();
         return LNOERROR;
-    } catch (const std::bad_alloc &) {
-        c->failed = ZELS_ENOMEM;
-        return LERR_MEMORY;
-    }
+    });
+    if (result == LERR_MEMORY) c->failed = ZELS_ENOMEM;  // the list reports it
+    return result;
 }
 
 extern "C" int16_t ZELGETDBLIST(const char *server, const char *dir, ZELDBENTRY ***list, int16_t *count) {
