@@ -1,14 +1,18 @@
 #include "zelcommon/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace zelcommon {
 
@@ -41,7 +45,72 @@ std::string randomSuffix() {
     return s;
 }
 
+constexpr std::size_t kSuffixLength = 6;
+
+bool isSuffixChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+long long mtimeNs(const struct stat &st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// Directory and name of a path.
+std::pair<std::string, std::string> split(const std::string &path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {path.substr(0, slash ? slash : 1), path.substr(slash + 1)};
+}
+
+// Every regular file "<name>.tmp-XXXXXX" beside path, with its status.
+template <class Visit>
+void eachScratch(const std::string &path, Visit visit) {
+    auto [dir, name] = split(path);
+    const std::string prefix = name + ".tmp-";
+    DIR *d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent *e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n.size() != prefix.size() + kSuffixLength || !n.starts_with(prefix)) continue;
+        bool pattern = true;
+        for (char c : n.substr(prefix.size())) pattern = pattern && isSuffixChar(c);
+        if (!pattern) continue;
+        std::string full = dir + "/" + std::string(n);
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) visit(full, st);
+    }
+    ::closedir(d);
+}
+
+// Removes the caller's own scratch files of path that no live writer owns.
+void removeStaleScratch(const std::string &path) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long limit = (static_cast<long long>(now.tv_sec) - kStaleScratchSeconds) * 1000000000LL;
+    eachScratch(path, [&](const std::string &full, const struct stat &st) {
+        if (st.st_uid == ::geteuid() && mtimeNs(st) < limit) ::unlink(full.c_str());
+    });
+}
+
 }  // namespace
+
+std::vector<ScratchFile> scratchFiles(const std::string &target) {
+    std::vector<ScratchFile> found;
+    eachScratch(resolved(target),
+                [&](const std::string &full, const struct stat &st) { found.push_back({full, mtimeNs(st)}); });
+    std::sort(found.begin(), found.end(), [](const ScratchFile &a, const ScratchFile &b) {
+        return a.mtimeNs != b.mtimeNs ? a.mtimeNs < b.mtimeNs : a.path < b.path;
+    });
+    return found;
+}
+
+std::string newerScratchFile(const std::string &target) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0) return {};
+    std::vector<ScratchFile> found = scratchFiles(target);
+    if (found.empty() || found.back().mtimeNs <= mtimeNs(st)) return {};
+    return found.back().path;
+}
 
 bool AtomicFile::fail(WriteFailure::Step step) {
     failure_ = {step, errno};
@@ -59,10 +128,15 @@ int AtomicFile::begin(const std::string &target) {
         return -1;
     }
     path_ = resolved(target);
+    // Replacing is writing: a target the caller may not write stays.
+    if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        fail(WriteFailure::Create);
+        return -1;
+    }
     // Created with 0666 so that the umask applies as to any new file.
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmp_ = path_ + ".tmp-" + randomSuffix();
-        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0 || errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -107,13 +181,13 @@ bool AtomicFile::commit() {
     if (rc != 0) return fail(WriteFailure::Close);
     if (::rename(tmp_.c_str(), path_.c_str()) != 0) return fail(WriteFailure::Rename);
     tmp_.clear();
-    std::size_t slash = path_.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : path_.substr(0, slash ? slash : 1);
+    std::string dir = split(path_).first;
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    removeStaleScratch(path_);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +16,22 @@
 #include <thread>
 #include <vector>
 
+#include "unprivileged.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using zelcommon::AtomicFile;
 using zelcommon::WriteFailure;
 using zelcommon::writeFileAtomically;
+
+// Sets a file's modification time to seconds before now.
+void age(const fs::path &p, int seconds) {
+    struct timeval now;
+    ::gettimeofday(&now, nullptr);
+    struct timeval tv[2] = {{now.tv_sec - seconds, 0}, {now.tv_sec - seconds, 0}};
+    ::utimes(p.c_str(), tv);
+}
 
 class AtomicFileTest : public ::testing::Test {
 protected:
@@ -181,6 +192,89 @@ TEST_F(AtomicFileTest, KilledWriterLeavesOnlyAFileOfThePattern) {
         left[1].size() == prefix.size() + 6 && left[1].starts_with(prefix) &&
         std::all_of(left[1].begin() + long(prefix.size()), left[1].end(), [](char c) { return std::isalnum(c); }))
         << left[1];
+}
+
+TEST(AtomicFileModes, ATargetTheCallerMayNotWriteIsRefusedAsOpeningItWould) {
+    // Run as a user whom modes bind.  Each case: the target's mode (-1: no
+    // target) and whether the write goes through a link to it.
+    struct Case {
+        const char *name;
+        int mode;
+        bool viaLink;
+        int err;  // 0: written
+    };
+    const Case cases[] = {
+        {"read-only", 0444, false, EACCES}, {"no permission", 0000, false, EACCES},
+        {"read-only via link", 0444, true, EACCES}, {"writable", 0644, false, 0},
+        {"write-only", 0200, false, 0},     {"new file", -1, false, 0},
+    };
+    std::string why = zeltest::asUnprivileged([&]() -> std::string {
+        std::string t = (fs::temp_directory_path() / "zelcommon-mode-XXXXXX").string();
+        if (!mkdtemp(t.data())) return "mkdtemp failed";
+        const fs::path dir = t;
+        std::string out;
+        for (const Case &c : cases) {
+            fs::path file = dir / (std::string(c.name) + ".fmd"), target = file;
+            if (c.mode >= 0) {
+                std::ofstream(file, std::ios::binary) << "old";
+                ::chmod(file.c_str(), mode_t(c.mode));
+            }
+            if (c.viaLink) {
+                target = dir / (std::string(c.name) + ".link");
+                fs::create_symlink(file, target);
+            }
+            struct stat before {};
+            ::stat(file.c_str(), &before);
+            WriteFailure f;
+            errno = 0;
+            bool ok = writeFileAtomically(target.string(), "new", &f);
+            int err = errno;
+            struct stat after {};
+            bool exists = ::stat(file.c_str(), &after) == 0;
+            if (ok != (c.err == 0) || (!ok && (err != c.err || f.err != c.err || f.step != WriteFailure::Create)))
+                out += std::string(c.name) + ": ok " + std::to_string(ok) + ", errno " + std::to_string(err) + "; ";
+            if (!ok && (after.st_ino != before.st_ino || after.st_size != 3 || int(after.st_mode & 07777) != c.mode))
+                out += std::string(c.name) + ": the refused target changed; ";
+            if (ok && (!exists || after.st_size != 3 || (c.mode >= 0 && int(after.st_mode & 07777) != c.mode)))
+                out += std::string(c.name) + ": not written as expected; ";
+        }
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".tmp-") != std::string::npos)
+                out += "scratch file left: " + e.path().filename().string() + "; ";
+        fs::remove_all(dir);
+        return out;
+    });
+    EXPECT_EQ(why, "");
+}
+
+TEST_F(AtomicFileTest, AWriteRemovesItsTargetsScratchFilesThatNoWriterOwns) {
+    put(dir / "def.fmd", "old");
+    struct Left {
+        const char *name;
+        int ageSeconds;
+        bool kept;
+    } left[] = {
+        {"def.fmd.tmp-AAAAAA", 11 * 60, false},   // a killed writer's, long ago
+        {"def.fmd.tmp-BBBBBB", 60 * 60 * 24, false},
+        {"def.fmd.tmp-CCCCCC", 60, true},         // may still be written
+        {"other.fmd.tmp-DDDDDD", 11 * 60, true},  // another target's
+        {"def.fmd.tmp-EEE", 11 * 60, true},       // not the pattern
+        {"def.fmd.tmp-FFFFFFF", 11 * 60, true},
+    };
+    for (const Left &l : left) {
+        put(dir / l.name, "half");
+        age(dir / l.name, l.ageSeconds);
+    }
+    auto found = zelcommon::scratchFiles((dir / "def.fmd").string());
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(fs::path(found.front().path).filename(), "def.fmd.tmp-BBBBBB") << "oldest first";
+    EXPECT_EQ(fs::path(zelcommon::newerScratchFile((dir / "def.fmd").string())).filename(), "");
+    age(dir / "def.fmd", 2 * 60);
+    EXPECT_EQ(fs::path(zelcommon::newerScratchFile((dir / "def.fmd").string())).filename(), "def.fmd.tmp-CCCCCC");
+
+    ASSERT_TRUE(writeFileAtomically((dir / "def.fmd").string(), "new"));
+    for (const Left &l : left) EXPECT_EQ(fs::exists(dir / l.name), l.kept) << l.name;
+    EXPECT_EQ(zelcommon::newerScratchFile((dir / "def.fmd").string()), "") << "the saved file is the newest";
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 // The new bytes go to a scratch file beside the target, created exclusively
 // as "<target name>.tmp-XXXXXX" (six random letters or digits), which is
 // synced, renamed over the target, and the directory synced.  A scratch file
-// of that pattern left behind was a writer killed before its rename.  The
-// target keeps its mode; a new file gets 0666 & ~umask.  A target that is a
-// symbolic link keeps the link: the file it names is replaced.
+// of that pattern left behind was a writer killed before its rename; a later
+// replacement of the same target removes the caller's own such files that are
+// older than kStaleScratchSeconds, which no live writer still owns.  The
+// target keeps its mode; a new file gets 0666 & ~umask.  An existing target
+// that the caller may not write is refused with the errno that opening it for
+// writing would give (EACCES), as a write in place would be.  A target that
+// is a symbolic link keeps the link: the file it names is replaced.
 #ifndef ZELCOMMON_ATOMICFILE_H
 #define ZELCOMMON_ATOMICFILE_H
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelcommon {
 
@@ -52,6 +57,21 @@ private:
     int fd_ = -1;
     WriteFailure failure_;
 };
+
+// A scratch file of this age (by its modification time) has no live writer.
+constexpr int kStaleScratchSeconds = 600;
+
+// The scratch files left beside target (or beside the file its link names),
+// oldest first.
+struct ScratchFile {
+    std::string path;
+    long long mtimeNs = 0;
+};
+std::vector<ScratchFile> scratchFiles(const std::string &target);
+
+// The newest scratch file of target that is newer than target itself: a
+// replacement that never finished.  Empty when there is none.
+std::string newerScratchFile(const std::string &target);
 
 // The whole of bytes as the new content of target.  On failure errno is set
 // and, when given, failure says where.
