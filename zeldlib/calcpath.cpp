@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calcpath_limits.h"
+#include "zelcommon/sjis.h"
 #include "zeldint.h"
 #include "zeldlib.h"
 
@@ -21,10 +22,10 @@ constexpr int kMax = 32767;
 
 int16_t plus1(int v) { return static_cast<int16_t>(v < kMax ? v + 1 : kMax); }
 
-// Cuts the field to width 16, ends the name at its first NUL and clears
-// its trailing blanks.
+// Cuts the field to width 16 without splitting a double-byte character, ends
+// the name at its first NUL and clears its trailing blanks.
 void trimName(char *p) {
-    size_t len = strnlen(p, kWidth - 1);
+    size_t len = zelcommon::sjisCutLength(p, strnlen(p, kWidth - 1), kWidth - 1);
     while (len > 0 && p[len - 1] == ' ') --len;
     std::memset(p + len, 0, kWidth - len);
 }

@@ -42,8 +42,10 @@ int16_t parseShort(const char *text);
 // Text comparison of ZELDSTRCMP (0 when equal).
 int32_t compareText(const char *a, const char *b);
 
-// ZELDTRIM on a fixed-width member: byte w-1 becomes NUL, then trailing blanks
-// and NULs before it become NUL.
+// ZELDTRIM on a fixed-width member: the text is cut to w-1 bytes without
+// leaving half a double-byte character (a lead byte with nothing after it is
+// dropped), byte w-1 becomes NUL, then trailing blanks and NULs before it
+// become NUL.
 void trimField(char *text, int width);
 template <size_t W>
 inline void trim(char (&member)[W]) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelcommon/sjis.h"
 #include "zeldint.h"
 #include "zeldlib.h"
 
@@ -55,6 +56,10 @@ int32_t compareText(const char *a, const char *b) {
 
 void trimField(char *text, int width) {
     if (!text || width <= 0) return;
+    // The text keeps at most width - 1 bytes, ending at a character's end.
+    size_t len = strnlen(text, size_t(width - 1));
+    size_t keep = zelcommon::sjisCutLength(text, len, size_t(width - 1));
+    if (keep < len) text[keep] = '\0';
     text[width - 1] = '\0';
     for (int i = width - 2; i >= 0 && (text[i] == ' ' || text[i] == '\0'); --i) text[i] = '\0';
 }

@@ -1,8 +1,10 @@
 // String and memory services, and the named variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zeldlib.h"
 
@@ -48,6 +50,29 @@ TEST(ZeldTrim, CutsAtWidthAndDropsTrailingBlanks) {
     std::memcpy(field, "ABCDEFGHIJKLMNOP", 16);
     ZELDTRIM(field, 16);
     EXPECT_STREQ(field, "ABCDEFGHIJKLMNO");
+
+    // A cut never leaves half a double-byte character; characters are found
+    // from the start, since 0x81-0x9F and 0xE0-0xFC are also trail bytes.
+    struct Cut {
+        const char *what;
+        std::string text;
+        std::size_t width, kept;
+    };
+    const std::string kana = "\x82\xa0";  // a double-byte character
+    const Cut cuts[] = {
+        {"30 double-byte characters in 60 bytes", [&] { std::string s; for (int i = 0; i < 30; ++i) s += kana; return s; }(), 60, 58},
+        {"trail bytes that are also lead bytes", [] { std::string s; for (int i = 0; i < 8; ++i) s += "\x88\x9f"; return s; }(), 16, 14},
+        {"a single byte first", "A" + [&] { std::string s; for (int i = 0; i < 7; ++i) s += kana; return s; }() + "B", 16, 15},
+        {"half-width katakana are single bytes", std::string(16, '\xb1'), 16, 15},
+        {"a lone lead byte at the end of a short text", "AB\x82", 16, 2},
+    };
+    for (const Cut &c : cuts) {
+        std::vector<char> f(c.width, '\0');
+        std::memcpy(f.data(), c.text.data(), std::min(c.text.size(), c.width));
+        ZELDTRIM(f.data(), int16_t(c.width));
+        EXPECT_EQ(std::strlen(f.data()), c.kept) << c.what;
+        EXPECT_EQ(std::memcmp(f.data(), c.text.data(), c.kept), 0) << c.what;
+    }
 
     char keep[4] = {'a', ' ', ' ', 'z'};
     ZELDTRIM(keep, 0);

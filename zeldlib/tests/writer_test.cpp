@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fmdtest.h"
+#include "unprivileged.h"
 #include "zeldlib.h"
 
 namespace {
@@ -161,6 +162,22 @@ TEST_F(ZeldWriter, WritesTheExpectedBytes) {
              ZELDPUTFIELDINITIALVALUE(2, &v);
          },
          1, std::string(kBase) + "30|0001|1|31|0012|AMOUNT|3|INTEGER|9|Amount|0|999|||10||30|39|0000|"},
+        {"a label of 30 double-byte characters in its 60 bytes: 29 of them, no lone lead byte",
+         [] {
+             FmdHeader h = baseHeader();
+             h.sNumField = 1;
+             ZELDBEGINPUT(&h);
+             FmdFieldDef f = fieldDef("LABEL", 1);
+             std::string label;
+             for (int i = 0; i < 30; ++i) label += "\x88\x9f";
+             set(f.szComment, label);
+             ZELDPUTFIELDDEF(0, &f);
+         },
+         1, std::string(kBase) + "30|0001|1|31|0010|LABEL|1|INTEGER|9|" + [] {
+             std::string s;
+             for (int i = 0; i < 29; ++i) s += "\x88\x9f";
+             return s;
+         }() + "|0|999||||39|0000|"},
         {"nodes, end nodes, routes with companions; route ID 0 empty in 71",
          [] {
              FmdHeader h = baseHeader();
@@ -533,6 +550,27 @@ TEST_F(ZeldWriter, ReplacesTheTargetKeepingModeAndLinks) {
     struct stat st;
     ASSERT_EQ(::stat((dir / "real.fmd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ZeldWriter, ATargetTheCallerMayNotWriteIsLeftWithStatus1) {
+    // As a user whom modes bind, in a folder of that user's own.
+    std::string why = zeltest::asUnprivileged([]() -> std::string {
+        fmdtest::TempDir own;
+        std::string name = (own / "def.fmd").string();
+        fmdtest::writeFile(name, "old");
+        ::chmod(name.c_str(), 0444);
+        FmdHeader h = baseHeader();
+        if (ZELDBEGINPUT(&h) != 0) return "begin failed";
+        int16_t rc = ZELDENDPUT(name.data(), 1);
+        std::string out;
+        if (rc != ZELD_ESYSTEM) out += "status " + std::to_string(rc) + "; ";
+        if (var("lZELDErrno") != std::to_string(EACCES)) out += "errno " + var("lZELDErrno") + "; ";
+        if (fmdtest::readFile(name) != "old") out += "the file was replaced; ";
+        struct stat st;
+        if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 07777) != 0444) out += "its mode changed; ";
+        return out;
+    });
+    EXPECT_EQ(why, "");
 }
 
 }  // namespace
