@@ -240,6 +240,27 @@ TEST_F(LayoutProgram, UnwritableResultGives23) {
     EXPECT_EQ(result().finish, 4);
 }
 
+TEST_F(LayoutProgram, ReadOnlyExchangeFileIsLeftWith23) {
+    ASSERT_TRUE(load()) << CcLoadError();
+    ASSERT_NE(create(), 0u);
+    ASSERT_EQ(chmod(exchange.c_str(), 0444), 0);
+    std::vector<char> before = xtest::readFile(exchange);
+    // Root passes every mode: finish as another user, in a folder that user
+    // may write, so that only the file's own mode protects it.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    intptr_t r = setInt("TQFinished", 1);
+    if (root) ASSERT_EQ(seteuid(0), 0);
+    EXPECT_EQ(r, 23);
+    EXPECT_EQ(xtest::readFile(exchange), before);
+    EXPECT_EQ(modeOf(exchange), 0444);
+    CcDispatchPosted();
+    EXPECT_TRUE(g_got.empty()) << "no notice of a result that was not written";
+}
+
 TEST_F(LayoutProgram, AttachedDocuments) {
     for (const char *f : {"/d0.txt", "/d1.txt", "/d2.txt"}) xtest::writeFile(dir + f, {'x'});
     input.docs = {{"d0", dir + "/d0.txt", ""}, {"d1", dir + "/d1.txt", "NODEL"}, {"d2", dir + "/d2.txt", "NOEDIT"}};
