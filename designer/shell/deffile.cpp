@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fixedtext.h"
+#include "zelcommon/atomicfile.h"
 #include "zeldlib.h"
 
 namespace zeldesk {
@@ -51,6 +52,15 @@ void DefinitionFile::report(const char *title, const char *api, int16_t rc) {
     errors_.ReportApiError(title, api, rc, 0, "", 0);
 }
 
+void DefinitionFile::tellOfUnsavedCopy(const std::string &name) {
+    std::string copy = zelcommon::newerScratchFile(name);
+    if (copy.empty()) return;
+    messages_.messageBox(kReadTitle,
+                         "A save of this form definition did not finish.  Its newer, unsaved copy is " + copy +
+                             "; it was not read.",
+                         MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
 void DefinitionFile::fatal(const char *title, const std::string &what) {
     messages_.messageBox(title, what, MsgButtons::Ok, MsgIcon::Stop);
     terminate(1);
@@ -73,7 +83,9 @@ ReadOutcome DefinitionFile::ReadDefinitionFile(std::string_view path) {
         }
         setField(def_.szFileName, name);
         ReadOutcome r = readBody();
-        if (r == ReadOutcome::Failed) def_.CurrentFN.clear();
+        // A file that could not be read is never saved over: Save asks for a name.
+        if (r == ReadOutcome::Failed || r == ReadOutcome::NotFound) def_.CurrentFN.clear();
+        if (r == ReadOutcome::Read) tellOfUnsavedCopy(name);
         return r;
     } catch (const BindError &e) {
         fatal(kReadTitle, e.what());

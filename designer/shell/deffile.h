@@ -59,6 +59,8 @@ private:
     WriteOutcome writeBody();
     void report(const char *title, const char *api, int16_t rc);
     void fatal(const char *title, const std::string &what);
+    // One message when a save of name was cut short and left a newer copy.
+    void tellOfUnsavedCopy(const std::string &name);
 
     Definition &def_;
     ZeldApi &zeld_;

@@ -342,7 +342,7 @@ TEST(DefinitionFile, EmptyPathClearsTheModelWithoutTheLibrary) {
     EXPECT_EQ(h.canvas.calls.size(), 3u + 2u * 6u);
 }
 
-TEST(DefinitionFile, MissingFileShowsZel6503AndKeepsTheName) {
+TEST(DefinitionFile, MissingFileShowsZel6503AndLeavesNoNameToSaveOver) {
     TempDir dir;
     Harness h;
     h.def.CurrentFN = dir.file("nothere.fmd");
@@ -352,7 +352,7 @@ TEST(DefinitionFile, MissingFileShowsZel6503AndKeepsTheName) {
     EXPECT_EQ(h.boxes.asked[0].caption, "Read Form Definition");
     EXPECT_EQ(h.boxes.asked[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(h.canvas.captions.back(), "Form Definition");
-    EXPECT_EQ(h.def.CurrentFN, dir.file("nothere.fmd"));
+    EXPECT_EQ(h.def.CurrentFN, "");
 }
 
 // A file that cannot be read leaves no name that a Save would overwrite.

@@ -11,8 +11,15 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "canvasinput.h"
 #include "cchost_qt.h"
@@ -439,7 +446,7 @@ TEST(FileCommands, OpenLocalReadsTheChosenFileAsUnregistered) {
         h.svc.files.answers = {answer};
         h.choose({"M_FILE", "M_OPEN_FMD"}, "M_OPEN");
         EXPECT_EQ(h.def.DefinitionHeader.sNumNode, 0);
-        EXPECT_EQ(h.def.CurrentFN, h.dir.file("none.fmd"));
+        EXPECT_EQ(h.def.CurrentFN, "") << "none.fmd was not read: never saved over";
     }
     ASSERT_EQ(h.svc.files.asked.size(), 2u);
     const FileDialogRequest &r = h.svc.files.asked[0];
@@ -560,6 +567,147 @@ TEST(FileCommands, SaveAsWritesEvenUnchangedAndCancelChangesNothing) {
     EXPECT_EQ(h.def.NeedToSave, False) << "written";
     EXPECT_TRUE(std::filesystem::exists(out));
     EXPECT_TRUE(h.svc.messages.asked.empty());
+}
+
+// ---- the user's files ----------------------------------------------------------
+
+struct FileState {
+    bool exists;
+    ino_t inode;
+    std::string bytes;
+    mode_t mode;
+    bool operator==(const FileState &) const = default;
+};
+FileState stateOf(const std::string &file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return {false, 0, "", 0};
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {true, st.st_ino, bytes, mode_t(st.st_mode & 07777)};
+}
+std::vector<std::string> namesIn(const TempDir &dir) {
+    std::vector<std::string> v;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Root passes every mode: what a normal user meets, root meets as uid 65534.
+template <class Step>
+void asNormalUser(Step step) {
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::seteuid(65534), 0);
+    step();
+    if (root) ASSERT_EQ(::seteuid(0), 0);
+}
+
+TEST(FileCommands, AFileThatCouldNotBeReadIsNeverSavedOver) {
+    struct Case {
+        const char *what;
+        bool exists;  // else missing
+        bool openLocal;  // else named on the command line
+    } cases[] = {{"mode 000, Open Local", true, true},
+                 {"mode 000, command line", true, false},
+                 {"missing, command line", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Window h;
+        std::filesystem::copy_file(fixtureFile(), h.dir.file("ZELDESK0.FMD"));
+        std::string file = h.dir.file("def.fmd");
+        if (c.exists) {
+            std::filesystem::copy_file(fixtureFile(), file);
+            ASSERT_EQ(::chmod(file.c_str(), 0000), 0);
+        }
+        const FileState before = stateOf(file);
+        if (c.openLocal) {
+            h.start("");
+            h.svc.files.answers = {file};
+            asNormalUser([&] { h.press(Qt::Key_L); });
+        } else {
+            asNormalUser([&] { h.start(file); });
+        }
+        ASSERT_EQ(h.texts(), std::vector<std::string>{"ZEL6503 The initial file is not found."});
+        EXPECT_EQ(h.def.CurrentFN, "");
+        // A change (an approver added), then Ctrl+S: Save As asks for a name.
+        h.def.NeedToSave = True;
+        const std::size_t dialogs = h.svc.files.asked.size();
+        h.press(Qt::Key_S);
+        ASSERT_EQ(h.svc.files.asked.size(), dialogs + 1);
+        EXPECT_EQ(h.svc.files.asked.back().title, "Save As");
+        EXPECT_EQ(h.def.NeedToSave, True) << "cancelled";
+        EXPECT_EQ(stateOf(file), before);
+    }
+}
+
+TEST(FileCommands, SaveAsOntoAReadOnlyDefinitionLeavesItAndSaysSo) {
+    Window h;
+    h.start();
+    std::string file = h.dir.file("readonly.fmd");
+    std::filesystem::copy_file(fixtureFile(), file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    // The folder lets the user replace files: only the file's mode protects it.
+    ASSERT_EQ(::chmod(h.dir.path.c_str(), 0777), 0);
+    const FileState before = stateOf(file);
+    setField(h.def.DefinitionHeader.szTitle, "Changed");
+    h.svc.files.answers = {file};
+    h.svc.messages.answers = {MsgAnswer::No};  // no details
+    asNormalUser([&] { h.press(Qt::Key_A); });
+    ASSERT_EQ(h.svc.messages.asked.size(), 1u);
+    EXPECT_EQ(h.svc.messages.asked[0].caption, "Save File");
+    EXPECT_EQ(h.def.NeedToSave, True);
+    EXPECT_EQ(stateOf(file), before);
+    EXPECT_EQ(namesIn(h.dir), (std::vector<std::string>{"readonly.fmd"}));
+}
+
+TEST(FileCommands, AFileSizeLimitFailsTheSaveOnceAndKeepsTheChanges) {
+    Window h;
+    std::string file = h.dir.file("def.fmd");
+    std::filesystem::copy_file(fixtureFile(), file);
+    h.start(file);
+    const FileState before = stateOf(file);
+    ASSERT_GT(before.bytes.size(), 300u);
+    setField(h.def.DefinitionHeader.szTitle, "Changed");
+    h.def.NeedToSave = True;
+    struct rlimit old, small;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    small = {300, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    h.svc.messages.answers = {MsgAnswer::No};  // no details
+    h.press(Qt::Key_S);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_EQ(h.svc.messages.asked.size(), 1u);
+    EXPECT_EQ(h.svc.messages.asked[0].caption, "Save File");
+    EXPECT_EQ(h.def.NeedToSave, True);
+    EXPECT_EQ(stateOf(file), before);
+    EXPECT_EQ(namesIn(h.dir), (std::vector<std::string>{"def.fmd"})) << "no scratch file left";
+    // Without the limit the user saves again.
+    h.press(Qt::Key_S);
+    EXPECT_EQ(h.svc.messages.asked.size(), 1u);
+    EXPECT_EQ(h.def.NeedToSave, False);
+    EXPECT_EQ(fieldText(Loaded(file).def.DefinitionHeader.szTitle), "Changed");
+}
+
+TEST(FileCommands, OpeningTellsOfANewerUnsavedCopyOnceWithoutReadingIt) {
+    Window h;
+    std::string file = h.dir.file("def.fmd"), copy = file + ".tmp-Ab12Cd";
+    std::filesystem::copy_file(fixtureFile(), file);
+    std::ofstream(copy, std::ios::binary) << "half a save";
+    struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(file.c_str(), old), 0);
+    h.start(file);
+    ASSERT_EQ(h.svc.messages.asked.size(), 1u);
+    const auto &m = h.svc.messages.asked[0];
+    EXPECT_EQ(m.caption, "Read Form Definition");
+    EXPECT_NE(m.text.find(copy), std::string::npos) << m.text;
+    EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(h.def.DefinitionHeader.sNumNode, 5) << "the definition itself is read";
+    EXPECT_EQ(h.def.CurrentFN, file);
+    // Older than the definition: nothing to tell.
+    ASSERT_EQ(::utimes(copy.c_str(), old), 0);
+    ASSERT_EQ(::utimes(file.c_str(), nullptr), 0);
+    h.svc.files.answers = {file};
+    h.press(Qt::Key_L);
+    EXPECT_EQ(h.svc.messages.asked.size(), 1u);
 }
 
 TEST(FileCommands, InitialFileChangesOnlyTheDefault) {
