@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelcommon/privatedir.h"
+
 namespace zelcform {
 
 const char *ErrorText(int err) {
@@ -89,9 +91,7 @@ std::string ResultEndpoint(uint32_t window) {
     if (rt && *rt == '/') dir = std::string(rt) + "/quorvane";
     else dir = "/tmp/quorvane-" + std::to_string((unsigned long)getuid());
     // Only a directory of our own that nobody else can write into.
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0022))
-        return std::string();
+    if (!zelcommon::isPrivateDirectory(dir)) return std::string();
     char name[32];
     snprintf(name, sizeof name, "/wnd-%X", (unsigned)window);
     return dir + name;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "profile.h"
+#include "zelcommon/privatedir.h"
 
 namespace zeldesk {
 
@@ -16,6 +17,7 @@ InstanceLock::~InstanceLock() {
 
 bool InstanceLock::acquire() {
     if (fd_ >= 0) return true;
+    if (path_.empty()) return true;  // no private folder: nothing to lock in
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -28,11 +30,10 @@ bool InstanceLock::acquire() {
 
 std::string InstanceLock::defaultPath() {
     if (const char *rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt == '/') {
-        struct stat st;
-        if (::stat(rt, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
-            return std::string(rt) + "/quorvane-zeldesk.lock";
+        if (zelcommon::isPrivateDirectory(rt)) return std::string(rt) + "/quorvane-zeldesk.lock";
     }
-    return userConfigDirectory() + "zeldesk.lock";
+    std::string dir = userConfigDirectory();
+    return dir.empty() ? std::string() : dir + "zeldesk.lock";
 }
 
 }  // namespace zeldesk

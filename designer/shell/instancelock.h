@@ -15,13 +15,14 @@ public:
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     // True when this is the only holder; false when another process (or
-    // another InstanceLock) holds it, or the file cannot be opened.
+    // another InstanceLock) holds it, or the file cannot be opened.  A lock
+    // without a path (no private folder for it) is always acquired.
     bool acquire();
     const std::string &path() const { return path_; }
 
     // $XDG_RUNTIME_DIR/quorvane-zeldesk.lock when that directory is the
     // user's own and closed to others, else zeldesk.lock in the user's
-    // configuration directory.
+    // configuration directory; empty when neither is a private folder.
     static std::string defaultPath();
 
 private:

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <csignal>
 #include <unistd.h>
 
 #include "canvasinput.h"
@@ -38,6 +39,9 @@ MainWindow::MainWindow(Definition &def, ZeldApi &zeld, const DesignerServices &s
       errors_(zeld, *services.messages),
       appDir_(appDirectory.empty() ? programDirectory() : std::move(appDirectory)) {
     if (!appDir_.empty() && appDir_.back() != '/') appDir_ += '/';
+    // A file-size limit fails a save (EFBIG), which is reported; the signal
+    // would end the program with the unsaved changes.
+    ::signal(SIGXFSZ, SIG_IGN);
     setObjectName("ZELDESK");
     canvas_ = new RouteCanvas(def_, settings_, this);
     canvas_->onCaption = [this](const std::string &c) { setCaptionText(c); };
@@ -112,6 +116,8 @@ void MainWindow::applyPlacement(const char *key) {
 
 void MainWindow::startUp(const std::string &commandLine) {
     def_.SessionState = 0;
+    if (settings_.file().path().empty())
+        services_.messages->messageBox(kAppTitle, kNoSettingsFolder, MsgButtons::Ok, MsgIcon::Exclamation);
     Hourglass busy;
 
     settings_.SetIniKeyAndDefault("DefaultFMD", appDir_ + "ZELDESK0.FMD");

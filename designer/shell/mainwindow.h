@@ -28,6 +28,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr const char *kAppTitle = "ZELDESK";
+    // Said once at start-up when the user has no folder of their own for ZELDESK.INI.
+    static constexpr const char *kNoSettingsFolder =
+        "The settings are not kept: there is no folder of your own for ZELDESK.INI.  The designer runs with its "
+        "default settings.";
     static constexpr const char *kInitialCaption = "Form Definition";
 
     // The diagram controls must be loaded (loadDiagramControls).  iniPath:

@@ -11,6 +11,7 @@
 #include "binder.h"
 #include "fixedtext.h"
 #include "zelcommon/atomicfile.h"
+#include "zelcommon/privatedir.h"
 
 namespace zeldesk {
 
@@ -29,6 +30,7 @@ bool sameNoCase(std::string_view a, std::string_view b) {
 
 std::vector<std::string> readLines(const std::string &path) {
     std::vector<std::string> lines;
+    if (path.empty()) return lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
@@ -128,6 +130,7 @@ int ProfileFile::WritePrivateProfileString(std::string_view section, std::string
         errno = EINVAL;
         return 0;
     }
+    if (path_.empty()) return 1;  // settings are not kept
     std::vector<std::string> lines = readLines(path_);
     std::string entry = std::string(key) + "=" + std::string(value ? trimWhite(*value) : std::string_view());
 
@@ -162,17 +165,22 @@ std::string userConfigDirectory() {
     std::string base;
     if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
         base = x;
-    } else if (const char *h = std::getenv("HOME"); h && *h) {
+    } else if (const char *h = std::getenv("HOME"); h && *h == '/') {
         base = std::string(h) + "/.config";
+    } else if (std::string home = zelcommon::passwordHome(); !home.empty()) {
+        base = home + "/.config";
     } else {
-        base = "/tmp";
+        return {};
     }
     ::mkdir(base.c_str(), 0700);
     std::string dir = base + "/quorvane";
-    ::mkdir(dir.c_str(), 0700);
+    if (!zelcommon::makePrivateDirectory(dir)) return {};
     return dir + "/";
 }
 
-std::string settingsFilePath() { return userConfigDirectory() + "ZELDESK.INI"; }
+std::string settingsFilePath() {
+    std::string dir = userConfigDirectory();
+    return dir.empty() ? std::string() : dir + "ZELDESK.INI";
+}
 
 }  // namespace zeldesk

@@ -12,6 +12,8 @@
 
 namespace zeldesk {
 
+// A profile without a path keeps nothing: every key reads as missing and
+// every write succeeds without a file.
 class ProfileFile {
 public:
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
@@ -39,10 +41,13 @@ private:
 };
 
 // Where the settings file lives: in the user's configuration directory,
-// $XDG_CONFIG_HOME/quorvane/ (~/.config/quorvane/), never beside the program.
+// $XDG_CONFIG_HOME/quorvane/ (~/.config/quorvane/, the home taken from the
+// password database when HOME is unset), never beside the program.  Empty
+// when there is no such folder that is the user's own.
 std::string settingsFilePath();
 // The per-user configuration directory of the designer, created (mode 0700)
-// when missing.
+// when missing, ending in "/"; empty when the folder is a link, another
+// user's, or writable by others.
 std::string userConfigDirectory();
 
 }  // namespace zeldesk

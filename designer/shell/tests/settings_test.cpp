@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 #include "binder.h"
@@ -11,6 +12,8 @@
 #include "instancelock.h"
 #include "profile.h"
 #include "settings.h"
+#include "unprivileged.h"
+#include "zelcommon/privatedir.h"
 
 using namespace zeldesk;
 using fixture::slurp;
@@ -191,6 +194,54 @@ TEST(Settings, TheFileIsPerUserEvenBesideAWritableProgram) {
     EXPECT_EQ(settingsFilePath(), home.file(".config") + "/quorvane/ZELDESK.INI");
     if (was) setenv("HOME", oldHome.c_str(), 1);
     else unsetenv("HOME");
+}
+
+TEST(Settings, AFolderThatIsNotTheUsersOwnIsNeverUsed) {
+    const char *was = std::getenv("HOME");
+    const std::string oldHome = was ? was : "";
+    unsetenv("HOME");
+    TempDir cfg;
+    ASSERT_EQ(::chmod(cfg.path.c_str(), 0755), 0);
+    setenv("XDG_CONFIG_HOME", cfg.path.c_str(), 1);
+    const std::string q = cfg.file("quorvane");
+    struct Case {
+        const char *what;
+        std::function<void()> plant;
+        bool used;
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {"made here", [] {}, true},
+        {"open to all", [&] { ::mkdir(q.c_str(), 0700), ::chmod(q.c_str(), 0777); }, false},
+        {"a link to a private folder",
+         [&] {
+             ::mkdir(cfg.file("real").c_str(), 0700);
+             std::filesystem::create_symlink(cfg.file("real"), q);
+         },
+         false},
+        {"another user's", [&] { ::mkdir(q.c_str(), 0700), (void)::chown(q.c_str(), 65534, 65534); }, !root},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove_all(q);
+        c.plant();
+        std::filesystem::file_status before = std::filesystem::symlink_status(q);
+        EXPECT_EQ(settingsFilePath(), c.used ? q + "/ZELDESK.INI" : "") << c.what;
+        if (c.used) continue;
+        EXPECT_EQ(std::filesystem::symlink_status(q).permissions(), before.permissions()) << c.what << ": unchanged";
+        EXPECT_FALSE(std::filesystem::exists(q + "/ZELDESK.INI")) << c.what;
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    // No HOME: the home of the password database, never a shared folder.  As
+    // a user whose home does not exist there is no place at all.
+    std::string why = zeltest::asUnprivileged([]() -> std::string {
+        if (zelcommon::passwordHome() != "/nonexistent") return "not the test user";
+        std::string p = settingsFilePath();
+        return p.empty() ? "" : "settings at " + p;
+    });
+    if (why != "not the test user") {
+        EXPECT_EQ(why, "");
+    }
+    if (was) setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST(InstanceLock, RefusesASecondHolderUntilTheFirstIsGone) {

@@ -51,6 +51,26 @@ struct Window : windowtest::WindowHarness {
     std::string ini_(const char *key) { return ProfileFile(ini).lookup("ZELDESK", key).value_or("<none>"); }
 };
 
+TEST(MainWindow, WithoutASettingsFolderItRunsOnDefaultsAndSaysSoOnce) {
+    windowtest::ControlsFirst first;
+    TempDir dir;
+    Definition def;
+    BoundZeldLib zeld;
+    ScriptedServices svc;
+    MainWindow w(def, zeld, svc.services(), "", dir.path.string() + "/");
+    w.endProgram = [] {};
+    w.ZELIVBLedraTerm = [] { return int16_t(0); };
+    w.startUp(fixtureFile());
+    ASSERT_EQ(svc.messages.asked.size(), 1u);
+    EXPECT_EQ(svc.messages.asked[0].text, MainWindow::kNoSettingsFolder);
+    EXPECT_EQ(svc.messages.asked[0].caption, "ZELDESK");
+    EXPECT_EQ(def.DefinitionHeader.sNumNode, 5);
+    EXPECT_EQ(w.settings().NodeLabelWidth, 1000) << "defaults";
+    w.SaveWindowSettings();
+    EXPECT_EQ(svc.messages.asked.size(), 1u) << "settings not kept are no failed writes";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
 TEST(MainWindow, StartUpDrawsTheFixture) {
     Window h;
     h.start();
