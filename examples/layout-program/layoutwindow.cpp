@@ -126,12 +126,15 @@ void LayoutWindow::addFieldRows(QGridLayout *grid) {
 }
 
 // 4. What the user typed is assigned to the field's property; the control
-//    refuses a value that does not fit the field and says why in TQRC.
+//    refuses a value that does not fit the field and says why in TQRC.  The
+//    row then shows again what the control holds, so that what is on the
+//    screen is what the result will carry.
 void LayoutWindow::assign(Row &row) {
     QByteArray value = cchost::toSjis(row.edit->text());
     CcSetProperty(tqform_, row.property, row.element, (intptr_t)value.constData());
     int code = rc();
     row.message->setText(code ? QString("TQRC %1: %2").arg(code).arg(rcText(code)) : QString());
+    if (code) row.edit->setText(text(row.property, row.element));
 }
 
 // 5. One seal control per entry of the approval log: assigning an entry's

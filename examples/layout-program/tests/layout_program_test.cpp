@@ -110,6 +110,11 @@ TEST(LayoutProgramExample, FillsAndFinishesTheSampleForm) {
         type(delivery, "2024-04-01");
         EXPECT_EQ(window.findChild<QLabel *>("DELIVERY.rc")->text().toStdString(),
                   "TQRC 3: " + rcText(3).toStdString());
+        EXPECT_EQ(delivery->text(), "20240315000000");  // the refused text gives way to what the control holds
+        type(quantity, "abc");
+        EXPECT_EQ(window.findChild<QLabel *>("QUANTITY.rc")->text().toStdString(),
+                  "TQRC 3: " + rcText(3).toStdString());
+        EXPECT_EQ(quantity->text(), "5");
 
         window.findChild<QPushButton *>("finish")->click();
         EXPECT_TRUE(finished) << window.findChild<QLabel *>("status")->text().toStdString();
