@@ -3,7 +3,8 @@
 #   lib/                   every library the programs link or bind by file name
 #   include/quorvane/      the public headers
 #   lib/cmake/Quorvane/    the package: find_package(Quorvane), Quorvane::<library>
-#   share/quorvane/        the seed description and the sample definition
+#   share/quorvane/        the seed description, the sample definition, the
+#                          exchange file's format and a sample exchange file
 # Programs and libraries carry the RUNPATH $ORIGIN and $ORIGIN/../lib
 # (Zel.cmake), so the installed tree runs as the build tree does.
 include(CMakePackageConfigHelpers)
@@ -49,6 +50,12 @@ endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/tools/seed/local.server ${CMAKE_SOURCE_DIR}/designer/shell/fixtures/sample.fmd
   DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane)
+# For layout-program authors: the exchange file's format and the example's
+# sample exchange file.
+install(FILES ${CMAKE_SOURCE_DIR}/examples/layout-program/layout-program.QVB
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane)
+install(FILES ${CMAKE_SOURCE_DIR}/controls/exchange/FORMAT.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane RENAME exchange-format.md)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/QuorvaneConfig.cmake.in
   ${CMAKE_BINARY_DIR}/QuorvaneConfig.cmake INSTALL_DESTINATION ${ZEL_PACKAGE_DIR})

@@ -2,6 +2,11 @@
  * hosts (the designer, layout programs, tests) call, and the device-context
  * layer the controls draw with.
  *
+ * A C header: a layout program in C needs this header and libcchost.so only,
+ * and no Qt application of its own (see the dialog services below). It is
+ * installed in include/quorvane/, the package's include folder:
+ *   #include "cchost.h"        with -I PREFIX/include/quorvane or Quorvane::cchost
+ *
  * Handles are small table indexes handed out by the host, never pointers:
  *   HCTL    control; its upper 16 bits name the control (owner of its strings)
  *   HSZ     host string; upper 16 bits are the owner given at creation
@@ -359,7 +364,8 @@ void CcSetHostMode(int16_t mode);
 /* pixels; the control is created with a zero-filled data block, then gets
  * WM_CREATE (non-zero fails creation), WM_SETFONT and WM_SIZE. */
 HCTL CcCreateControl(const char *className, CCHWND parent, int32_t x, int32_t y, int32_t cx, int32_t cy);
-int32_t CcCreateError(char *buf, int32_t size); /* last failed creation */
+/* The last failed creation: returns its error number, its text into buf. */
+int32_t CcCreateError(char *buf, int32_t size);
 void CcDestroyControl(HCTL ctl);
 CCHWND CcControlWindow(HCTL ctl);
 HCTL CcWindowControl(CCHWND hwnd);

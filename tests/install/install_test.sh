@@ -141,16 +141,47 @@ run "$work/caller.out" "$work/caller/caller" "$share/sample.fmd"
 grep -Eqx "form QVF01[A-Z0-5]{3} number A-SRV0100001" "$work/caller.out" ||
     { cat "$work/caller.out"; fail "the caller issued no form number"; }
 
-# The example layout program, built against the installed package, loads the
-# installed controls and opens its form; closed unfinished, it leaves the
+# The README's layout-program steps as written, from the top of a source
+# tree (the build's own compiler options added): the example layout program,
+# built against the installed package, loads the installed controls and
+# opens its form from the installed sample; closed unfinished, it leaves the
 # close result (finish value 4 for an ACTIVE form).
-example=$work/layout-program
-run "$work/example.log" cmake -S "$ZEL_SOURCE_DIR/examples/layout-program" -B "$example" \
-    -DCMAKE_PREFIX_PATH="$prefix" "$@"
-run "$work/example-build.log" cmake --build "$example"
-cp "$ZEL_SOURCE_DIR/examples/layout-program/layout-program.QVB" "$example/"
-run "$work/example.out" gui "$example/layout-program"
+author=$work/author
+mkdir "$author"
+ln -s "$ZEL_SOURCE_DIR/examples" "$ZEL_SOURCE_DIR/tests" "$author/"
+example=$author/build-example
+configure=$(readme '^cmake -S examples/layout-program ')
+(cd "$author" && run "$work/example.log" bash -c "$configure $(printf ' %q' "$@")")
+(cd "$author" && run "$work/example-build.log" bash -c "$(readme '^cmake --build build-example')")
+(cd "$author" && run "$work/example-copy.log" bash -c "$(readme '^cp .*layout-program.QVB build-example')")
+# (Programs under the preloaded helper start straight, never through a shell.)
+start=$(readme '^build-example/layout-program')
+eval "start=($start)"
+(cd "$author" && run "$work/example.out" gui "${start[@]}")
 grep -qx "window: Form PO-0042" "$work/example.out" || { cat "$work/example.out"; fail "the layout program did not show its form"; }
 result=$(tr '\0' '\n' <"$example/layout-program.QVB" | grep -A3 -x C0 | tr '\n' ' ')
 [ "$result" = "C0 0002 0000 4 " ] || fail "unexpected result record: $result"
+
+# The README's C layout program: the installed C header and control host
+# only, no Qt of its own.  The load's box and the end dialog are closed as a
+# user would; the end dialog's first button (approve) finishes the form.
+(cd "$author" && run "$work/formhost-build.log" bash -c "$(readme '^cc -o formhost ') $ZEL_C_FLAGS")
+readelf -d "$author/formhost" | grep NEEDED | grep -q 'libcchost\.so' || fail "formhost does not link the control host"
+! readelf -d "$author/formhost" | grep NEEDED | grep -q 'Qt' || fail "formhost links Qt itself"
+start=$(readme '^\./formhost ')
+eval "start=($start)"
+(cd "$author" && ZEL_CLOSE_MODAL=1 run "$work/formhost.out" gui "${start[@]}")
+expected="modal: ZELCFORM.VBX: ZEL7007E Cannot open temporary file.
+$author/formhost.QVB
+without exchange file: refused
+ITEM: Toner cartridge
+modal: : 
+end dialog closed: TQRC -1
+end dialog, first button: TQRC 0
+done"
+# (Qt's own remarks on stderr are left out.)
+[ "$(grep -E '^(modal: |without |ITEM: |end dialog|done$|/)' "$work/formhost.out")" = "$expected" ] ||
+    { cat "$work/formhost.out"; fail "the C layout program did not run as the README says"; }
+result=$(tr '\0' '\n' <"$author/formhost.QVB" | grep -A3 -x C0 | tr '\n' ' ')
+[ "$result" = "C0 0002 0000 1 " ] || fail "unexpected result record of the C program: $result"
 echo "installed tree works: $(cat "$work/caller.out")"
