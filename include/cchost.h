@@ -261,7 +261,8 @@ int32_t SetErrorMessage(int32_t err, const char *text);
  * the thread that calls. A program needs no Qt application of its own: when
  * it has none, the host makes one on the first such call, on the calling
  * thread, for the platform that QT_QPA_PLATFORM names (else the X or Wayland
- * display). When no widgets can be made (no platform, a Qt application that
+ * display; a local display must be up). When no widgets can be made (no
+ * platform, a local display that does not answer, a Qt application that
  * is not a QApplication, or a call from another thread than the one Qt runs
  * on), the call fails with its status and nothing is shown. */
 typedef intptr_t (*CCDLGPROC)(CCHWND dlg, uint16_t msg, uintptr_t wp, intptr_t lp);

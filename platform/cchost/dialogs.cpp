@@ -11,6 +11,11 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,17 +84,49 @@ private:
     int16_t id_;
 };
 
+// Whether a Unix socket at path (abstract with a leading '@') accepts.
+bool socketAccepts(std::string path) {
+    sockaddr_un sa{};
+    if (path.empty() || path.size() >= sizeof sa.sun_path) return false;
+    sa.sun_family = AF_UNIX;
+    std::memcpy(sa.sun_path, path.data(), path.size());
+    if (path[0] == '@') sa.sun_path[0] = 0;
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    bool ok = connect(s, (sockaddr *)&sa, (socklen_t)(offsetof(sockaddr_un, sun_path) + path.size())) == 0;
+    close(s);
+    return ok;
+}
+
+// An X display that is named: a local one (":N", "unix:N") must have its
+// server listening; one on another host is taken as it is.
+bool xDisplayUp() {
+    const char *d = getenv("DISPLAY");
+    if (!d || !*d) return false;
+    std::string s(d);
+    if (s.starts_with("unix:")) s.erase(0, 4);
+    if (s[0] != ':') return true;
+    std::string n = s.substr(1, s.find('.') == std::string::npos ? std::string::npos : s.find('.') - 1);
+    return socketAccepts("@/tmp/.X11-unix/X" + n) || socketAccepts("/tmp/.X11-unix/X" + n);
+}
+
+bool waylandUp() {
+    const char *w = getenv("WAYLAND_DISPLAY"), *rt = getenv("XDG_RUNTIME_DIR");
+    if (!w || !*w) return false;
+    if (*w == '/') return socketAccepts(w);
+    return rt && *rt && socketAccepts(std::string(rt) + "/" + w);
+}
+
 // Whether Qt could start the platform it would pick: a named platform is
-// taken as it is, except that X and Wayland need their display.  Without a
-// platform Qt ends the process, so the host asks first.
+// taken as it is, except that X and Wayland need their display.  Qt ends
+// the process when it finds no platform, so the host asks first.
 bool platformUsable() {
-    auto set = [](const char *v) { return v && *v; };
     const char *named = getenv("QT_QPA_PLATFORM");
-    if (!set(named)) return set(getenv("DISPLAY")) || set(getenv("WAYLAND_DISPLAY"));
+    if (!named || !*named) return xDisplayUp() || waylandUp();
     std::string first(named);
     first = first.substr(0, first.find_first_of(";:"));
-    if (first == "xcb") return set(getenv("DISPLAY"));
-    if (first.starts_with("wayland")) return set(getenv("WAYLAND_DISPLAY"));
+    if (first == "xcb") return xDisplayUp();
+    if (first.starts_with("wayland")) return waylandUp();
     return true;
 }
 
