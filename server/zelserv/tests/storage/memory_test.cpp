@@ -197,7 +197,8 @@ protected:
                  return got;
              },
              long(LERR_MEMORY) * 100 + ZELS_ENOMEM},
-            {"PUTMESSAGETOLOG", [&] { return long(PUTMESSAGETOLOG("a line")); }, tracing ? 0 : -1},
+            {"PUTMESSAGETOLOG", [&] { return long(PUTMESSAGETOLOG("a line longer than a short string")); },
+             tracing ? 0 : -1},
             {"STARTTIMESTAMP", [&] { return long(STARTTIMESTAMP(stampPath.c_str(), "title")); }, 0},
             {"PUTTIMESTAMP", none([] { PUTTIMESTAMP("label"); }), 0},
             {"ENDTIMESTAMP", none([] { ENDTIMESTAMP(); }), 0},
