@@ -85,11 +85,14 @@ int16_t CloseValue(int16_t status) {
     }
 }
 
-std::string ResultEndpoint(uint32_t window) {
-    std::string dir;
+std::string RuntimeFolderPath() {
     const char *rt = getenv("XDG_RUNTIME_DIR");
-    if (rt && *rt == '/') dir = std::string(rt) + "/quorvane";
-    else dir = "/tmp/quorvane-" + std::to_string((unsigned long)getuid());
+    if (rt && *rt == '/') return std::string(rt) + "/quorvane";
+    return "/tmp/quorvane-" + std::to_string((unsigned long)getuid());
+}
+
+std::string ResultEndpoint(uint32_t window) {
+    std::string dir = RuntimeFolderPath();
     // Only a directory of our own that nobody else can write into.
     if (!zelcommon::isPrivateDirectory(dir)) return std::string();
     char name[32];

@@ -146,6 +146,9 @@ void PostFormResult(uint32_t window);
 // Where a caller outside this process listens for WM_FORMRESULT; empty when
 // there is no safe per-user directory.
 std::string ResultEndpoint(uint32_t window);
+// The user's runtime folder of the controls: $XDG_RUNTIME_DIR/quorvane, else
+// /tmp/quorvane-<uid>; whether it may be used is the caller's check.
+std::string RuntimeFolderPath();
 
 int16_t CloseValue(int16_t status);
 // Data-block strings sit at unaligned places: reach them through these.

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "formlib.h"
+#include "zelcommon/privatedir.h"
+
 namespace zelcform {
 
 namespace {
@@ -94,15 +97,8 @@ bool sameFile(const struct stat &st, const Protection &p) { return st.st_dev == 
 }  // namespace
 
 std::string ProtectionFolder() {
-    std::string dir;
-    const char *rt = getenv("XDG_RUNTIME_DIR");
-    if (rt && *rt == '/') dir = std::string(rt) + "/quorvane";
-    else dir = "/tmp/quorvane-" + std::to_string((unsigned long)getuid());
-    mkdir(dir.c_str(), 0700);
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0022))
-        return std::string();
-    return dir;
+    std::string dir = RuntimeFolderPath();
+    return zelcommon::makePrivateDirectory(dir) ? dir : std::string();
 }
 
 Protection ProtectDocument(const std::string &path) {
