@@ -79,7 +79,10 @@ void BeforeFork() {
     Lock().lock();
     for (auto it = g_open.begin(); it != g_open.end();)
         it = it->second.use_count() == 1 ? g_open.erase(it) : std::next(it);
-    if (LockDepth() == 0) g_dbs.ForEach([](DbHandle &d) { d.db->Disconnect(); });
+    if (LockDepth() == 0)
+        g_dbs.ForEach([](DbHandle &d) {
+            if (!d.db->Inherited()) d.db->Disconnect();  // an inherited one stays refused, in every descendant
+        });
 }
 void AfterForkParent() { Lock().unlock(); }
 void AfterForkChild() {
