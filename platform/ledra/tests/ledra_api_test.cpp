@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <filesystem>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -906,8 +908,7 @@ protected:
         char tmpl[] = "/tmp/ledra-full-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         mount_ = tmpl;
-        std::string cmd = "mount -t tmpfs -o size=4m tmpfs " + mount_;
-        if (system(cmd.c_str()) != 0) {
+        if (mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=4m") != 0) {
             rmdir(mount_.c_str());
             mount_.clear();
             GTEST_SKIP() << "no tmpfs here";
@@ -924,8 +925,7 @@ protected:
     void TearDown() override {
         server_.reset();
         if (!mount_.empty()) {
-            std::string cmd = "umount " + mount_;
-            EXPECT_EQ(system(cmd.c_str()), 0);
+            EXPECT_EQ(umount(mount_.c_str()), 0) << strerror(errno);
             rmdir(mount_.c_str());
         }
     }
