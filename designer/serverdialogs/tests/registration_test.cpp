@@ -9,8 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "harness.h"
+#include "ledra.h"
 
 using namespace sdtest;
 namespace fs = std::filesystem;
@@ -755,5 +759,157 @@ TEST(Registration, ServerThatIsGoneIsSaidOncePerCommand) {
         EXPECT_EQ(h.texts(), c.said);
         EXPECT_EQ(h.def.NeedToRegist, True);
         fs::rename(away, folder);
+    }
+}
+
+namespace {
+
+// Problems with the definitions the server lists: each must give its
+// record and definition, and every layout that definition names must be
+// there (a platform form under the title), stored.
+std::vector<std::string> BrokenListed(Harness &h, int &listed) {
+    std::vector<std::string> broken;
+    int32_t handle = 0;
+    int16_t count = 0;
+    char header[ZELB_ROW_WIDTH];
+    listed = -1;
+    if (int16_t st = h.bound.ZELIVBStartFDView(&handle, &count, header)) return {"list: " + std::to_string(st)};
+    std::vector<int32_t> notes;
+    for (int16_t i = 0; i < count; ++i) {
+        int32_t note = 0;
+        char row[ZELB_ROW_WIDTH];
+        if (h.bound.ZELIVBListFDView(i, &note, row) == 0) notes.push_back(note);
+    }
+    h.bound.ZELIVBEndFDView(handle);
+    listed = static_cast<int>(notes.size());
+    for (int32_t note : notes) {
+        ZELIVBFORMDEF rec;
+        char path[ZELB_PATH_WIDTH];
+        std::memset(path, ' ', sizeof path);
+        if (int16_t st = h.bound.ZELIVBGetFormdef(note, &rec, path)) {
+            broken.push_back("note " + std::to_string(note) + ": " + std::to_string(st));
+            continue;
+        }
+        Definition got;
+        const std::string file = fieldText(path);
+        const bool read = ReadDefinitionAside(h.ctx, file, got);
+        fs::remove(file);
+        if (!read) {
+            broken.push_back("note " + std::to_string(note) + " unreadable");
+            continue;
+        }
+        const std::string formId = fieldText(rec.FormID);
+        for (const FmdLayoutDef &l : got.LayoutDefs) {
+            const std::string id = fieldText(l.szLayoutName), title = fieldText(got.DefinitionHeader.szTitle);
+            if (!fieldText(l.szPlace).empty()) broken.push_back(formId + " " + id + " not stored");
+            if (IsPlatformFormLayout(l)) {
+                if (!h.platformFormExists(title)) broken.push_back(formId + " no platform form " + title);
+                continue;
+            }
+            const std::string out = h.file("check.out");
+            if (h.session.ZELIVBExtractLayout(formId, id, out) != 0) broken.push_back(formId + " " + id + " missing");
+            fs::remove(out);
+        }
+    }
+    return broken;
+}
+
+struct SaveCounter {
+    int saves = 0, killAt = 0;
+    static void hook(LNOTEHANDLE, void *ctx) {
+        auto *c = static_cast<SaveCounter *>(ctx);
+        if (++c->saves == c->killAt) kill(getpid(), SIGKILL);
+    }
+};
+
+}  // namespace
+
+// A registration or update ended by SIGKILL before each of its saves in
+// turn (in the server library and the generator alike): the server lists
+// no definition whose parts are missing, and the next registration
+// succeeds and is listed whole.
+TEST(Registration, KilledBeforeAnySaveLeavesNothingBrokenListed) {
+    struct Road {
+        const char *what;
+        std::function<void(Harness &)> prepare;
+        std::function<bool(Harness &)> run;
+        int listedBefore;  // definitions listed when the road starts
+    } roads[] = {
+        {"first registration",
+         [](Harness &h) {
+             SeedDefinition(h.def, h.layoutFile("s.xls", "sheet"));
+             AddLayout(h.def, "EXE", "C", h.layoutFile("p.exe", "program"));
+             ASSERT_EQ(h.session.EnsureServerSession(), 1);
+         },
+         [](Harness &h) {
+             bool declined;
+             return h.reg.Register({"A-", "5", "1", "99999", 1}, declined);
+         },
+         0},
+        {"update",
+         [](Harness &h) {
+             SeedDefinition(h.def, h.layoutFile("s.xls", "sheet"));
+             AddLayout(h.def, "DOC", "C", h.layoutFile("r.doc", "released"));
+             ASSERT_TRUE(h.registerDefinition());
+             // One layout stored again, one new, one released, and fields
+             // that make a new platform form.
+             h.layoutFile("s.xls", "sheet, second version");
+             setField(h.def.LayoutDefs(1).szPlace, "R");
+             h.def.ReleasedLayoutID.push_back(fieldText(h.def.LayoutDefs(3).szLayoutName));
+             h.def.ReleasedLayoutCount = 1;
+             h.def.DeleteLayoutRecord(3);
+             AddLayout(h.def, "EXE", "C", h.layoutFile("p.exe", "program"));
+             h.def.FieldDefs(1).sWidth = 7;
+             h.def.NeedToSave = True;
+         },
+         [](Harness &h) { return h.reg.UpdateServerDefinition("Expense") == 0; }, 1},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.what);
+        int saves = 0;
+        {
+            Harness h;
+            road.prepare(h);
+            SaveCounter count;
+            LedraTestSetUpdateHook(SaveCounter::hook, &count);
+            EXPECT_TRUE(road.run(h));
+            LedraTestSetUpdateHook(nullptr, nullptr);
+            saves = count.saves;
+        }
+        ASSERT_GT(saves, 3);
+        for (int k = 1; k <= saves; ++k) {
+            SCOPED_TRACE("killed before save " + std::to_string(k) + " of " + std::to_string(saves));
+            Harness h;
+            // The child opens the server afresh; the parent after it.
+            LedraProcessTerm();
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                road.prepare(h);
+                SaveCounter count{0, k};
+                LedraTestSetUpdateHook(SaveCounter::hook, &count);
+                road.run(h);
+                _exit(3);  // not killed: the step count was wrong
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+            ASSERT_EQ(h.session.EnsureServerSession(), 1);
+            int listed = 0;
+            EXPECT_EQ(BrokenListed(h, listed), std::vector<std::string>{});
+            // Nothing new, or (past its last save but one) the new definition whole.
+            EXPECT_TRUE(listed == road.listedBefore || (road.listedBefore == 0 && listed == 1 && k == saves))
+                << listed;
+            const int afterKill = listed;
+            // A killed attempt stands in the way of nothing.
+            Definition fresh;
+            h.def = fresh;
+            SeedDefinition(h.def, h.layoutFile("t.xls", "another sheet"));
+            setField(h.def.DefinitionHeader.szTitle, "Travel");
+            EXPECT_TRUE(h.registerDefinition());
+            EXPECT_EQ(BrokenListed(h, listed), std::vector<std::string>{});
+            EXPECT_EQ(listed, afterKill + 1);
+        }
     }
 }
