@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -493,3 +494,91 @@ TEST_F(Storage, TraceNamesTheExportAndItsFailurePoint) {
 }
 
 }  // namespace
+
+// A definition started pending is listed by no view and given by no
+// fetch until a registration of its form ID; layouts attach to it
+// meanwhile, a second start rewrites it, and a delete removes it with its
+// numbering document.  A listed definition is never taken back to pending.
+TEST_F(LayoutStore, PendingDefinitionIsListedOnlyOnceRegistered) {
+    IssueFormId("QVF01AAD");
+    std::string contents = "FMD pending";
+    ZELFORMDEF d = MakeDef("QVF01AAD", "Pending", contents);
+    ASSERT_EQ(ZELSTARTFORMDEF(&d), ZELS_OK);
+    ASSERT_EQ(ZELSTARTFORMDEF(&d), ZELS_OK);
+    EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAD"), 0u);
+    int32_t note = 0;
+    EXPECT_EQ(ZELGETNOTEID("QVF01AAD", &note), ZELS_ENOTFOUND);
+    EXPECT_EQ(Attach("QVF01AAD", "QVL01AAB", File("a.xls", "sheet")), ZELS_OK);
+    EXPECT_EQ(ZELCOPYLAYOUT("QVF01AAD", "QVL01AAB", "QVF01AAD", "QVL01AAC"), ZELS_ENOTFOUND);  // no listed source
+    EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVLayouts", "QVL01AAB"), 0u);
+    EXPECT_EQ(NumItem("QVF01AAD", "_QVNumberFormat"), "A-%05ld");
+    // The note a pending definition has is not given either.
+    LNOTEID pending = LNOTEID(std::stoul(NumItem("QVF01AAD", "_QVPendingNote")));
+    ZELFORMDEF got{};
+    EXPECT_EQ(ZELGETFORMDEF(int32_t(pending), &got), ZELS_ENOTFOUND);
+
+    ASSERT_EQ(ZELREGISTFORMDEF(&d), ZELS_OK);
+    EXPECT_EQ(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAD"), pending);
+    EXPECT_EQ(DefItem("QVF01AAD", "Categories"), "FORM");
+    EXPECT_EQ(NumItem("QVF01AAD", "_QVPendingNote"), "<missing>");
+    EXPECT_EQ(Extract("QVF01AAD", "QVL01AAB"), "sheet");
+    ASSERT_EQ(ZELGETFORMDEF(int32_t(pending), &got), ZELS_OK);
+    EXPECT_EQ(std::string(static_cast<char *>(got.contents), got.length), contents);
+    ZELIFREE(got.contents);
+    EXPECT_EQ(ZELSTARTFORMDEF(&d), ZELS_EARG);
+
+    IssueFormId("QVF01AAE");
+    ZELFORMDEF e = MakeDef("QVF01AAE", "Pending too", contents);
+    ASSERT_EQ(ZELSTARTFORMDEF(&e), ZELS_OK);
+    EXPECT_EQ(ZELDELETEFORMDEF("QVF01AAE"), ZELS_OK);
+    EXPECT_EQ(Find(ZELS_FNUM_PATH, "$QVFormNumbers", "QVF01AAE"), 0u);
+    EXPECT_EQ(ZELREGISTFORMDEF(&e), ZELS_ENOTFOUND);
+}
+
+// A layout set aside comes back whole, stored name and stamp included, and
+// the next registration of its definition drops what was set aside.
+TEST_F(LayoutStore, KeptLayoutComesBackWhole) {
+    std::string a = File("a.xls", "first");
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", a), ZELS_OK);
+    auto items = [] {
+        std::map<std::string, std::string> all;
+        LDBHANDLE db;
+        if (zelserv::OpenDataBase(ZELS_DEFS_PATH, &db)) return all;
+        LNOTEHANDLE n;
+        if (LDBNoteOpen(db, Find(ZELS_DEFS_PATH, "$QVDefsByFormID", "QVF01AAB"), 0, &n) == LNOERROR) {
+            auto walk = [](uint16_t, const char *name, uint16_t len, const void *v, uint32_t vlen, void *ctx) {
+                std::string value(static_cast<const char *>(v), vlen);
+                if (vlen >= 2 + sizeof(LFILEOBJECT)) {
+                    LFILEOBJECT fo;
+                    memcpy(&fo, value.data() + 2, sizeof fo);
+                    if (fo.objClass == LOBJ_FILE) {
+                        fo.objectId = 0;  // a copy has its own object
+                        memcpy(value.data() + 2, &fo, sizeof fo);
+                    }
+                }
+                (*static_cast<std::map<std::string, std::string> *>(ctx))[std::string(name, len)] = value;
+                return LDSTATUS(LNOERROR);
+            };
+            LDBItemWalk(n, 0, walk, &all);
+            LDBNoteClose(n);
+        }
+        LDBDbClose(db);
+        return all;
+    };
+    const auto before = items();
+    ASSERT_EQ(ZELKEEPLAYOUT("QVF01AAB", "QVL01AAB"), ZELS_OK);
+    ASSERT_EQ(Attach("QVF01AAB", "QVL01AAB", File("b.xls", "second version")), ZELS_OK);
+    ASSERT_EQ(ZELRESTORELAYOUT("QVF01AAB", "QVL01AAB"), ZELS_OK);
+    EXPECT_EQ(items(), before);
+    EXPECT_EQ(Extract("QVF01AAB", "QVL01AAB"), "first");
+    EXPECT_EQ(ZELRESTORELAYOUT("QVF01AAB", "QVL01AAB"), ZELS_ENOLAYOUT);
+    EXPECT_EQ(ZELKEEPLAYOUT("QVF01AAB", "QVL01AAZ"), ZELS_ENOLAYOUT);
+    EXPECT_EQ(ZELKEEPLAYOUT("QVF01AAB", "bad"), ZELS_EARG);
+
+    ASSERT_EQ(ZELKEEPLAYOUT("QVF01AAB", "QVL01AAB"), ZELS_OK);
+    std::string contents = "FMD again";
+    ZELFORMDEF d = MakeDef("QVF01AAB", "Expense claim", contents);
+    ASSERT_EQ(ZELREGISTFORMDEF(&d), ZELS_OK);
+    EXPECT_EQ(ZELRESTORELAYOUT("QVF01AAB", "QVL01AAB"), ZELS_ENOLAYOUT);
+    for (const auto &[name, value] : items()) EXPECT_NE(name.rfind("$QVKept", 0), 0u) << name;
+}
