@@ -814,21 +814,25 @@ std::vector<std::string> BrokenListed(Harness &h, int &listed) {
     return broken;
 }
 
-struct SaveCounter {
-    int saves = 0, killAt = 0;
-    static void hook(LNOTEHANDLE, void *ctx) {
-        auto *c = static_cast<SaveCounter *>(ctx);
-        if (++c->saves == c->killAt) kill(getpid(), SIGKILL);
+// Counts the calls that reached the bridge or the generator, and ends the
+// process with SIGKILL once call killAt has returned.
+struct StepCounter {
+    int steps = 0, killAt = 0;
+    void watch(Harness &h) {
+        auto step = [this](const std::string &, int) {
+            if (++steps == killAt) kill(getpid(), SIGKILL);
+        };
+        h.bridge.afterCall = step;
+        h.formGen.afterCall = step;
     }
 };
 
 }  // namespace
 
-// A registration or update ended by SIGKILL before each of its saves in
-// turn (in the server library and the generator alike): the server lists
-// no definition whose parts are missing, and the next registration
-// succeeds and is listed whole.
-TEST(Registration, KilledBeforeAnySaveLeavesNothingBrokenListed) {
+// A registration or update ended by SIGKILL after each of its bridge and
+// generator calls in turn: the server lists no definition whose parts are
+// missing, and the next registration succeeds and is listed whole.
+TEST(Registration, KilledAfterAnyStepLeavesNothingBrokenListed) {
     struct Road {
         const char *what;
         std::function<void(Harness &)> prepare;
@@ -866,19 +870,18 @@ TEST(Registration, KilledBeforeAnySaveLeavesNothingBrokenListed) {
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.what);
-        int saves = 0;
+        int steps = 0;
         {
             Harness h;
             road.prepare(h);
-            SaveCounter count;
-            LedraTestSetUpdateHook(SaveCounter::hook, &count);
+            StepCounter count;
+            count.watch(h);
             EXPECT_TRUE(road.run(h));
-            LedraTestSetUpdateHook(nullptr, nullptr);
-            saves = count.saves;
+            steps = count.steps;
         }
-        ASSERT_GT(saves, 3);
-        for (int k = 1; k <= saves; ++k) {
-            SCOPED_TRACE("killed before save " + std::to_string(k) + " of " + std::to_string(saves));
+        ASSERT_GT(steps, 3);
+        for (int k = 1; k <= steps; ++k) {
+            SCOPED_TRACE("killed after step " + std::to_string(k) + " of " + std::to_string(steps));
             Harness h;
             // The child opens the server afresh; the parent after it.
             LedraProcessTerm();
@@ -886,8 +889,8 @@ TEST(Registration, KilledBeforeAnySaveLeavesNothingBrokenListed) {
             ASSERT_GE(child, 0);
             if (child == 0) {
                 road.prepare(h);
-                SaveCounter count{0, k};
-                LedraTestSetUpdateHook(SaveCounter::hook, &count);
+                StepCounter count{0, k};
+                count.watch(h);
                 road.run(h);
                 _exit(3);  // not killed: the step count was wrong
             }
@@ -898,8 +901,8 @@ TEST(Registration, KilledBeforeAnySaveLeavesNothingBrokenListed) {
             ASSERT_EQ(h.session.EnsureServerSession(), 1);
             int listed = 0;
             EXPECT_EQ(BrokenListed(h, listed), std::vector<std::string>{});
-            // Nothing new, or (past its last save but one) the new definition whole.
-            EXPECT_TRUE(listed == road.listedBefore || (road.listedBefore == 0 && listed == 1 && k == saves))
+            // Nothing new, or once the definition was registered, all of it.
+            EXPECT_TRUE(listed == road.listedBefore || (road.listedBefore == 0 && listed == 1 && k == steps))
                 << listed;
             const int afterKill = listed;
             // A killed attempt stands in the way of nothing.

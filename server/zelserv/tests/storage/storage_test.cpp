@@ -582,3 +582,48 @@ TEST_F(LayoutStore, KeptLayoutComesBackWhole) {
     EXPECT_EQ(ZELRESTORELAYOUT("QVF01AAB", "QVL01AAB"), ZELS_ENOLAYOUT);
     for (const auto &[name, value] : items()) EXPECT_NE(name.rfind("$QVKept", 0), 0u) << name;
 }
+
+// A registration in steps (start, a layout, the registering store) ended at
+// the start of each of its saves in turn: the definition is listed whole or
+// not at all, and the next registration of the form ID lists it whole.
+TEST_F(LayoutStore, PendingRegistrationEndedAtAnySaveIsListedWholeOrNotAtAll) {
+    std::string sheet = File("a.xls", "sheet"), image = "FMD stepwise";
+    auto steps = [&](const char *formId) {
+        ZELFORMDEF d = MakeDef(formId, "Stepwise", image);
+        if (ZELSTARTFORMDEF(&d) || Attach(formId, "QVL01AAB", sheet) || ZELREGISTFORMDEF(&d)) return false;
+        return true;
+    };
+    int saves = 0;
+    {
+        IssueFormId("QVF01AAZ");
+        struct Count {
+            static void hook(LNOTEHANDLE, void *ctx) { ++*static_cast<int *>(ctx); }
+        };
+        LedraTestSetUpdateHook(Count::hook, &saves);
+        EXPECT_TRUE(steps("QVF01AAZ"));
+        LedraTestSetUpdateHook(nullptr, nullptr);
+    }
+    ASSERT_GT(saves, 5);
+    for (int save = 1; save <= saves; ++save) {
+        SCOPED_TRACE("ended at save " + std::to_string(save) + " of " + std::to_string(saves));
+        char formId[9];
+        snprintf(formId, sizeof formId, "QVF01A%c%c", 'B' + save / 26, 'A' + save % 26);
+        IssueFormId(formId);
+        EndAtSave(save, [&] { steps(formId); });
+        if (LNOTEID id = Find(ZELS_DEFS_PATH, "$QVDefsByFormID", formId)) {
+            EXPECT_EQ(Extract(formId, "QVL01AAB"), "sheet");
+            EXPECT_EQ(DefItem(formId, "_QVLastUpdateDT").size(), 14u);
+            EXPECT_EQ(Item(ZELS_DEFS_PATH, id, "_QVContents"), image);
+            // Listed: what follows is an update, which the pointer left behind does not hinder.
+            ZELFORMDEF d = MakeDef(formId, "Stepwise", image);
+            EXPECT_EQ(ZELREGISTFORMDEF(&d), ZELS_OK);
+        } else {
+            int32_t note = 0;
+            EXPECT_EQ(ZELGETNOTEID(formId, &note), ZELS_ENOTFOUND);
+            ASSERT_TRUE(steps(formId));
+            EXPECT_EQ(NumItem(formId, "_QVPendingNote"), "<missing>");
+        }
+        EXPECT_NE(Find(ZELS_DEFS_PATH, "$QVDefsByFormID", formId), 0u);
+        EXPECT_EQ(Extract(formId, "QVL01AAB"), "sheet");
+    }
+}
