@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "fixedtext.h"
 #include "zelcommon/atomicfile.h"
 #include "zelcommon/privatedir.h"
+#include "zelcommon/regularfile.h"
 
 namespace zeldesk {
 
@@ -31,12 +31,24 @@ bool sameNoCase(std::string_view a, std::string_view b) {
 std::vector<std::string> readLines(const std::string &path) {
     std::vector<std::string> lines;
     if (path.empty()) return lines;
-    std::ifstream in(path, std::ios::binary);
+    // A FIFO or device in the settings' place is not waited on: no settings.
+    std::FILE *in = zelcommon::openRegularStream(path.c_str());
+    if (!in) return lines;
     std::string line;
-    while (std::getline(in, line)) {
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        line.clear();
     }
+    if (!line.empty()) {
+        if (line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    std::fclose(in);
     return lines;
 }
 

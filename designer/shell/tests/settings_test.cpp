@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "binder.h"
@@ -63,6 +64,10 @@ TEST(ProfileFile, ReadsByTheProfileRules) {
             << c.key;
     }
     EXPECT_EQ(ProfileFile(dir.file("none.ini")).GetPrivateProfileString("ZELDESK", "Width", "x"), "x");
+    // A FIFO in the file's place is read as no file, not waited on.
+    std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ProfileFile(fifo).GetPrivateProfileString("ZELDESK", "Width", "x"), "x");
     // A long value is cut to the buffer without splitting a double-byte character.
     writeFile(ini, "[ZELDESK]\nK=ab\x93\xfa\n");
     EXPECT_EQ(p.GetPrivateProfileString("ZELDESK", "K", "", 4), "ab");
