@@ -99,6 +99,9 @@ protected:
             {"ZELGETGLOBALVARIABLE", [&] { return long(ZELGETGLOBALVARIABLE("Errno", text)); }, ZELS_OK},
             {"ZELSETGLOBALVARIABLE", [&] { return long(ZELSETGLOBALVARIABLE("Errno", 0)); }, ZELS_OK},
             {"ZELREGISTFORMDEF", [&] { return long(ZELREGISTFORMDEF(&def)); }, oom},
+            {"ZELSTARTFORMDEF", [&] { return long(ZELSTARTFORMDEF(&def)); }, oom},
+            {"ZELKEEPLAYOUT", [&] { return long(ZELKEEPLAYOUT("QVF01AAA", "QVL01AAA")); }, oom},
+            {"ZELRESTORELAYOUT", [&] { return long(ZELRESTORELAYOUT("QVF01AAA", "QVL01AAA")); }, oom},
             {"ZELREGISTLAYOUT",
              [&] {
                  ZELLAYOUTREC r = Layout("QVF01AAA", "QVL01AAA", layoutFile);
