@@ -147,6 +147,158 @@ extern "C" LDSTATUS LDBNoteDelete(LDBHANDLE dbh, LNOTEID id, uint16_t flags) {
     });
 }
 
+// ---------------------------------------------------------------- saving a note
+//
+// A save is a compare-and-swap on the note's version.  Its one write
+// transaction (BEGIN IMMEDIATE: no other save of the file, in this process or
+// another, runs inside it) checks that the stored version is still the one
+// the handle read, and only then replaces the stored header, items, objects,
+// references and view entries together.  A save that another came before
+// fails with LERR_NOTE_CONFLICT (LERR_NOTE_DELETED when the note went) and
+// writes nothing.  Any failure rolls the transaction back whole: the file
+// holds the previous save and the handle is as it was.  A success has
+// committed (WAL, synchronous=FULL), so all of the save is on disk when
+// LDBNoteUpdate returns; only then does the handle take the new id, version,
+// time and object ids.
+
+namespace {
+
+// One save: what it writes, taken from the note before the transaction, and
+// what the transaction gives back for the handle.
+struct NoteSave {
+    Note &note;
+    Db &db;
+    LNOTEID id;                            // 0 for a note never saved; the new row's id once inserted
+    int64_t version;                       // the version the handle read; the stored one once written
+    int64_t now;                           // later than the note's last modified time
+    std::string name;                      // $TITLE of a form or view, the row's name
+    std::vector<Item> items;               // a copy, with stored object ids once written
+    std::map<uint32_t, uint32_t> written;  // staged object id -> stored id
+};
+
+NoteSave BeginSave(Note &n, Db &db) {
+    int64_t now = NowMicros();
+    if (now <= n.modified.micros) now = n.modified.micros + 1;
+    std::string name;
+    if (n.cls != LNOTE_CLASS_DOCUMENT)
+        if (const Item *t = n.Find("$TITLE"); t && t->Type() == LTYPE_TEXT) name = t->Data();
+    return NoteSave{n, db, n.id, n.version, now, std::move(name), n.items, {}};
+}
+
+// The swap's check and the header of a stored note: fails, before any write,
+// unless the stored version is the one the handle read.  Then drops the old
+// items and the note's view entries (and a view's own, when it stops being one).
+LDSTATUS ReplaceHeader(NoteSave &sv) {
+    Db &db = sv.db;
+    const Note &n = sv.note;
+    sqlite3_stmt *s = Stmt(db, "SELECT version, class FROM notes WHERE id=?");
+    if (!s) return StmtStatus(db);
+    sqlite3_bind_int64(s, 1, sv.id);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return LERR_NOTE_DELETED;
+    if (rc != SQLITE_ROW) return SqlStatus(rc, db);
+    int64_t stored = sqlite3_column_int64(s, 0);
+    int oldClass = sqlite3_column_int(s, 1);
+    sqlite3_reset(s);
+    if (stored != sv.version && !g_lastWriterWins) return LERR_NOTE_CONFLICT;
+    sv.version = stored + 1;
+    s = Stmt(db, "UPDATE notes SET class=?, version=?, modified=?, oid=?, name=? WHERE id=?");
+    if (!s) return StmtStatus(db);
+    sqlite3_bind_int(s, 1, n.cls);
+    sqlite3_bind_int64(s, 2, sv.version);
+    sqlite3_bind_int64(s, 3, sv.now);
+    sqlite3_bind_blob(s, 4, n.oid.bytes, 16, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 5, sv.name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 6, sv.id);
+    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
+    const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?"};
+    for (const char *d : dels) {
+        s = Stmt(db, d);
+        sqlite3_bind_int64(s, 1, sv.id);
+        if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
+    }
+    if (oldClass == LNOTE_CLASS_VIEW && n.cls != LNOTE_CLASS_VIEW) {
+        s = Stmt(db, "DELETE FROM ventries WHERE view=?");
+        sqlite3_bind_int64(s, 1, sv.id);
+        if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
+        if (LDSTATUS b = BumpDesign(db)) return b;
+    }
+    return LNOERROR;
+}
+
+// The header of a note never saved: a new row at version 1, which gives its id.
+LDSTATUS InsertHeader(NoteSave &sv) {
+    Db &db = sv.db;
+    sv.version = 1;
+    sqlite3_stmt *s = Stmt(db, "INSERT INTO notes(class, version, modified, oid, name) VALUES(?,?,?,?,?)");
+    if (!s) return StmtStatus(db);
+    sqlite3_bind_int(s, 1, sv.note.cls);
+    sqlite3_bind_int64(s, 2, sv.version);
+    sqlite3_bind_int64(s, 3, sv.now);
+    sqlite3_bind_blob(s, 4, sv.note.oid.bytes, 16, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 5, sv.name.c_str(), -1, SQLITE_TRANSIENT);
+    if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
+    sv.id = LNOTEID(sqlite3_last_insert_rowid(db.sql));
+    return LNOERROR;
+}
+
+// The objects the items stage (their ids in sv.items become the stored ones),
+// the items in order, and the objects they refer to.
+LDSTATUS WriteItems(NoteSave &sv) {
+    Db &db = sv.db;
+    if (LDSTATUS w = WriteStagedObjects(db, sv.items, sv.written)) return w;
+    int seq = 0;
+    for (auto &it : sv.items) {
+        sqlite3_stmt *s = Stmt(db, "INSERT INTO items(note, seq, name, flags, value) VALUES(?,?,?,?,?)");
+        if (!s) return StmtStatus(db);
+        sqlite3_bind_int64(s, 1, sv.id);
+        sqlite3_bind_int(s, 2, seq++);
+        sqlite3_bind_text(s, 3, it.name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 4, it.flags);
+        sqlite3_bind_blob(s, 5, it.raw.data(), int(it.raw.size()), SQLITE_STATIC);
+        if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
+    }
+    return SetRefs(db, sv.id, ObjectIds(sv.items));
+}
+
+// The views' entries: a saved view is built anew (and the design changes),
+// a saved document enters every view.
+LDSTATUS IndexSaved(NoteSave &sv) {
+    Db &db = sv.db;
+    if (sv.note.cls == LNOTE_CLASS_VIEW) {
+        if (LDSTATUS b = BumpDesign(db)) return b;
+        LoadViews(db);
+        for (auto &v : db.views)
+            if (v.id == sv.id) return RebuildView(db, v);
+        return LNOERROR;
+    }
+    if (sv.note.cls == LNOTE_CLASS_DOCUMENT) {
+        LoadViews(db);
+        for (auto &v : db.views)
+            if (LDSTATUS r = IndexNote(db, v, sv.id, sv.items)) return r;
+    }
+    return LNOERROR;
+}
+
+// After the commit: the handle takes what the save wrote.
+void TakeSaved(NoteSave &sv) {
+    Note &n = sv.note;
+    n.id = sv.id;
+    n.version = sv.version;
+    n.modified.micros = sv.now;
+    // The saved object ids go into the note in place: value pointers that
+    // callers hold stay valid.
+    for (size_t i = 0; i < sv.items.size() && i < n.items.size(); ++i)
+        if (n.items[i].raw.size() == sv.items[i].raw.size() && n.items[i].raw != sv.items[i].raw)
+            memcpy(n.items[i].raw.data(), sv.items[i].raw.data(), sv.items[i].raw.size());
+    for (auto &[staged, stored] : sv.written) {
+        sv.db.saved[staged] = stored;
+        sv.db.staged.erase(staged);
+    }
+}
+
+}  // namespace
+
 extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
     return Guarded([&]() -> LDSTATUS {
         LEDRA_LOCK();
@@ -159,106 +311,17 @@ extern "C" LDSTATUS LDBNoteUpdate(LNOTEHANDLE note, uint16_t flags) {
         if (!n) return LERR_BAD_HANDLE;
         Db *db;
         if (LDSTATUS st = UseDb(n->db, db)) return st;
-        int64_t now = NowMicros();
-        if (now <= n->modified.micros) now = n->modified.micros + 1;
-        LNOTEID id = n->id;
-        int64_t version = n->version;
-        std::string name;
-        if (n->cls != LNOTE_CLASS_DOCUMENT)
-            if (const Item *t = n->Find("$TITLE"); t && t->Type() == LTYPE_TEXT) name = t->Data();
-        std::vector<Item> items = n->items;  // with stored object ids once saved
-        std::map<uint32_t, uint32_t> written;
+        NoteSave sv = BeginSave(*n, *db);
         LDSTATUS st = WriteTxn(*db, [&]() -> LDSTATUS {
-            sqlite3_stmt *s;
-            int rc;
-            if (id != 0) {
-                s = Stmt(*db, "SELECT version, class FROM notes WHERE id=?");
-                if (!s) return StmtStatus(db);
-                sqlite3_bind_int64(s, 1, id);
-                rc = sqlite3_step(s);
-                if (rc == SQLITE_DONE) return LERR_NOTE_DELETED;
-                if (rc != SQLITE_ROW) return SqlStatus(rc, db);
-                int64_t stored = sqlite3_column_int64(s, 0);
-                int oldClass = sqlite3_column_int(s, 1);
-                sqlite3_reset(s);
-                if (stored != version && !g_lastWriterWins) return LERR_NOTE_CONFLICT;
-                version = stored + 1;
-                s = Stmt(*db, "UPDATE notes SET class=?, version=?, modified=?, oid=?, name=? WHERE id=?");
-                if (!s) return StmtStatus(db);
-                sqlite3_bind_int(s, 1, n->cls);
-                sqlite3_bind_int64(s, 2, version);
-                sqlite3_bind_int64(s, 3, now);
-                sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
-                sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int64(s, 6, id);
-                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
-                const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?"};
-                for (const char *d : dels) {
-                    s = Stmt(*db, d);
-                    sqlite3_bind_int64(s, 1, id);
-                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
-                }
-                if (oldClass == LNOTE_CLASS_VIEW && n->cls != LNOTE_CLASS_VIEW) {
-                    s = Stmt(*db, "DELETE FROM ventries WHERE view=?");
-                    sqlite3_bind_int64(s, 1, id);
-                    if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
-                    if (LDSTATUS b = BumpDesign(*db)) return b;
-                }
-            } else {
-                version = 1;
-                s = Stmt(*db, "INSERT INTO notes(class, version, modified, oid, name) VALUES(?,?,?,?,?)");
-                if (!s) return StmtStatus(db);
-                sqlite3_bind_int(s, 1, n->cls);
-                sqlite3_bind_int64(s, 2, version);
-                sqlite3_bind_int64(s, 3, now);
-                sqlite3_bind_blob(s, 4, n->oid.bytes, 16, SQLITE_TRANSIENT);
-                sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
-                id = LNOTEID(sqlite3_last_insert_rowid(db->sql));
-            }
-            if (LDSTATUS w = WriteStagedObjects(*db, items, written)) return w;
-            int seq = 0;
-            for (auto &it : items) {
-                s = Stmt(*db, "INSERT INTO items(note, seq, name, flags, value) VALUES(?,?,?,?,?)");
-                if (!s) return StmtStatus(db);
-                sqlite3_bind_int64(s, 1, id);
-                sqlite3_bind_int(s, 2, seq++);
-                sqlite3_bind_text(s, 3, it.name.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int(s, 4, it.flags);
-                sqlite3_bind_blob(s, 5, it.raw.data(), int(it.raw.size()), SQLITE_STATIC);
-                if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
-            }
-            if (LDSTATUS r = SetRefs(*db, id, ObjectIds(items))) return r;
-            if (n->cls == LNOTE_CLASS_VIEW) {
-                if (LDSTATUS b = BumpDesign(*db)) return b;
-                LoadViews(*db);
-                for (auto &v : db->views)
-                    if (v.id == id) return RebuildView(*db, v);
-                return LNOERROR;
-            }
-            if (n->cls == LNOTE_CLASS_DOCUMENT) {
-                LoadViews(*db);
-                for (auto &v : db->views)
-                    if (LDSTATUS r = IndexNote(*db, v, id, items)) return r;
-            }
-            return LNOERROR;
+            if (LDSTATUS h = sv.id != 0 ? ReplaceHeader(sv) : InsertHeader(sv)) return h;
+            if (LDSTATUS w = WriteItems(sv)) return w;
+            return IndexSaved(sv);
         });
         if (st) {
             db->designVersion = -1;  // a rolled-back view change must not stay cached
             return st;
         }
-        n->id = id;
-        n->version = version;
-        n->modified.micros = now;
-        // The saved object ids go into the note in place: value pointers that
-        // callers hold stay valid.
-        for (size_t i = 0; i < items.size() && i < n->items.size(); ++i)
-            if (n->items[i].raw.size() == items[i].raw.size() && n->items[i].raw != items[i].raw)
-                memcpy(n->items[i].raw.data(), items[i].raw.data(), items[i].raw.size());
-        for (auto &[staged, stored] : written) {
-            db->saved[staged] = stored;
-            db->staged.erase(staged);
-        }
+        TakeSaved(sv);
         return LNOERROR;
     });
 }
