@@ -30,10 +30,33 @@ const char *const kFieldTypes[] = {"STRING", "ALPHA", "ALNUM", "DIGIT", "INTEGER
 
 // --- Field dialog -----------------------------------------------------------
 
+// The dialog is built in steps: the boxes, their places, then (with the type
+// list filled before the slots connect, so that filling it changes nothing)
+// the key rules and byte limits each box keeps while open.
 FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *mainWindow)
     : QDialog(mainWindow), def_(def), services_(services) {
     setUpDialog(this, "FieldDef", "Field Definition");
+    createBoxes();
+    layOut();
 
+    // Load: the type list, centred on the main window.
+    for (const char *t : kFieldTypes) FieldType->addItem(t);
+    QMetaObject::connectSlotsByName(this);
+
+    installKeyRules();
+
+    // Every box counts its limit in Shift-JIS bytes; the type rules change
+    // the limits later, and hide labels without moving anything.
+    for (QLineEdit *box : {FieldName, ArraySize, Comment, ColumnWidth, RangeFrom, RangeTo, InitialValue})
+        limitBytes(box, box->maxLength());
+    keepPlaceWhenHidden(WidthLabel);
+    keepPlaceWhenHidden(RangeLabel1);
+    adjustSize();
+    setFixedSize(size());
+    centreOver(this, mainWindow);
+}
+
+void FieldDef::createBoxes() {
     FieldName = lineEdit(this, "FieldName", 15);
     ArraySize = lineEdit(this, "ArraySize", 2);
     Comment = lineEdit(this, "Comment", 59);
@@ -52,7 +75,9 @@ FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *m
     C_OK = button(this, "C_OK", "OK");
     C_CANCEL = button(this, "C_CANCEL", "Cancel");
     C_HELP = button(this, "C_HELP", "Help");
+}
 
+void FieldDef::layOut() {
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel("Field ID", this), 0, 0);
     grid->addWidget(FieldName, 0, 1);
@@ -76,11 +101,10 @@ FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *m
     auto *top = new QVBoxLayout(this);
     top->addLayout(grid);
     top->addLayout(buttonRow({}, {C_OK, C_CANCEL, C_HELP}));
+}
 
-    // Load: the type list, centred on the main window.
-    for (const char *t : kFieldTypes) FieldType->addItem(t);
-    QMetaObject::connectSlotsByName(this);
-
+// What each box takes while typing, and what leaving it (or Enter) stores.
+void FieldDef::installKeyRules() {
     new EditHooks(FieldName, [](QChar c) {
         if (c != ' ') return true;
         QApplication::beep();
@@ -133,16 +157,6 @@ FieldDef::FieldDef(Definition &def, const DesignerServices &services, QWidget *m
             return valueKey(InitialValue, c);
         },
         [this] { StoreSlotValue(); });
-
-    // Every box counts its limit in Shift-JIS bytes; the type rules change
-    // the limits later, and hide labels without moving anything.
-    for (QLineEdit *box : {FieldName, ArraySize, Comment, ColumnWidth, RangeFrom, RangeTo, InitialValue})
-        limitBytes(box, box->maxLength());
-    keepPlaceWhenHidden(WidthLabel);
-    keepPlaceWhenHidden(RangeLabel1);
-    adjustSize();
-    setFixedSize(size());
-    centreOver(this, mainWindow);
 }
 
 bool FieldDef::valueKey(QLineEdit *box, QChar c) {
@@ -411,85 +425,127 @@ bool FieldDef::boxesAccepted() {
         else if (static_cast<int>(bytesOf(v).size()) > InitialValue->maxLength()) msg = kTooLong;
         if (!msg) continue;
         refuse(caption, msg, nullptr);
-        if (slotCount_ > 1) ArrayIndex->setCurrentIndex(s - 1);
-        InitialValue->setFocus();
+        showRefusedSlot(s);
         return false;
     }
     return true;
 }
 
+// Shows initial value slot s in its box, for a refusal of its value.
+void FieldDef::showRefusedSlot(int s) {
+    if (slotCount_ > 1) ArrayIndex->setCurrentIndex(s - 1);
+    InitialValue->setFocus();
+}
+
+// OK after the box checks.  Every check comes before any change, so that a
+// refusal leaves the definition as it was: the ID is not reserved, the range
+// and the initial values fit the type, and ID and name are unique.  Then the
+// field record is written (a new one, or the open one with its references
+// renamed) and its initial values replace the old ones.
 bool FieldDef::store() {
-    const std::string caption = "Field Definition";
     const std::string id(sjisCut(trimmedOf(FieldName->text()), 15));
     const std::string name(sjisCut(trimmedOf(Comment->text()), 59));
     const std::string type = currentType();
+    DateRange dates;
+    if (!idAvailable(id) || !rangeAccepted(type, dates) || !namesUnique(id, name)) return false;
 
-    if (IsReservedFieldID(id) != 0) {
-        refuse(fieldText(def_.DefinitionHeader.szTitle),
-               "ZEL6551 The field ID " + id +
-                   " is unavailable because it is a reserved word.  Use another character string.",
-               nullptr);
+    const int16_t k = takeFieldRecord(id);
+    writeField(def_.FieldDefs(k), id, name, type, dates);
+    def_.FieldDefs(k).sNumValue = writeInitialValues(id, type);
+
+    def_.NeedToSave = def_.NeedToRegist = True;
+    def_.DialogRC = 1;
+    open_ = false;
+    hide();
+    return true;
+}
+
+bool FieldDef::idAvailable(const std::string &id) {
+    if (IsReservedFieldID(id) == 0) return true;
+    refuse(
+        fieldText(def_.DefinitionHeader.szTitle),
+        "ZEL6551 The field ID " + id + " is unavailable because it is a reserved word.  Use another character string.",
+        nullptr);
+    return false;
+}
+
+bool FieldDef::rangeAccepted(const std::string &type, DateRange &dates) {
+    if (type == "DATE") return datesAccepted(dates);
+    if (type == "INTEGER") return numbersAccepted();
+    return true;
+}
+
+// Both ends and every initial value must read as dates; a value must lie
+// within the ends given.  dates gets the ends.
+bool FieldDef::datesAccepted(DateRange &dates) {
+    const std::string caption = "Field Definition";
+    const QString fromText = RangeFrom->text().trimmed(), toText = RangeTo->text().trimmed();
+    if (!fromText.isEmpty() && !(dates.from = parseDate(ToSlashedDate(fromText)))) {
+        refuse(caption, "ZEL6512 This is an unrecognizable date format.", RangeFrom);
         return false;
     }
-
-    auto selectSlot = [&](int s) {
-        if (slotCount_ > 1) ArrayIndex->setCurrentIndex(s - 1);
-        InitialValue->setFocus();
-    };
-    const QString fromText = RangeFrom->text().trimmed(), toText = RangeTo->text().trimmed();
-    std::optional<QDate> fromDate, toDate;
-    if (type == "DATE") {
-        if (!fromText.isEmpty() && !(fromDate = parseDate(ToSlashedDate(fromText)))) {
-            refuse(caption, "ZEL6512 This is an unrecognizable date format.", RangeFrom);
+    if (!toText.isEmpty() && !(dates.to = parseDate(ToSlashedDate(toText)))) {
+        refuse(caption, "ZEL6512 This is an unrecognizable date format.", RangeTo);
+        return false;
+    }
+    for (int s = 1; s <= slotCount_; ++s) {
+        const QString v = slotValues_[static_cast<std::size_t>(s - 1)].trimmed();
+        if (v.isEmpty()) continue;
+        std::optional<QDate> d = parseDate(ToSlashedDate(v));
+        const char *msg = !d ? "ZEL6512 This is an unrecognizable date format."
+                          : (dates.from && *d < *dates.from) || (dates.to && *d > *dates.to)
+                              ? "ZEL6514 The initial value exceeds the allowable range."
+                              : nullptr;
+        if (msg) {
+            refuse(caption, msg, nullptr);
+            showRefusedSlot(s);
             return false;
-        }
-        if (!toText.isEmpty() && !(toDate = parseDate(ToSlashedDate(toText)))) {
-            refuse(caption, "ZEL6512 This is an unrecognizable date format.", RangeTo);
-            return false;
-        }
-        for (int s = 1; s <= slotCount_; ++s) {
-            const QString v = slotValues_[static_cast<std::size_t>(s - 1)].trimmed();
-            if (v.isEmpty()) continue;
-            std::optional<QDate> d = parseDate(ToSlashedDate(v));
-            const char *msg = !d ? "ZEL6512 This is an unrecognizable date format."
-                              : (fromDate && *d < *fromDate) || (toDate && *d > *toDate)
-                                  ? "ZEL6514 The initial value exceeds the allowable range."
-                                  : nullptr;
-            if (msg) {
-                refuse(caption, msg, nullptr);
-                selectSlot(s);
-                return false;
-            }
-        }
-    } else if (type == "INTEGER") {
-        const long long from = leadingNumber(fromText), to = leadingNumber(toText);
-        if (!fromText.isEmpty() && !toText.isEmpty() && from > to) {
-            refuse(caption, "ZEL6513 Incorrect values are specified in the allowable range field.", RangeFrom);
-            return false;
-        }
-        for (int s = 1; s <= slotCount_; ++s) {
-            const QString v = slotValues_[static_cast<std::size_t>(s - 1)].trimmed();
-            if (v.isEmpty()) continue;
-            long long n = leadingNumber(v);
-            if ((!fromText.isEmpty() && n < from) || (!toText.isEmpty() && n > to)) {
-                refuse(caption, "ZEL6514 The initial value exceeds the allowable range.", nullptr);
-                selectSlot(s);
-                return false;
-            }
         }
     }
+    return true;
+}
 
+// The ends, when both are given, in order; every initial value within them.
+bool FieldDef::numbersAccepted() {
+    const std::string caption = "Field Definition";
+    const QString fromText = RangeFrom->text().trimmed(), toText = RangeTo->text().trimmed();
+    const long long from = leadingNumber(fromText), to = leadingNumber(toText);
+    if (!fromText.isEmpty() && !toText.isEmpty() && from > to) {
+        refuse(caption, "ZEL6513 Incorrect values are specified in the allowable range field.", RangeFrom);
+        return false;
+    }
+    for (int s = 1; s <= slotCount_; ++s) {
+        const QString v = slotValues_[static_cast<std::size_t>(s - 1)].trimmed();
+        if (v.isEmpty()) continue;
+        long long n = leadingNumber(v);
+        if ((!fromText.isEmpty() && n < from) || (!toText.isEmpty() && n > to)) {
+            refuse(caption, "ZEL6514 The initial value exceeds the allowable range.", nullptr);
+            showRefusedSlot(s);
+            return false;
+        }
+    }
+    return true;
+}
+
+// No other field has this ID or this name.
+bool FieldDef::namesUnique(const std::string &id, const std::string &name) {
     const bool isNew = !def_.FieldDefs.valid(def_.FIndex);
     for (int i = 1; i <= def_.FieldDefs.count(); ++i) {
         if (!isNew && i == def_.FIndex) continue;
         const FmdFieldDef &o = def_.FieldDefs(i);
         if (fieldText(o.szFieldName) == id || fieldText(o.szComment) == name) {
-            services_.messages->messageBox(caption, "ZEL6504 A duplicate name is specified.", MsgButtons::Ok,
+            services_.messages->messageBox("Field Definition", "ZEL6504 A duplicate name is specified.", MsgButtons::Ok,
                                            MsgIcon::Question);
             return false;
         }
     }
+    return true;
+}
 
+// The record OK writes: a new one at the end, or the open field's, whose old
+// ID its references then change to id.  Its initial values go either way.
+int16_t FieldDef::takeFieldRecord(const std::string &id) {
+    const bool isNew = !def_.FieldDefs.valid(def_.FIndex);
     int16_t k;
     if (isNew) {
         def_.AddFieldRecord();
@@ -499,10 +555,12 @@ bool FieldDef::store() {
         k = def_.FIndex;
     }
     def_.DeleteInitialValueRecords(k);
+    if (!isNew) def_.RenameFieldReferences(fieldText(def_.FieldDefs(k).szFieldName), id);
+    return k;
+}
 
-    FmdFieldDef &f = def_.FieldDefs(k);
-    if (!isNew) def_.RenameFieldReferences(fieldText(f.szFieldName), id);
-
+void FieldDef::writeField(FmdFieldDef &f, const std::string &id, const std::string &name, const std::string &type,
+                          const DateRange &dates) {
     putText(f.szFieldName, id);
     putText(f.szComment, name);
     f.sArraySize = static_cast<int16_t>(slotCount_);
@@ -511,11 +569,14 @@ bool FieldDef::store() {
         putText(f.szFromValue, toSjis(RangeFrom->text()));
         putText(f.szToValue, toSjis(RangeTo->text()));
     } else if (type == "DATE") {
-        putText(f.szFromValue, fromDate ? storedDate(*fromDate, "000000") : std::string());
-        putText(f.szToValue, toDate ? storedDate(*toDate, "235959") : std::string());
+        putText(f.szFromValue, dates.from ? storedDate(*dates.from, "000000") : std::string());
+        putText(f.szToValue, dates.to ? storedDate(*dates.to, "235959") : std::string());
     }
     f.sWidth = static_cast<int16_t>(leadingNumber(ColumnWidth->text()));
+}
 
+// One record per slot that holds a value; returns how many.
+int16_t FieldDef::writeInitialValues(const std::string &id, const std::string &type) {
     int16_t n = 0;
     for (int s = 1; s <= slotCount_; ++s) {
         const QString v = slotValues_[static_cast<std::size_t>(s - 1)];
@@ -528,13 +589,7 @@ bool FieldDef::store() {
         def_.AppendRecord(def_.FieldInitialValues, rec);
         ++n;
     }
-    def_.FieldDefs(k).sNumValue = n;
-
-    def_.NeedToSave = def_.NeedToRegist = True;
-    def_.DialogRC = 1;
-    open_ = false;
-    hide();
-    return true;
+    return n;
 }
 
 void FieldDef::on_C_CANCEL_clicked() {

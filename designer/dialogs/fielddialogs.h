@@ -3,9 +3,11 @@
 #ifndef ZELDESK_FIELDDIALOGS_H
 #define ZELDESK_FIELDDIALOGS_H
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,7 +79,25 @@ private:
     // Whether the focus is moving to Cancel, which discards without checks.
     bool leavingForCancel() const;
     bool valueKey(QLineEdit *box, QChar c);
+    // OK's checks and changes, in the order store() runs them.
+    struct DateRange {
+        std::optional<QDate> from, to;
+    };
     bool store();
+    bool idAvailable(const std::string &id);
+    bool rangeAccepted(const std::string &type, DateRange &dates);
+    bool datesAccepted(DateRange &dates);
+    bool numbersAccepted();
+    bool namesUnique(const std::string &id, const std::string &name);
+    int16_t takeFieldRecord(const std::string &id);
+    void writeField(FmdFieldDef &f, const std::string &id, const std::string &name, const std::string &type,
+                    const DateRange &dates);
+    int16_t writeInitialValues(const std::string &id, const std::string &type);
+    void showRefusedSlot(int s);
+    // The constructor's steps.
+    void createBoxes();
+    void layOut();
+    void installKeyRules();
     void refuse(const std::string &title, const std::string &text, QWidget *focus);
 
     Definition &def_;
