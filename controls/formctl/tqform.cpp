@@ -9,6 +9,7 @@
 #include "designload.h"
 #include "finish.h"
 #include "formlib.h"
+#include "hostexchange.h"
 
 using namespace zelcform;
 
@@ -300,12 +301,11 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
         if (lib.designEnv) {
             if (!LoadDefsFromFmd(lib, 0)) return 0;
         } else {
-            char prog[4096];
-            CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
-            if (!ExchangePathFor(prog, &lib.path)) lib.path = "tqform.fmd";
+            if (!HostExchangePath(&lib.path)) lib.path = "tqform.fmd";
             int16_t e = LoadDefsFromExchangeFile(lib);
             if (e) {
-                CcMessageBox(0, ErrorMessage(e, lib.path).c_str(), "ZELCFORM.VBX", CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL);
+                CcMessageBox(0, ErrorMessage(e, lib.path).c_str(), "ZELCFORM.VBX",
+                             CC_MB_OK | CC_MB_ICONEXCLAMATION | CC_MB_TASKMODAL);
                 return 0;
             }
         }

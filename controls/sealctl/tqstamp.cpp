@@ -7,6 +7,7 @@
 #include "cccontrol.h"
 #include "cchost.h"
 #include "stamplog.h"
+#include "hostexchange.h"
 #include "tokenfile.h"
 
 using namespace zelcseal;
@@ -90,8 +91,8 @@ intptr_t onCreate(HCTL ctl, StampData *d) {
     dropString(dateSlot(d));
     if (lib.running && !lib.logLoaded) {
         if (int16_t e = LoadLogEntries(lib))
-            return SetErrorMessage(e, e == ERR_OPEN ? zelexchange::OpenFailureText(ErrorText(e), lib.path).c_str()
-                                                    : ErrorText(e));
+            return SetErrorMessage(
+                e, e == ERR_OPEN ? zelexchange::OpenFailureText(ErrorText(e), lib.path).c_str() : ErrorText(e));
     }
     return 0;
 }
@@ -167,9 +168,7 @@ int16_t VBINITCC(uint16_t, int16_t fRuntime) {
         lib.running = fRuntime != 0;
         lib.logLoaded = false;
         lib.entries.clear();
-        char prog[4096];
-        CcGetModuleFileName(GetHostInstance(), prog, sizeof prog);
-        if (!zelexchange::ExchangePathFor(prog, &lib.path)) lib.path.clear();
+        if (!zelexchange::HostExchangePath(&lib.path)) lib.path.clear();
         return RegisterControlModel(g_hinst, &kModel);
     });
 }
