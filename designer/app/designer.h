@@ -20,7 +20,7 @@
 #include "layoutdialog.h"
 #include "opnsvfmd.h"
 #include "programdialog.h"
-#include "registration.h"
+#include "registerinservercommand.h"
 #include "routedialog.h"
 #include "servercontext.h"
 #include "zeldapi.h"

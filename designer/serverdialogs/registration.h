@@ -1,21 +1,19 @@
 // Registration of the edited definition on the server: the checks, the
-// RegistForm dialog (caption "Register in Server") with its number scheme
-// and rollback, and the update of a definition registered before.
+// number scheme, the new registration with its rollback, and the update of
+// a definition registered before.  The files: registration.cpp (the checks
+// and the steps both procedures share), numberscheme.cpp,
+// registerdefinition.cpp, updatedefinition.cpp; the dialog is RegistForm
+// (registform.h), the menu command RegisterInServerCommand
+// (registerinservercommand.h).
 #ifndef ZELDESK_SERVERDIALOGS_REGISTRATION_H
 #define ZELDESK_SERVERDIALOGS_REGISTRATION_H
 
-#include <QDialog>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "servercontext.h"
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 
 namespace zeldesk {
 
@@ -130,56 +128,6 @@ private:
     FormGenApi &formGen_;
     SchemeFault schemeFault_ = SchemeFault::None;
 };
-
-// "Register in Server".
-class RegistForm : public QDialog {
-    Q_OBJECT
-public:
-    static constexpr const char *kCaption = "Register in Server";
-
-    RegistForm(Registration &registration, QWidget *mainWindow);
-    // Resets the boxes, shows the dialog modally; DialogRC afterwards.
-    int16_t showModal();
-    void activate();
-    // Rebuilds the Sample label.
-    void UpdateNumberSample();
-    // The digit count, 0 when the box is empty.
-    int digitCount() const;
-
-    QLabel *TitleLabel, *FormTitle, *PrefixTextLabel, *DigitWidthLabel, *RangeLabel, *ServerStringLabel, *SampleLabel,
-        *Sample;
-    QLineEdit *PrefixText, *DigitWidth, *RangeFrom, *RangeTo;
-    QRadioButton *RadioPosTop, *RadioPosMid, *RadioPosBottom;
-    QPushButton *C_OK, *C_CANCEL, *C_HELP;
-
-public slots:
-    void on_C_OK_clicked();
-    void on_C_CANCEL_clicked();
-    void on_C_HELP_clicked();
-    void on_PrefixText_textChanged(const QString &);
-    void on_DigitWidth_textChanged(const QString &);
-    void on_RangeFrom_textChanged(const QString &);
-    void on_RangeTo_textChanged(const QString &);
-    void on_RadioPosTop_clicked();
-    void on_RadioPosMid_clicked();
-    void on_RadioPosBottom_clicked();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void reject() override;
-
-private:
-    void updateOk();
-    int prefixLength() const;
-    Registration &reg_;
-    QWidget *mainWindow_;
-    bool placed_ = false;
-};
-
-// The Register in Server command once the shell's checks passed: the
-// definition checks, the session, the server ID, the dialog and the
-// success message.  DialogRC is 1 when the definition was registered.
-void RegisterInServerCommand(Registration &registration, RegistForm &dialog);
 
 }  // namespace zeldesk
 

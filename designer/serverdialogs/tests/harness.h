@@ -22,7 +22,7 @@
 #include "fixedtext.h"
 #include "doubles.h"
 #include "ledra_testing.h"
-#include "registration.h"
+#include "registerinservercommand.h"
 #include "servercontext.h"
 
 namespace sdtest {
