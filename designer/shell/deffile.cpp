@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "fixedtext.h"
 #include "zelcommon/atomicfile.h"
@@ -10,13 +11,6 @@
 namespace zeldesk {
 
 namespace {
-
-// A failed call: its status and the name it is reported under.
-struct Failure {
-    int16_t rc = 0;
-    const char *api = nullptr;
-    explicit operator bool() const { return rc != 0; }
-};
 
 template <class T>
 T zeroRecord() {
@@ -98,7 +92,17 @@ ReadOutcome DefinitionFile::ReadDefinitionFile(std::string_view path) {
     return ReadOutcome::Failed;
 }
 
+// Three steps.  beginRead opens the get and reads the header; from then
+// on every failure ends the get.  readRecords fills the model's arrays;
+// after a failure it has reported, emptied the model and ended the get.
+// endRead ends the get and works out the paths.
 ReadOutcome DefinitionFile::readBody() {
+    if (std::optional<ReadOutcome> r = beginRead()) return *r;
+    if (!readRecords()) return ReadOutcome::Failed;
+    return endRead();
+}
+
+std::optional<ReadOutcome> DefinitionFile::beginRead() {
     if (int16_t st = zeld_.ZELDSetGlobalVariable("chZELDPadChar", " "); st != 0) {
         report(kReadTitle, "ZELDSetGlobalVariable(chZELDchar)", st);
         return ReadOutcome::Failed;
@@ -123,68 +127,77 @@ ReadOutcome DefinitionFile::readBody() {
     }
     std::string title = fieldText(h.szTitle);
     canvas_.setCaption(title.empty() ? kNoTitleCaption : title);
+    return std::nullopt;
+}
 
-    // Each kind is read up to its header count; a kind that holds fewer
-    // records than its count (a damaged or hand-made file) ends early, and
-    // the counts are set from what was read.
-    auto readKind = [](auto &arr, int16_t count, auto get, const char *api, auto after) -> Failure {
-        using T = std::remove_reference_t<decltype(*arr.data())>;
-        for (int n = 0; n < count; ++n) {
-            T rec = zeroRecord<T>();
-            int16_t st = get(n, &rec);
+// Each kind is read up to its header count; a kind that holds fewer
+// records than its count (a damaged or hand-made file) ends early, and
+// the counts are set from what was read.
+template <class Array, class Get, class After>
+DefinitionFile::Failure DefinitionFile::readKind(Array &arr, int16_t count, Get get, const char *api, After after) {
+    using T = std::remove_reference_t<decltype(*arr.data())>;
+    for (int n = 0; n < count; ++n) {
+        T rec = zeroRecord<T>();
+        int16_t st = get(n, &rec);
+        if (st == ZELD_ENOITEM) break;
+        if (st != 0) return {st, api};
+        arr.items_.push_back(rec);
+        if (Failure f = after(arr.count(), arr.items_.back())) return f;
+    }
+    return {};
+}
+
+DefinitionFile::Failure DefinitionFile::readFieldValues(FmdFieldDef &f) {
+    std::string id = key(f.szFieldName);
+    int16_t kept = 0;
+    for (int j = 0; j < f.sArraySize; ++j) {
+        FmdFieldInitialValue v = zeroRecord<FmdFieldInitialValue>();
+        int16_t st = zeld_.ZELDGetFieldInitialValue(id.c_str(), j, &v);
+        if (st == ZELD_ENOITEM) break;
+        if (st != 0) return {st, "ZELDGetFieldInitialValue"};
+        if (fieldText(v.szValue).empty()) continue;
+        def_.FieldInitialValues.items_.push_back(v);
+        ++kept;
+    }
+    f.sNumValue = kept;
+    return {};
+}
+
+DefinitionFile::Failure DefinitionFile::readRouteParts(int16_t i, FmdControlDef &r) {
+    createRouteElements(canvas_, i);
+    std::string name = key(r.szControlName);
+    struct {
+        RecordArray<FmdFieldRef> &arr;
+        int16_t &count;
+        int16_t (ZeldApi::*get)(const char *, int16_t, int16_t, FmdFieldRef *);
+        const char *api;
+    } lists[] = {{def_.MandatoryFields, r.sMandatoryCount, &ZeldApi::ZELDGetMandatoryField, "ZELDGetMandatoryField"},
+                 {def_.OptionalFields, r.sOptionalCount, &ZeldApi::ZELDGetOptionalField, "ZELDGetOptionalField"}};
+    for (auto &l : lists) {
+        int16_t got = 0;
+        for (int j = 0; j < l.count; ++j) {
+            FmdFieldRef ref = zeroRecord<FmdFieldRef>();
+            int16_t st = (zeld_.*l.get)(name.c_str(), r.sControlID, j, &ref);
             if (st == ZELD_ENOITEM) break;
-            if (st != 0) return {st, api};
-            arr.items_.push_back(rec);
-            if (Failure f = after(arr.count(), arr.items_.back())) return f;
+            if (st != 0) return {st, l.api};
+            l.arr.items_.push_back(ref);
+            ++got;
         }
-        return {};
-    };
+        l.count = got;
+    }
+    return {};
+}
+
+bool DefinitionFile::readRecords() {
+    const FmdHeader &h = def_.DefinitionHeader;
     auto none = [](int16_t, auto &) { return Failure{}; };
 
-    auto fieldValues = [&](int16_t, FmdFieldDef &f) -> Failure {
-        std::string id = key(f.szFieldName);
-        int16_t kept = 0;
-        for (int j = 0; j < f.sArraySize; ++j) {
-            FmdFieldInitialValue v = zeroRecord<FmdFieldInitialValue>();
-            int16_t st = zeld_.ZELDGetFieldInitialValue(id.c_str(), j, &v);
-            if (st == ZELD_ENOITEM) break;
-            if (st != 0) return {st, "ZELDGetFieldInitialValue"};
-            if (fieldText(v.szValue).empty()) continue;
-            def_.FieldInitialValues.items_.push_back(v);
-            ++kept;
-        }
-        f.sNumValue = kept;
-        return {};
-    };
+    auto fieldValues = [this](int16_t, FmdFieldDef &f) { return readFieldValues(f); };
     auto nodeBox = [&](int16_t i, FmdNodeDef &) {
         canvas_.createElement(CanvasFamily::NodeLabel, i);
         return Failure{};
     };
-    auto routeParts = [&](int16_t i, FmdControlDef &r) -> Failure {
-        createRouteElements(canvas_, i);
-        std::string name = key(r.szControlName);
-        struct {
-            RecordArray<FmdFieldRef> &arr;
-            int16_t &count;
-            int16_t (ZeldApi::*get)(const char *, int16_t, int16_t, FmdFieldRef *);
-            const char *api;
-        } lists[] = {
-            {def_.MandatoryFields, r.sMandatoryCount, &ZeldApi::ZELDGetMandatoryField, "ZELDGetMandatoryField"},
-            {def_.OptionalFields, r.sOptionalCount, &ZeldApi::ZELDGetOptionalField, "ZELDGetOptionalField"}};
-        for (auto &l : lists) {
-            int16_t got = 0;
-            for (int j = 0; j < l.count; ++j) {
-                FmdFieldRef ref = zeroRecord<FmdFieldRef>();
-                int16_t st = (zeld_.*l.get)(name.c_str(), r.sControlID, j, &ref);
-                if (st == ZELD_ENOITEM) break;
-                if (st != 0) return {st, l.api};
-                l.arr.items_.push_back(ref);
-                ++got;
-            }
-            l.count = got;
-        }
-        return {};
-    };
+    auto routeParts = [this](int16_t i, FmdControlDef &r) { return readRouteParts(i, r); };
     auto by = [&](auto method) { return [this, method](int16_t n, auto *rec) { return (zeld_.*method)(n, rec); }; };
 
     Failure f;
@@ -206,10 +219,15 @@ ReadOutcome DefinitionFile::readBody() {
         report(kReadTitle, f.api, f.rc);
         def_.ClearDefinition();
         zeld_.ZELDEndGet();
-        return ReadOutcome::Failed;
+        return false;
     }
     def_.syncCounts();
+    return true;
+}
 
+ReadOutcome DefinitionFile::endRead() {
+    FmdHeader &h = def_.DefinitionHeader;
+    int16_t rc;
     if ((rc = zeld_.ZELDEndGet()) != 0) {
         report(kReadTitle, "ZELDEndGet", rc);
         return ReadOutcome::Failed;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,27 @@ public:
 
 private:
     ReadOutcome readBody();
+    // The steps of readBody: nullopt once the header is read (the get is
+    // then open), else the outcome, reported; the records, false after a
+    // reported failure (model emptied, get ended); the end of the get and
+    // the paths.
+    std::optional<ReadOutcome> beginRead();
+    bool readRecords();
+    ReadOutcome endRead();
+    // A failed call: its status and the name it is reported under.
+    struct Failure {
+        int16_t rc = 0;
+        const char *api = nullptr;
+        explicit operator bool() const { return rc != 0; }
+    };
+    template <class Array, class Get, class After>
+    static Failure readKind(Array &arr, int16_t count, Get get, const char *api, After after);
+    // The initial values of field f; the empty ones are not kept, and
+    // sNumValue becomes the number kept.
+    Failure readFieldValues(FmdFieldDef &f);
+    // The canvas elements of route i and its mandatory and optional field
+    // lists; each count becomes the number read.
+    Failure readRouteParts(int16_t i, FmdControlDef &r);
     WriteOutcome writeBody();
     void report(const char *title, const char *api, int16_t rc);
     void fatal(const char *title, const std::string &what);
