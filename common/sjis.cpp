@@ -14,6 +14,17 @@ std::size_t sjisCutLength(const char *text, std::size_t len, std::size_t width) 
     return i;
 }
 
+std::size_t sjisCutTrimmedLength(const char *text, std::size_t len, std::size_t width) {
+    len = sjisCutLength(text, len, width);
+    for (;;) {
+        std::size_t n = len;
+        while (n > 0 && text[n - 1] == ' ') --n;
+        n = sjisCutLength(text, n, n);
+        if (n == len) return len;
+        len = n;
+    }
+}
+
 std::size_t sjisCutLength(const char *text, std::size_t width) {
     // A byte past the width never decides the cut.
     return sjisCutLength(text, strnlen(text, width), width);

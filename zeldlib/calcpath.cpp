@@ -25,8 +25,7 @@ int16_t plus1(int v) { return static_cast<int16_t>(v < kMax ? v + 1 : kMax); }
 // Cuts the field to width 16 without splitting a double-byte character, ends
 // the name at its first NUL and clears its trailing blanks.
 void trimName(char *p) {
-    size_t len = zelcommon::sjisCutLength(p, strnlen(p, kWidth - 1), kWidth - 1);
-    while (len > 0 && p[len - 1] == ' ') --len;
+    size_t len = zelcommon::sjisCutTrimmedLength(p, strnlen(p, kWidth - 1), kWidth - 1);
     std::memset(p + len, 0, kWidth - len);
 }
 

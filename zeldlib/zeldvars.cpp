@@ -58,8 +58,8 @@ void trimField(char *text, int width) {
     if (!text || width <= 0) return;
     // The text keeps at most width - 1 bytes, ending at a character's end.
     size_t len = strnlen(text, size_t(width - 1));
-    size_t keep = zelcommon::sjisCutLength(text, len, size_t(width - 1));
-    if (keep < len) text[keep] = '\0';
+    size_t keep = zelcommon::sjisCutTrimmedLength(text, len, size_t(width - 1));
+    std::memset(text + keep, 0, len - keep);
     text[width - 1] = '\0';
     for (int i = width - 2; i >= 0 && (text[i] == ' ' || text[i] == '\0'); --i) text[i] = '\0';
 }

@@ -63,6 +63,25 @@ TEST(Sjis, CutKeepsWholeCharacters) {
     }
 }
 
+TEST(Sjis, TrimmedCutLeavesNoLoneLeadByte) {
+    struct Case {
+        std::string text;
+        std::size_t width, kept;
+    } cases[] = {
+        {"AB  ", 16, 2},
+        {"AB\x88 ", 16, 2},           // the lead byte took the blank as its trail
+        {"A \x88 \x88 ", 16, 1},     // and again
+        {"\x82\xa0 ", 16, 2},        // a whole character stays
+        {"ABCD\x82\xa0", 5, 4},
+        {"   ", 16, 0},
+    };
+    for (const Case &c : cases) {
+        std::size_t once = zelcommon::sjisCutTrimmedLength(c.text.data(), c.text.size(), c.width);
+        EXPECT_EQ(once, c.kept) << c.text;
+        EXPECT_EQ(zelcommon::sjisCutTrimmedLength(c.text.data(), once, c.width), once) << c.text;
+    }
+}
+
 TEST(Sjis, TerminatedTextEndsAtItsNul) {
     // A lead byte before the NUL has no trail byte.
     const char text[] = "AB\x81\0\x40";

@@ -65,6 +65,7 @@ TEST(ZeldTrim, CutsAtWidthAndDropsTrailingBlanks) {
         {"a single byte first", "A" + [&] { std::string s; for (int i = 0; i < 7; ++i) s += kana; return s; }() + "B", 16, 15},
         {"half-width katakana are single bytes", std::string(16, '\xb1'), 16, 15},
         {"a lone lead byte at the end of a short text", "AB\x82", 16, 2},
+        {"a lead byte whose trail was a trailing blank", "AB\x82 ", 16, 2},
     };
     for (const Cut &c : cuts) {
         std::vector<char> f(c.width, '\0');

@@ -18,6 +18,11 @@ constexpr bool isSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || 
 // is dropped.
 std::size_t sjisCutLength(const char *text, std::size_t len, std::size_t width);
 
+// The same, then trailing blanks dropped.  A lead byte before a blank counts
+// as one character with it, so dropping the blank can leave the lead byte
+// alone: it goes too, and so on, so that a second trim keeps the same length.
+std::size_t sjisCutTrimmedLength(const char *text, std::size_t len, std::size_t width);
+
 // The same for a NUL-terminated text: it ends at its NUL.
 std::size_t sjisCutLength(const char *text, std::size_t width);
 inline std::string sjisCutText(const char *text, std::size_t width) {
