@@ -3,6 +3,7 @@
 #include "failing_new.h"
 #include "ledra_test_switches.h"
 #include "ledra_testing.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -843,31 +844,22 @@ TEST_F(Ledra, AFailedAllocationGivesTheMemoryStatus) {
 
 // ---------------------------------------------------------------- a read-only spell
 
-// Runs body in a child process as a user whom file modes bind: root's child
-// becomes "nobody" and is given the server's folder first.  The child's exit
-// status is body's result.
-int AsUnprivileged(const std::string &dir, const std::function<int()> &body) {
-    const uid_t kNobody = 65534;
-    if (geteuid() == 0) {
-        std::error_code ec;
-        for (auto &e : std::filesystem::recursive_directory_iterator(dir, ec)) chown(e.path().c_str(), kNobody, kNobody);
-        chown(dir.c_str(), kNobody, kNobody);
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+// When the test runs as root, the server's folder goes to the user that
+// zeltest::asUnprivileged runs its check as.
+void GiveToUnprivileged(const std::string &dir) {
+    if (geteuid() != 0) return;
+    const uid_t id = zeltest::kUnprivilegedId;
+    std::error_code ec;
+    for (auto &e : std::filesystem::recursive_directory_iterator(dir, ec)) chown(e.path().c_str(), id, id);
+    chown(dir.c_str(), id, id);
 }
 
 TEST_F(Ledra, AReadOnlySpellEndsWithTheNextRequestAfterWritePermissionReturns) {
     std::string file = server.serverDir() + "/Quorvane/QVFORMS.LDB";
     std::string path = server.netPath(kForms);
     LedraProcessTerm();
-    int rc = AsUnprivileged(server.dir(), [&] {
+    GiveToUnprivileged(server.dir());
+    std::string why = zeltest::asUnprivileged([&]() -> std::string {
         auto save = [&]() -> LDSTATUS {
             LDBHANDLE db = 0;
             if (LDSTATUS st = LDBDbOpen(path.c_str(), &db)) return st;
@@ -892,9 +884,9 @@ TEST_F(Ledra, AReadOnlySpellEndsWithTheNextRequestAfterWritePermissionReturns) {
         LedraProcessTerm();
         chmod(file.c_str(), 0644);
         if (save() != LNOERROR) failed |= 8;
-        return failed;
+        return failed ? "failed " + std::to_string(failed) : std::string();
     });
-    EXPECT_EQ(rc, 0) << "1: read-only save, 2: save after chmod, 4: read-only save in a new process, "
+    EXPECT_EQ(why, "") << "1: read-only save, 2: save after chmod, 4: read-only save in a new process, "
                         "8: save in a new process after chmod";
 }
 
