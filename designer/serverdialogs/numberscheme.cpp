@@ -1,6 +1,5 @@
 // The number scheme typed into RegistForm: its checks and the room a
 // prefix has next to the server ID.
-#include <QApplication>
 #include <algorithm>
 
 #include "registration.h"
@@ -40,21 +39,25 @@ bool Registration::PrefixFits(const std::string &serverId, const std::string &pr
     return static_cast<int>(prefix.size()) <= PrefixRoom(serverId);
 }
 
+bool Registration::PrefixCharactersOk(const std::string &prefix) {
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        auto c = static_cast<unsigned char>(prefix[i]);
+        if (isSjisLead(c)) {
+            if (++i == prefix.size()) return false;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || c == '%' || (c >= kHalfKanaFirst && c <= kHalfKanaLast)) return false;
+    }
+    return true;
+}
+
 Registration::SchemeFault Registration::CheckNumberScheme(const Scheme &s) const {
     const std::string digits = trimBlanks(s.digits);
     if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9') return SchemeFault::Digits;
     const std::size_t width = static_cast<std::size_t>(digits[0] - '0');
 
     const std::string prefix = storedPrefix(s.prefix);
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        auto c = static_cast<unsigned char>(prefix[i]);
-        if (isSjisLead(c)) {
-            if (++i == prefix.size()) return SchemeFault::Prefix;
-            continue;
-        }
-        if (c < 0x20 || c == 0x7F || c == '%' || (c >= kHalfKanaFirst && c <= kHalfKanaLast))
-            return SchemeFault::Prefix;
-    }
+    if (!PrefixCharactersOk(prefix)) return SchemeFault::Prefix;
     if (!PrefixFits(fieldText(ctx_.session.CurrentServerID), prefix)) return SchemeFault::Length;
     if (static_cast<int>(prefix.size() + width) > kNumberWidth) return SchemeFault::Room;
 
@@ -88,9 +91,16 @@ bool Registration::schemeAccepted(const Scheme &scheme) {
         return false;
     }
     case SchemeFault::Prefix:
+        // A pasted prefix can hold what its keys refuse.
+        ctx_.ask(caption,
+                 "ZEL6593 The characters to be used cannot contain \"%\", half-width katakana or control characters.",
+                 MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
     case SchemeFault::Room:
-        // Refused as the keys that would have typed it are.
-        QApplication::beep();
+        ctx_.ask(caption,
+                 "ZEL6594 The characters to be used and the number of digits can take at most " +
+                     std::to_string(kNumberWidth) + " bytes together.",
+                 MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
     return true;

@@ -127,8 +127,11 @@ void RegistForm::UpdateNumberSample() {
     int d = digitCount();
     std::string n = d > 0 ? std::string(static_cast<std::size_t>(d - 1), '0') + "1" : "";
     std::string sample;
-    // A prefix the server cannot take with this server ID makes no number.
-    if (!Registration::PrefixFits(s, storedPrefix(toSjis(PrefixText->text())))) sample.clear();
+    // A prefix that cannot be registered makes no number.
+    const std::string stored = storedPrefix(toSjis(PrefixText->text()));
+    if (!Registration::PrefixFits(s, stored) || !Registration::PrefixCharactersOk(stored) ||
+        static_cast<int>(stored.size()) + d > kNumberWidth)
+        sample.clear();
     else if (RadioPosTop->isChecked()) sample = s + p + n;
     else if (RadioPosBottom->isChecked()) sample = p + n + s;
     else sample = p + s + n;

@@ -46,6 +46,9 @@ public:
     // stored) and serverId; the bytes a prefix may take with serverId.
     static bool PrefixFits(const std::string &serverId, const std::string &prefix);
     static int PrefixRoom(const std::string &serverId);
+    // Whether every character of prefix (as stored) may stand in a number:
+    // no "%", half-width katakana, control character or half a double-byte one.
+    static bool PrefixCharactersOk(const std::string &prefix);
 
     // The whole registration behind RegistForm's OK.  true when registered;
     // false when the user declined or a failure was shown, and then the

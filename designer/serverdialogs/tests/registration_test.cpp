@@ -257,6 +257,9 @@ TEST(RegistForm, NumberSample) {
         {"A", "1", &RegistForm::RadioPosMid, "ASRV011"},      {"A", "3", &RegistForm::RadioPosTop, "SRV01A001"},
         {"A", "3", &RegistForm::RadioPosBottom, "A001SRV01"}, {"A", "0", &RegistForm::RadioPosBottom, "ASRV01"},
         {"", "0", &RegistForm::RadioPosTop, "SRV01"},
+        // What cannot be registered shows no number.
+        {"A%", "3", &RegistForm::RadioPosMid, ""},
+        {"A\tB", "3", &RegistForm::RadioPosMid, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sample);
@@ -412,7 +415,12 @@ TEST(Registration, NumberSchemeIsCheckedAtOk) {
         else if (c.fault == Registration::SchemeFault::Length)
             EXPECT_EQ(shown, std::vector<std::string>{
                                  "ZEL6590 The characters to be used can take at most 9 bytes with the server ID SRV01."});
-        else EXPECT_TRUE(shown.empty());
+        else if (c.fault == Registration::SchemeFault::Prefix)
+            EXPECT_EQ(shown, std::vector<std::string>{"ZEL6593 The characters to be used cannot contain \"%\", "
+                                                      "half-width katakana or control characters."});
+        else if (c.fault == Registration::SchemeFault::Room)
+            EXPECT_EQ(shown, std::vector<std::string>{"ZEL6594 The characters to be used and the number of digits "
+                                                      "can take at most 14 bytes together."});
     }
     // The longest prefix the server takes with a five-character server ID.
     Harness h;
