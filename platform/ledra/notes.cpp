@@ -214,11 +214,13 @@ LDSTATUS ReplaceHeader(NoteSave &sv) {
     const char *dels[] = {"DELETE FROM items WHERE note=?", "DELETE FROM ventries WHERE note=?"};
     for (const char *d : dels) {
         s = Stmt(db, d);
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int64(s, 1, sv.id);
         if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
     }
     if (oldClass == LNOTE_CLASS_VIEW && n.cls != LNOTE_CLASS_VIEW) {
         s = Stmt(db, "DELETE FROM ventries WHERE view=?");
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int64(s, 1, sv.id);
         if ((rc = sqlite3_step(s)) != SQLITE_DONE) return SqlStatus(rc, db);
         if (LDSTATUS b = BumpDesign(db)) return b;

@@ -67,10 +67,12 @@ LDSTATUS SetRefs(Db &db, LNOTEID id, const std::vector<uint32_t> &now) {
     sqlite3_bind_int64(s, 1, id);
     while (sqlite3_step(s) == SQLITE_ROW) old.push_back(uint32_t(sqlite3_column_int64(s, 0)));
     s = Stmt(db, "DELETE FROM refs WHERE note=?");
+    if (!s) return StmtStatus(db);
     sqlite3_bind_int64(s, 1, id);
     if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
     for (uint32_t o : now) {
         s = Stmt(db, "INSERT OR IGNORE INTO refs(note, object) VALUES(?,?)");
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int64(s, 1, id);
         sqlite3_bind_int64(s, 2, o);
         if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);
@@ -78,6 +80,7 @@ LDSTATUS SetRefs(Db &db, LNOTEID id, const std::vector<uint32_t> &now) {
     for (uint32_t o : old) {
         if (std::binary_search(now.begin(), now.end(), o)) continue;
         s = Stmt(db, "DELETE FROM objects WHERE id=? AND NOT EXISTS (SELECT 1 FROM refs WHERE object=?)");
+        if (!s) return StmtStatus(db);
         sqlite3_bind_int64(s, 1, o);
         sqlite3_bind_int64(s, 2, o);
         if (int rc = sqlite3_step(s); rc != SQLITE_DONE) return SqlStatus(rc, db);

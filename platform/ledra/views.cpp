@@ -244,6 +244,7 @@ extern "C" LDSTATUS LIXFindByName(LCOLLHANDLE coll, const char *key, uint16_t fl
         uint32_t ordinal = 0;
         if (klen > kPosKeyMax) {  // a long key is found again by its place
             s = Stmt(*db, "SELECT COUNT(*) FROM ventries WHERE view=? AND k<?");
+            if (!s) return StmtStatus(db);
             sqlite3_bind_int64(s, 1, c->view);
             sqlite3_bind_blob(s, 2, key, int(klen), SQLITE_TRANSIENT);
             if (sqlite3_step(s) == SQLITE_ROW) ordinal = uint32_t(sqlite3_column_int64(s, 0)) + 1;
