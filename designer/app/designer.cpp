@@ -3,18 +3,18 @@
 #include <QAction>
 #include <QMenu>
 
-#include "aboutbox.h"
-#include "approverdialog.h"
+#include "controldef.h"
 #include "createblankform.h"
-#include "fielddialogs.h"
-#include "forminfodialog.h"
-#include "layoutdialog.h"
+#include "fielddef.h"
+#include "fmdtenki.h"
+#include "forminfo.h"
+#include "layoutinfo.h"
 #include "mainwindow.h"
 #include "menubar.h"
 #include "opnsvfmd.h"
-#include "postformdialog.h"
-#include "programdialog.h"
-#include "routedialog.h"
+#include "persondef.h"
+#include "programdef.h"
+#include "version.h"
 
 namespace zeldesk {
 

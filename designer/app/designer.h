@@ -7,22 +7,22 @@
 #include <QPointer>
 #include <memory>
 
-#include "aboutbox.h"
-#include "approverdialog.h"
-#include "autoactionlist.h"
 #include "bridgeapi.h"
+#include "controldef.h"
 #include "createblankform.h"
 #include "debugforms.h"
 #include "designersession.h"
 #include "editcommands.h"
-#include "fielddialogs.h"
-#include "forminfodialog.h"
-#include "layoutdialog.h"
+#include "fielddef.h"
+#include "forminfo.h"
+#include "layoutinfo.h"
 #include "opnsvfmd.h"
-#include "programdialog.h"
+#include "persondef.h"
+#include "persondef2.h"
+#include "programdef.h"
 #include "registerinservercommand.h"
-#include "routedialog.h"
 #include "servercontext.h"
+#include "version.h"
 #include "zeldapi.h"
 
 namespace zeldesk {

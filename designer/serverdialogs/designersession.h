@@ -5,7 +5,6 @@
 #ifndef ZELDESK_SERVERDIALOGS_DESIGNERSESSION_H
 #define ZELDESK_SERVERDIALOGS_DESIGNERSESSION_H
 
-#include <QDialog>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,42 +12,12 @@
 
 #include "bridgeapi.h"
 #include "definition.h"
-#include "layoutdialog.h"
+#include "layoutinfo.h"
 #include "serversession.h"
 #include "services.h"
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "setsvname.h"
 
 namespace zeldesk {
-
-class DesignerSession;
-
-// "Set Form Server Name".
-class SetSvName : public QDialog {
-    Q_OBJECT
-public:
-    SetSvName(DesignerSession &session, QWidget *mainWindow);
-    // Empties the name box, shows the dialog modally; DialogRC afterwards.
-    int16_t showModal();
-
-    QLabel *Label1, *Label2;
-    QLineEdit *ServerName;
-    QPushButton *C_OK, *C_Cancel;
-
-public slots:
-    void on_C_OK_clicked();
-    void on_C_Cancel_clicked();
-
-protected:
-    void reject() override;
-
-private:
-    DesignerSession &session_;
-    QWidget *mainWindow_;
-    bool placed_ = false;
-};
 
 class DesignerSession final : public ServerSession, public LayoutServer {
 public:

@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 
-#include "aboutbox.h"
 #include "canvasinput.h"
 #include "cchost_qt.h"
 #include "fixedtext.h"
@@ -22,8 +21,9 @@
 #include "mainwindow.h"
 #include "menubar.h"
 #include "placement.h"
-#include "settingdialog.h"
+#include "setting.h"
 #include "sjis.h"
+#include "version.h"
 
 namespace zeldesk {
 

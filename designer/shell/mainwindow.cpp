@@ -12,7 +12,7 @@
 #include "errorinfo.h"
 #include "fixedtext.h"
 #include "menubar.h"
-#include "settingdialog.h"
+#include "setting.h"
 #include "sjis.h"
 
 namespace zeldesk {

@@ -10,7 +10,7 @@
 #include "helpcommands.h"
 #include "mainwindow.h"
 #include "rules.h"
-#include "settingdialog.h"
+#include "setting.h"
 #include "sjis.h"
 
 namespace zeldesk {

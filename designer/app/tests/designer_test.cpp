@@ -19,7 +19,6 @@
 #include <cstring>
 #include <functional>
 
-#include "aboutbox.h"
 #include "canvas.h"
 #include "cchost_qt.h"
 #include "debugforms.h"
@@ -29,9 +28,10 @@
 #include "fmdfixture.h"
 #include "labels.h"
 #include "mainwindow.h"
-#include "rules.h"
 #include "menubar.h"
 #include "qtapp.h"
+#include "rules.h"
+#include "version.h"
 #include "windowtest.h"
 
 using namespace zeldesk;

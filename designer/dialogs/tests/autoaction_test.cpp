@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "autoactiondialog.h"
-#include "autoactionlist.h"
+#include "autoactiondef.h"
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
+#include "persondef2.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;

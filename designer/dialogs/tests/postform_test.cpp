@@ -14,8 +14,8 @@
 #include "doubles.h"
 #include "fixedtext.h"
 #include "fmdfixture.h"
-#include "postfielddialog.h"
-#include "postformdialog.h"
+#include "fmdtenki.h"
+#include "tenkifield.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;

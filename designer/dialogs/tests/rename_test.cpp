@@ -12,13 +12,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "autoactionlist.h"
+#include "controldef.h"
 #include "deffile.h"
 #include "dialogtest.h"
 #include "doubles.h"
-#include "fielddialogs.h"
+#include "fielddef.h"
 #include "fixedtext.h"
-#include "routedialog.h"
+#include "persondef2.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;

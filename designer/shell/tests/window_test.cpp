@@ -22,9 +22,9 @@
 #include "fmdfixture.h"
 #include "labels.h"
 #include "mainwindow.h"
-#include "settingdialog.h"
-#include "sjis.h"
 #include "qtapp.h"
+#include "setting.h"
+#include "sjis.h"
 #include "windowtest.h"
 
 using namespace zeldesk;

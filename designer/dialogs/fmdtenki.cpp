@@ -1,4 +1,4 @@
-#include "postformdialog.h"
+#include "fmdtenki.h"
 
 #include <QApplication>
 #include <QCloseEvent>

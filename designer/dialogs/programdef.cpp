@@ -1,4 +1,4 @@
-#include "programdialog.h"
+#include "programdef.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

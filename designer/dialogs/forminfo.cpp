@@ -1,4 +1,4 @@
-#include "forminfodialog.h"
+#include "forminfo.h"
 
 #include <QApplication>
 #include <QCheckBox>

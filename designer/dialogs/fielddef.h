@@ -1,7 +1,7 @@
 // The field list (FieldDefList, caption "Field List") and the field dialog
 // (FieldDef, caption "Field Definition").
-#ifndef ZELDESK_FIELDDIALOGS_H
-#define ZELDESK_FIELDDIALOGS_H
+#ifndef ZELDESK_FIELDDEF_H
+#define ZELDESK_FIELDDEF_H
 
 #include <QDate>
 #include <QDialog>

@@ -1,8 +1,8 @@
 // An approver's automatic actions while the approver dialog is open: the
 // work list, its line texts, and the list dialog (PersonDef2, caption
 // "Detail Setting").
-#ifndef ZELDESK_DIALOGS_AUTOACTIONLIST_H
-#define ZELDESK_DIALOGS_AUTOACTIONLIST_H
+#ifndef ZELDESK_DIALOGS_PERSONDEF2_H
+#define ZELDESK_DIALOGS_PERSONDEF2_H
 
 #include <QDialog>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The route dialog (ControlDef, caption "Route"): start and end node, route
 // type or return code, synchronisation, mandatory and optional fields, branch
 // condition.
-#ifndef ZELDESK_ROUTEDIALOG_H
-#define ZELDESK_ROUTEDIALOG_H
+#ifndef ZELDESK_CONTROLDEF_H
+#define ZELDESK_CONTROLDEF_H
 
 #include <QDate>
 #include <QDialog>

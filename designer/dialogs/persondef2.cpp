@@ -1,4 +1,4 @@
-#include "autoactionlist.h"
+#include "persondef2.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "autoactiondialog.h"
+#include "autoactiondef.h"
 #include "dialogkit.h"
 
 namespace zeldesk {

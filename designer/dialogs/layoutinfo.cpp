@@ -1,4 +1,4 @@
-#include "layoutdialog.h"
+#include "layoutinfo.h"
 
 #include <QApplication>
 #include <QCheckBox>

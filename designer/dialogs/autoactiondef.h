@@ -1,13 +1,13 @@
 // The automatic action dialog (AutoActionDef, caption "Automatic Action"):
 // one entry of the approver's automatic-action work list.
-#ifndef ZELDESK_DIALOGS_AUTOACTIONDIALOG_H
-#define ZELDESK_DIALOGS_AUTOACTIONDIALOG_H
+#ifndef ZELDESK_DIALOGS_AUTOACTIONDEF_H
+#define ZELDESK_DIALOGS_AUTOACTIONDEF_H
 
 #include <QDialog>
 #include <QWidget>
 
-#include "autoactionlist.h"
 #include "definition.h"
+#include "persondef2.h"
 #include "services.h"
 
 class QCheckBox;

@@ -1,13 +1,13 @@
 // The approver dialog (PersonDef, caption "Approver"): one node of kind "P",
 // its person record and, through Detail, its automatic actions.
-#ifndef ZELDESK_DIALOGS_APPROVERDIALOG_H
-#define ZELDESK_DIALOGS_APPROVERDIALOG_H
+#ifndef ZELDESK_DIALOGS_PERSONDEF_H
+#define ZELDESK_DIALOGS_PERSONDEF_H
 
 #include <QDialog>
 #include <memory>
 
-#include "autoactionlist.h"
 #include "definition.h"
+#include "persondef2.h"
 #include "services.h"
 
 class QCheckBox;

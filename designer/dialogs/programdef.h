@@ -1,7 +1,7 @@
 // The program node dialog (ProgramDef, caption "Program"): one node of kind
 // "R" and its program record.
-#ifndef ZELDESK_DIALOGS_PROGRAMDIALOG_H
-#define ZELDESK_DIALOGS_PROGRAMDIALOG_H
+#ifndef ZELDESK_DIALOGS_PROGRAMDEF_H
+#define ZELDESK_DIALOGS_PROGRAMDEF_H
 
 #include <QDialog>
 #include <array>

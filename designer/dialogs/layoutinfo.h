@@ -1,8 +1,8 @@
 // The layout dialog (LayoutInfo, caption "Layout List"): the spreadsheet,
 // program and platform-form layouts of the definition, changed at once in the
 // in-memory definition.
-#ifndef ZELDESK_LAYOUTDIALOG_H
-#define ZELDESK_LAYOUTDIALOG_H
+#ifndef ZELDESK_LAYOUTINFO_H
+#define ZELDESK_LAYOUTINFO_H
 
 #include <QDialog>
 #include <cstdint>

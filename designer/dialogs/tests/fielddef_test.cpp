@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <cstring>
 
-#include "dialogtest.h"
 #include "dialogkit.h"
+#include "dialogtest.h"
 #include "doubles.h"
-#include "fielddialogs.h"
+#include "fielddef.h"
 #include "fixedtext.h"
 #include "reservedids.h"
 

@@ -9,7 +9,7 @@
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
-#include "layoutdialog.h"
+#include "layoutinfo.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;

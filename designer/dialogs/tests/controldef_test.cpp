@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <cstring>
 
+#include "controldef.h"
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
-#include "routedialog.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;

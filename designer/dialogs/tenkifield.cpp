@@ -1,4 +1,4 @@
-#include "postfielddialog.h"
+#include "tenkifield.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 // The post-form dialog (FMDTenki, caption "Post Form Definition"): one node
 // of kind "T", its post-form record and its field mappings, posted into a
 // definition registered on the server.
-#ifndef ZELDESK_DIALOGS_POSTFORMDIALOG_H
-#define ZELDESK_DIALOGS_POSTFORMDIALOG_H
+#ifndef ZELDESK_DIALOGS_FMDTENKI_H
+#define ZELDESK_DIALOGS_FMDTENKI_H
 
 #include <QDialog>
 #include <memory>
@@ -10,9 +10,9 @@
 
 #include "definition.h"
 #include "errorreport.h"
-#include "postfielddialog.h"
 #include "serversession.h"
 #include "services.h"
+#include "tenkifield.h"
 #include "zeldapi.h"
 
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "autoactiondialog.h"
+#include "autoactiondef.h"
 
 #include <QApplication>
 #include <QCheckBox>

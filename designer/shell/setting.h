@@ -1,7 +1,7 @@
 // The Setting dialog (Setting, caption "Setting"): colour and font choices on
 // sample labels and lines, written to the settings file on Close.
-#ifndef ZELDESK_SETTINGDIALOG_H
-#define ZELDESK_SETTINGDIALOG_H
+#ifndef ZELDESK_SETTING_H
+#define ZELDESK_SETTING_H
 
 #include <QDialog>
 #include <string>

@@ -1,8 +1,8 @@
 // The About box (VERSION, caption "About Form Definition Program").  A press
 // on its text lines with Shift and Ctrl held (and nothing else) reveals the
 // Debug menu; any other press hides it.
-#ifndef ZELDESK_ABOUTBOX_H
-#define ZELDESK_ABOUTBOX_H
+#ifndef ZELDESK_VERSION_H
+#define ZELDESK_VERSION_H
 
 #include <QDialog>
 #include <functional>

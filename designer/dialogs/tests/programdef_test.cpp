@@ -8,7 +8,7 @@
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
-#include "programdialog.h"
+#include "programdef.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;

@@ -1,4 +1,4 @@
-#include "approverdialog.h"
+#include "persondef.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

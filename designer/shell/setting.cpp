@@ -1,4 +1,4 @@
-#include "settingdialog.h"
+#include "setting.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -14,7 +14,7 @@
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
-#include "forminfodialog.h"
+#include "forminfo.h"
 #include "sjis.h"
 
 using namespace zeldesk;

@@ -1,8 +1,8 @@
 // The form information dialog (FormInfo, caption "Form Information"): title,
 // administrator, comment and reject-memo fields, completion memo and issue
 // options of the header.
-#ifndef ZELDESK_FORMINFODIALOG_H
-#define ZELDESK_FORMINFODIALOG_H
+#ifndef ZELDESK_FORMINFO_H
+#define ZELDESK_FORMINFO_H
 
 #include <QDialog>
 

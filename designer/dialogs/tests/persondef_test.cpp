@@ -10,13 +10,13 @@
 #include <QRadioButton>
 #include <cstdlib>
 
-#include "approverdialog.h"
-#include "autoactiondialog.h"
+#include "autoactiondef.h"
 #include "deffile.h"
-#include "sjis.h"
 #include "dialogtest.h"
 #include "doubles.h"
 #include "fixedtext.h"
+#include "persondef.h"
+#include "sjis.h"
 
 using namespace zeldesk;
 using namespace zeldesk::dialogtest;

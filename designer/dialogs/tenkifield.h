@@ -2,8 +2,8 @@
 // of a post-form node, checked against the destination definition read from
 // the form server.  Also the state the post-form and post-field dialogs
 // share.
-#ifndef ZELDESK_DIALOGS_POSTFIELDDIALOG_H
-#define ZELDESK_DIALOGS_POSTFIELDDIALOG_H
+#ifndef ZELDESK_DIALOGS_TENKIFIELD_H
+#define ZELDESK_DIALOGS_TENKIFIELD_H
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "routedialog.h"
+#include "controldef.h"
 
 #include <QCheckBox>
 #include <QComboBox>

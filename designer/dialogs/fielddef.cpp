@@ -1,4 +1,4 @@
-#include "fielddialogs.h"
+#include "fielddef.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "aboutbox.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QGroupBox>
