@@ -683,70 +683,88 @@ extern "C" int16_t ZELCOPYLAYOUT(const char *srcFormId, const char *srcLayoutId,
     });
 }
 
+namespace zelserv {
+namespace {
+
+// Runs edit(note) on the listed definition of formId and saves it; the
+// export's trace and failure lines go under kName (1: idsOk false, 2 and 3:
+// the opens, 10 and 11: the save and closes), edit's own from 4.
+template <class Edit>
+int16_t EditDefinition(const char *kName, const char *formId, const char *layoutId, bool idsOk, Edit edit) {
+    TraceStart(kName);
+    if (!idsOk) return Fail(kName, 1, ZELS_EARG);
+    Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
+    DbHold db;
+    if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
+    NoteHold note;
+    if (int16_t rc = OpenDefinition(db.h, formId, note)) return Fail(kName, 3, rc);
+    if (int16_t rc = edit(note.h)) return rc;
+    if (int16_t rc = Save(note.h, kName, 10)) return rc;
+    int16_t rc = note.Close();
+    if (!rc) rc = db.Close();
+    if (rc) return Fail(kName, 11, rc);
+    TraceEnd(kName);
+    return ZELS_OK;
+}
+
+}  // namespace
+}  // namespace zelserv
+
 extern "C" int16_t ZELDELETELAYOUT(const char *formId, const char *layoutId) {
     static const char kName[] = "ZELDeleteLayout";
     return Guarded([&]() -> int16_t {
-        TraceStart(kName);
-        if (!AtLeast8(formId) || !AtLeast8(layoutId)) return Fail(kName, 1, ZELS_EARG);
-        Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
-        DbHold db;
-        if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
-        NoteHold note;
-        if (int16_t rc = OpenDefinition(db.h, formId, note)) return Fail(kName, 3, rc);
-        LITEMBLOCK item;
-        if (!FileAttachment(note.h, layoutId, &item, nullptr)) return Fail(kName, 4, ZELS_ENOLAYOUT);
-        uint16_t listType = 0;
-        const void *listValue = nullptr;
-        uint32_t listLen = 0;
-        if (LDBItemInfo(note.h, kLayoutList, nullptr, &listType, &listValue, &listLen) != LNOERROR) {
-            return Fail(kName, 5, ZELS_ENOLAYOUT);
-        }
-        // Keep every other entry whole, before the note changes under the pointer.
-        std::vector<std::string> kept;
-        if (listType == LTYPE_TEXT_LIST && listLen >= 2) {
-            const char *data = static_cast<const char *>(listValue) + 2;
-            uint16_t n = LDBItemTextListCount(note.h, kLayoutList);
-            for (int i = 0; i < n; ++i) {
-                const char *text = nullptr;
-                uint16_t len = 0;
-                if (LDBListEntryText(data, listLen - 2, i, &text, &len) != LNOERROR) break;
-                std::string entry(text, len);
+        const bool idsOk = AtLeast8(formId) && AtLeast8(layoutId);
+        return EditDefinition(kName, formId, layoutId, idsOk, [&](LNOTEHANDLE note) -> int16_t {
+            LITEMBLOCK item;
+            if (!FileAttachment(note, layoutId, &item, nullptr)) return Fail(kName, 4, ZELS_ENOLAYOUT);
+            uint16_t listType = 0;
+            const void *listValue = nullptr;
+            uint32_t listLen = 0;
+            if (LDBItemInfo(note, kLayoutList, nullptr, &listType, &listValue, &listLen) != LNOERROR) {
+                return Fail(kName, 5, ZELS_ENOLAYOUT);
+            }
+            // Keep every other entry whole, before the note changes under the pointer.
+            std::vector<std::string> kept;
+            if (listType == LTYPE_TEXT_LIST && listLen >= 2) {
+                const char *data = static_cast<const char *>(listValue) + 2;
+                uint16_t n = LDBItemTextListCount(note, kLayoutList);
+                for (int i = 0; i < n; ++i) {
+                    const char *text = nullptr;
+                    uint16_t len = 0;
+                    if (LDBListEntryText(data, listLen - 2, i, &text, &len) != LNOERROR) break;
+                    std::string entry(text, len);
+                    if (entry != layoutId) kept.push_back(std::move(entry));
+                }
+            } else if (listType == LTYPE_TEXT && listLen >= 2) {
+                std::string entry(static_cast<const char *>(listValue) + 2, listLen - 2);
                 if (entry != layoutId) kept.push_back(std::move(entry));
             }
-        } else if (listType == LTYPE_TEXT && listLen >= 2) {
-            std::string entry(static_cast<const char *>(listValue) + 2, listLen - 2);
-            if (entry != layoutId) kept.push_back(std::move(entry));
-        }
-        if (LDSTATUS st = LDBNoteDetachFile(item)) {
-            ShowPlatformError(st, "LDBNoteDetachFile");
-            return Fail(kName, 6, ZELS_EPLATFORM);
-        }
-        std::string tm = TimeItem(layoutId);
-        if (LDBItemInfo(note.h, tm.c_str(), nullptr, nullptr, nullptr, nullptr) == LNOERROR) {
-            if (LDSTATUS st = LDBItemDelete(note.h, tm.c_str())) {
-                ShowPlatformError(st, "LDBItemDelete");
-                return Fail(kName, 7, ZELS_EPLATFORM);
+            if (LDSTATUS st = LDBNoteDetachFile(item)) {
+                ShowPlatformError(st, "LDBNoteDetachFile");
+                return Fail(kName, 6, ZELS_EPLATFORM);
             }
-        }
-        if (LDSTATUS st = LDBItemDelete(note.h, kLayoutList)) {
-            ShowPlatformError(st, "LBDItemDelete");
-            return Fail(kName, 8, ZELS_EPLATFORM);
-        }
-        for (size_t i = 0; i < kept.size(); ++i) {
-            LDSTATUS st = i == 0
-                              ? LDBItemCreateTextList(note.h, kLayoutList, kept[i].data(), uint32_t(kept[i].size()))
-                              : LDBItemAppendTextList(note.h, kLayoutList, kept[i].data(), uint32_t(kept[i].size()), 1);
-            if (st) {
-                ShowPlatformError(st, i == 0 ? "LDBItemCreateTextList" : "LDBItemAppendTextList");
-                return Fail(kName, 9, ZELS_EPLATFORM);
+            std::string tm = TimeItem(layoutId);
+            if (LDBItemInfo(note, tm.c_str(), nullptr, nullptr, nullptr, nullptr) == LNOERROR) {
+                if (LDSTATUS st = LDBItemDelete(note, tm.c_str())) {
+                    ShowPlatformError(st, "LDBItemDelete");
+                    return Fail(kName, 7, ZELS_EPLATFORM);
+                }
             }
-        }
-        if (int16_t rc = Save(note.h, kName, 10)) return rc;
-        int16_t rc = note.Close();
-        if (!rc) rc = db.Close();
-        if (rc) return Fail(kName, 11, rc);
-        TraceEnd(kName);
-        return ZELS_OK;
+            if (LDSTATUS st = LDBItemDelete(note, kLayoutList)) {
+                ShowPlatformError(st, "LBDItemDelete");
+                return Fail(kName, 8, ZELS_EPLATFORM);
+            }
+            for (size_t i = 0; i < kept.size(); ++i) {
+                LDSTATUS st =
+                    i == 0 ? LDBItemCreateTextList(note, kLayoutList, kept[i].data(), uint32_t(kept[i].size()))
+                           : LDBItemAppendTextList(note, kLayoutList, kept[i].data(), uint32_t(kept[i].size()), 1);
+                if (st) {
+                    ShowPlatformError(st, i == 0 ? "LDBItemCreateTextList" : "LDBItemAppendTextList");
+                    return Fail(kName, 9, ZELS_EPLATFORM);
+                }
+            }
+            return ZELS_OK;
+        });
     });
 }
 
@@ -758,20 +776,10 @@ namespace {
 // go under kName, edit's failure points from 4.
 template <class Edit>
 int16_t EditKept(const char *kName, const char *formId, const char *layoutId, Edit edit) {
-    TraceStart(kName);
-    if (!WellFormedId(formId) || !WellFormedId(layoutId)) return Fail(kName, 1, ZELS_EARG);
-    Trace("FormID [%s], LayoutID [%s]", formId, layoutId);
-    DbHold db;
-    if (int16_t rc = OpenDataBase(ZELS_DEFS_PATH, &db.h)) return Fail(kName, 2, rc);
-    NoteHold note;
-    if (int16_t rc = OpenDefinition(db.h, formId, note)) return Fail(kName, 3, rc);
-    if (int16_t rc = edit(note.h, KeptName(layoutId), KeptStamp(layoutId), TimeItem(layoutId))) return rc;
-    if (int16_t rc = Save(note.h, kName, 10)) return rc;
-    int16_t rc = note.Close();
-    if (!rc) rc = db.Close();
-    if (rc) return Fail(kName, 11, rc);
-    TraceEnd(kName);
-    return ZELS_OK;
+    const bool idsOk = WellFormedId(formId) && WellFormedId(layoutId);
+    return EditDefinition(kName, formId, layoutId, idsOk, [&](LNOTEHANDLE note) {
+        return edit(note, KeptName(layoutId), KeptStamp(layoutId), TimeItem(layoutId));
+    });
 }
 
 // Deletes each item of names that the note has.
